@@ -1,0 +1,24 @@
+#include "engine/core/component.h"
+
+#include "engine/core/world.h"
+
+namespace eng {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return mOwner->transform(); }
+const std::string& Component::name() const { return mOwner->name(); }
+
+void Component::setEnabled(bool e) {
+    if (mEnabled == e) return;
+    mEnabled = e;
+    if (mAwoken && !mDestroyed) World::get().componentActiveChanged(this);
+}
+
+bool Component::isActiveAndEnabled() const { return mEnabled && mOwner && mOwner->activeInHierarchy(); }
+
+RoutineId Component::startRoutine(Routine r) { return World::get().startRoutine(this, std::move(r)); }
+void Component::stopRoutine(RoutineId id) { World::get().stopRoutine(id); }
+void Component::stopAllRoutines() { World::get().stopAllRoutines(this); }
+
+}  // namespace eng

@@ -1,0 +1,109 @@
+#pragma once
+// Base of every behaviour attached to a scene object.
+//
+// Callback guarantees (the frame loop in engine.h calls them in this order):
+//  - awake(): once, right after creation (for trees built from a model or a
+//    scene: after the whole tree and every stored field are in place).
+//  - onEnable()/onDisable(): when the component becomes active-and-enabled or
+//    stops being so (object activation, enabled flag, destruction).
+//  - start(): once, before the first fixedUpdate/update, in creation order.
+//    A component created during a frame starts in the next frame.
+//  - fixedUpdate(): every physics step (0.02 s of scaled time), none while the
+//    time scale is 0. Contact and zone callbacks follow each step.
+//  - update(): every frame; lateUpdate(): after all updates and routines.
+//  - onGui(): while the overlay is drawn, after the 3D scene and the UI tree.
+//  - onDestroy(): once, at the end of the frame in which destroy was asked.
+//  - onApplicationPause(bool), onApplicationQuit(): application events.
+//  - onSceneLoaded(name): after a scene load completed, to every live component.
+// Inactive objects and disabled components get none of the per-frame or
+// physics callbacks. Objects marked for destruction get none either.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/contact.h"
+#include "engine/core/routine.h"
+
+namespace eng {
+
+class SceneObject;
+class Transform;
+using Json = nlohmann::json;
+
+class Component {
+public:
+    Component() = default;
+    /// Copies stored settings (enabled flag and the derived class's fields), never runtime links.
+    Component(const Component& other) : mEnabled(other.mEnabled) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    SceneObject& sceneObject() const { return *mOwner; }
+    Transform& transform() const;
+    const std::string& name() const;
+
+    bool enabled() const { return mEnabled; }
+    void setEnabled(bool e);
+    /// Enabled and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+    bool started() const { return mStarted; }
+    bool destroyed() const { return mDestroyed; }
+
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void fixedUpdate() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onGui() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onApplicationQuit() {}
+    virtual void onSceneLoaded(const std::string& /*sceneName*/) {}
+
+    virtual void onCollisionEnter(const Collision&) {}
+    virtual void onCollisionStay(const Collision&) {}
+    virtual void onCollisionExit(const Collision&) {}
+    virtual void onTriggerEnter(Collider&) {}
+    virtual void onTriggerStay(Collider&) {}
+    virtual void onTriggerExit(Collider&) {}
+
+    /// Reads stored field values from a model or scene file.
+    virtual void read(const Json& /*fields*/) {}
+
+    /// Starts a routine on this component; it runs up to its first wait now.
+    /// Returns 0 when it finished at once or the component cannot run routines.
+    RoutineId startRoutine(Routine r);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines();
+
+    template <class T> T* getComponent() const;
+    template <class T> T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* getComponentInParent() const;
+
+private:
+    friend class SceneObject;
+    friend class World;
+    SceneObject* mOwner = nullptr;
+    bool mEnabled = true;
+    bool mStarted = false;
+    bool mAwoken = false;
+    bool mDestroyed = false;
+    bool mEnabledCalled = false;  // onEnable delivered and not yet matched by onDisable
+    long long mCreatedFrame = 0;
+};
+
+}  // namespace eng
+
+#include "engine/core/scene_object.h"
+
+namespace eng {
+template <class T> T* Component::getComponent() const { return mOwner->getComponent<T>(); }
+template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
+    return mOwner->getComponentInChildren<T>(includeInactive);
+}
+template <class T> T* Component::getComponentInParent() const { return mOwner->getComponentInParent<T>(); }
+}  // namespace eng

@@ -1,0 +1,134 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/component.h"
+#include "engine/core/log.h"
+#include "engine/core/model.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/core/time_internal.h"
+#include "engine/core/world.h"
+
+namespace eng {
+namespace {
+struct SysEntry {
+    EngineSystem* sys;
+    int order;
+};
+struct EngineState {
+    std::vector<SysEntry> systems;
+    double accumulator = 0.0;
+    bool quit = false;
+    bool quitDelivered = false;
+    int steps = 0;
+    std::string lastScene;
+    int unloadListener = 0, loadListener = 0;
+};
+EngineState& es() {
+    static EngineState s;
+    return s;
+}
+template <class F> void eachSystem(F&& f) {
+    auto copy = es().systems;
+    for (auto& e : copy) f(*e.sys);
+}
+}  // namespace
+
+void Engine::init() {
+    registerModelLoader();
+    Time::Internal::reset();
+    es().accumulator = 0.0;
+    es().quit = false;
+    es().quitDelivered = false;
+    es().unloadListener = SceneManager::addUnloadingListener(
+        [](const std::string&) { eachSystem([](EngineSystem& s) { s.sceneUnloading(); }); });
+    es().loadListener = SceneManager::addLoadedListener(
+        [](const std::string&) { eachSystem([](EngineSystem& s) { s.sceneLoaded(); }); });
+}
+
+void Engine::addSystem(EngineSystem* s, int order) {
+    auto& v = es().systems;
+    auto it = std::upper_bound(v.begin(), v.end(), order, [](int o, const SysEntry& e) { return o < e.order; });
+    v.insert(it, SysEntry{s, order});
+}
+
+void Engine::removeSystem(EngineSystem* s) {
+    std::erase_if(es().systems, [&](const SysEntry& e) { return e.sys == s; });
+}
+
+void Engine::runFrame(float realDt) {
+    if (!(realDt >= 0.0f) || !std::isfinite(realDt)) realDt = 0.0f;
+    World& w = World::get();
+    float scaled = std::min(realDt, Time::maximumDeltaTime()) * Time::timeScale();
+    Time::Internal::beginFrame(realDt, scaled);
+
+    // 1. input
+    eachSystem([](EngineSystem& s) { s.pollInput(); });
+    // 2. start
+    w.startPending();
+    // 3. physics steps
+    auto& st = es();
+    st.accumulator += scaled;
+    const float step = Time::fixedDeltaTime();
+    int maxSteps = static_cast<int>(std::floor(Time::maximumDeltaTime() / step + 1e-6));
+    st.steps = 0;
+    while (st.accumulator >= step - 1e-7 && st.steps < maxSteps) {
+        Time::Internal::setInFixedStep(true);
+        w.forEachRunning([](Component& c) { c.fixedUpdate(); });
+        eachSystem([&](EngineSystem& s) { s.physicsStep(step); });
+        Time::Internal::advanceFixed(step);
+        Time::Internal::setInFixedStep(false);
+        st.accumulator -= step;
+        ++st.steps;
+    }
+    if (st.accumulator >= step) st.accumulator = std::fmod(st.accumulator, static_cast<double>(step));
+    if (st.accumulator < 0.0) st.accumulator = 0.0;
+    // 4. update
+    w.forEachRunning([](Component& c) { c.update(); });
+    eachSystem([](EngineSystem& s) { s.afterUpdate(); });
+    // 5. routines
+    w.runRoutines();
+    // 6. late update
+    w.forEachRunning([](Component& c) { c.lateUpdate(); });
+    // 7. render
+    eachSystem([](EngineSystem& s) { s.render(); });
+    eachSystem([](EngineSystem& s) { s.renderUi(); });
+    eachSystem([](EngineSystem& s) { s.beginGui(); });
+    w.forEachRunning([](Component& c) { c.onGui(); });
+    eachSystem([](EngineSystem& s) { s.endGui(); });
+    eachSystem([](EngineSystem& s) { s.present(); });
+    // 8. destruction, scene load
+    w.flushDestroyed();
+    SceneManager::endOfFrame();
+    eachSystem([](EngineSystem& s) { s.endFrame(); });
+}
+
+void Engine::requestQuit() { es().quit = true; }
+bool Engine::quitRequested() { return es().quit; }
+int Engine::stepsLastFrame() { return es().steps; }
+
+void Engine::applicationPause(bool paused) {
+    World::get().forEachLive([&](Component& c) {
+        if (!c.destroyed() && c.isActiveAndEnabled()) c.onApplicationPause(paused);
+    });
+}
+
+void Engine::applicationQuit() {
+    if (es().quitDelivered) return;
+    es().quitDelivered = true;
+    World::get().forEachLive([](Component& c) {
+        if (!c.destroyed() && c.isActiveAndEnabled()) c.onApplicationQuit();
+    });
+}
+
+void Engine::shutdown() {
+    World::get().clear();
+    SceneManager::reset();
+    es() = EngineState{};
+    Time::Internal::reset();
+}
+
+}  // namespace eng

@@ -1,0 +1,85 @@
+#pragma once
+// The set of live scene objects and components, in creation order, and the
+// bookkeeping the frame loop needs: deferred destruction and routines.
+// Iteration is guarded: objects made or destroyed while a phase runs do not
+// disturb it (new ones wait for the next frame, destroyed ones go silent).
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/routine.h"
+
+namespace eng {
+
+class Component;
+class SceneObject;
+
+class World {
+public:
+    static World& get();
+
+    SceneObject* createObject(std::string name, SceneObject* parent);
+    void markDestroy(SceneObject* obj);
+    void markDestroy(Component* c);
+    SceneObject* find(std::string_view name) const;
+    /// Every live object, in creation order (includes inactive ones).
+    const std::vector<std::unique_ptr<SceneObject>>& objects() const { return mObjects; }
+    size_t componentCount() const { return mComponents.size(); }
+
+    /// Calls f(component) for every started, active and enabled component that
+    /// existed when the call began, in creation order.
+    template <class F> void forEachRunning(F&& f) {
+        size_t n = mComponents.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = mComponents[i];
+            if (c && runnable(c)) f(*c);
+        }
+    }
+    /// Calls f on every live component (also inactive ones) existing at the call.
+    template <class F> void forEachLive(F&& f) {
+        size_t n = mComponents.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = mComponents[i]) f(*c);
+    }
+    /// Runs start() on components that have not started yet.
+    void startPending();
+
+    RoutineId startRoutine(Component* owner, Routine r);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines(const Component* owner);
+    bool routineRunning(RoutineId id) const;
+    size_t routineCount() const;
+    void runRoutines();
+
+    /// Destroys everything marked; returns how many objects went.
+    size_t flushDestroyed();
+    /// Destroys at once every object that does not survive scene loads.
+    void destroyForSceneLoad();
+    /// Destroys everything now (tests, shutdown).
+    void clear();
+
+    // Called by SceneObject/Component.
+    void registerComponent(Component* c);
+    void componentActiveChanged(Component* c);
+
+private:
+    static bool runnable(const Component* c);
+    void destroyNow(SceneObject* obj);
+
+    struct RoutineEntry {
+        RoutineId id;
+        Component* owner;
+        Routine::Handle handle;
+    };
+    std::vector<std::unique_ptr<SceneObject>> mObjects;
+    std::vector<Component*> mComponents;
+    std::vector<RoutineEntry> mRoutines;
+    std::vector<SceneObject*> mPendingObjects;
+    std::vector<Component*> mPendingComponents;
+    RoutineId mNextRoutine = 1;
+    uint64_t mNextObjectId = 1;
+    bool mRunningRoutines = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The one list of Debian packages the game needs to build, run and test.
+# Sourced by run.sh and test.sh; installs only what is missing.
+set -euo pipefail
+
+KERBLINE_PACKAGES=(
+  cmake g++ pkg-config
+  libsdl2-dev            # window, input, gamepads, touch
+  libepoxy-dev           # OpenGL function loading
+  libgl1-mesa-dri libegl1-mesa-dev mesa-utils   # software OpenGL when there is no GPU
+  libbullet-dev          # rigid-body physics
+  libopenal-dev          # 3D sound
+  libglm-dev             # vector maths
+  nlohmann-json3-dev     # scenes, models, preferences
+  libstb-dev             # PNG read/write, font rasteriser, Ogg Vorbis
+  fonts-dejavu-core      # the UI font, found at run time
+  libgtest-dev libbenchmark-dev   # tests and benchmarks
+  xvfb xauth             # render tests without a display
+)
+
+kerbline_install_packages() {
+  local missing=()
+  for p in "${KERBLINE_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+kerbline_build() {
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  cmake --preset default -S "$root" >/dev/null
+  cmake --build "$root/build" -j"$(nproc)"
+}
