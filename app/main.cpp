@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules.h"
 #include "app/options.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     }
     setUpResources(opt);
     eng::Engine::init();
+    app::installModules(opt);
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile.empty() ? defaultPrefsFile() : opt.prefsFile);
 
@@ -81,5 +83,6 @@ int main(int argc, char** argv) {
     eng::Engine::applicationQuit();
     eng::Prefs::save();
     eng::Engine::shutdown();
+    app::shutdownModules();
     return 0;
 }

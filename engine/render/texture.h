@@ -1,0 +1,41 @@
+#pragma once
+// A 2D texture: from a PNG file ("Textures/lock" is assets/Textures/lock.png)
+// or from pixels made in code. GPU upload happens lazily in the GL backend;
+// the null backend keeps only the size and pixels.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/resources.h"
+
+namespace eng {
+
+class Texture : public Resource {
+public:
+    enum class Format { RGBA8, R8 };
+    /// Copies `pixels` (w*h*4 bytes for RGBA8, w*h for R8), rows bottom to top.
+    static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* pixels, Format f = Format::RGBA8,
+                                               bool smooth = true, bool repeat = false);
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+    Format format() const { return mFormat; }
+    /// Replaces a sub-rectangle of pixels (same format); uploaded before the next draw.
+    void update(int x, int y, int w, int h, const uint8_t* pixels);
+    const std::vector<uint8_t>& pixels() const { return mPixels; }
+    bool smooth() const { return mSmooth; }
+    bool repeat() const { return mRepeat; }
+    /// Bumped by update(); the backend re-uploads when it changes.
+    unsigned version() const { return mVersion; }
+    /// Backend handle (GL texture name), 0 until uploaded.
+    mutable unsigned gpuHandle = 0;
+    mutable unsigned gpuVersion = 0;
+
+private:
+    int mWidth = 0, mHeight = 0;
+    Format mFormat = Format::RGBA8;
+    bool mSmooth = true, mRepeat = false;
+    std::vector<uint8_t> mPixels;
+    unsigned mVersion = 1;
+};
+
+}  // namespace eng
