@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     setUpResources(opt);
     eng::Engine::init();
-    app::installModules(opt);
+    if (!app::installModules(opt)) return 2;
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile.empty() ? defaultPrefsFile() : opt.prefsFile);
 
@@ -84,5 +84,5 @@ int main(int argc, char** argv) {
     eng::Prefs::save();
     eng::Engine::shutdown();
     app::shutdownModules();
-    return 0;
+    return app::scriptFailed() ? 3 : 0;
 }

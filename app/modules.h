@@ -5,8 +5,11 @@
 namespace app {
 
 /// Registers component types, resource loaders and engine systems.
-void installModules(const Options& o);
+/// Returns false (with a message on standard error) when start-up cannot go on.
+bool installModules(const Options& o);
 /// Takes them down again, in reverse order.
 void shutdownModules();
+/// True when a --script command failed (the game then exits with status 3).
+bool scriptFailed();
 
 }  // namespace app
