@@ -1,0 +1,1 @@
+#include "game/cameras/camera_controller.h"

@@ -1,0 +1,14 @@
+#include "game/core/core_components.h"
+
+#include "engine/core/component_registry.h"
+#include "game/core/curve_source.h"
+#include "game/core/game_manager.h"
+
+namespace game {
+
+void registerCoreComponents() {
+    eng::ComponentRegistry::add<GameManager>("GameManager");
+    eng::ComponentRegistry::add<CurveSource>("CurveSource");
+}
+
+}  // namespace game

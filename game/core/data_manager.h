@@ -1,0 +1,72 @@
+#pragma once
+// The player's progress (credits, unlocked cars and roads) and options, kept
+// in the preferences store, plus the fixed price and rating tables. All data
+// is class-wide; the singleton only runs the operations.
+#include <map>
+#include <string>
+
+namespace game {
+
+class DataManager {
+public:
+    /// Display ratings of a car, each 0..100.
+    struct Stats {
+        int acceleration = 0;
+        int topspeed = 0;
+        int braking = 0;
+        int handling = 0;
+    };
+
+    /// Built on first use with every default set.
+    static DataManager& GetInstance();
+    /// Drops the singleton and puts every class-wide value back to its default (tests).
+    static void DestroyInstance();
+
+    /// Reads the store over the defaults; missing options are written back with their defaults.
+    void RestoreData();
+    /// Writes all eight keys and saves the store.
+    void StoreData();
+    /// The six options to their defaults; progress untouched.
+    void ResetOptionData();
+    /// Progress back to 100 credits, car 0 and road 0, then stored.
+    void resetGame();
+    /// No progress record stored yet.
+    static bool isFirstPlay();
+
+    int getPrice(const std::string& name) const;
+    Stats getStats(const std::string& name) const;
+    Stats addStat(int acc, int spd, int brk, int hnd) const;
+
+    bool isVehicleAvailable(int i) const;
+    bool isRoadAvailable(int i) const;
+    void setVehicleState(int i, bool enabled);
+    void setRoadState(int i, bool enabled);
+
+    /// Steering factor from mSensivity: 0.25..2 (r false) or 2..0.25 (r true).
+    static float getSensivity(bool r);
+
+    /// The progress record text "money/cars/roads" of the current values.
+    static std::string progressRecord();
+
+    /// Preferences key of the encoded progress record.
+    static constexpr const char* kScoresKey = "player_scores";
+
+    static DataManager* mInstance;
+    static constexpr int mVersion = 100;
+    static int mController;
+    static int mReversedCtrl;
+    static int mShadows;
+    static float mSensivity;
+    static float mMusicVolume;
+    static float mSoundVolume;
+    static int mMoney;
+    static int mVehicleState;
+    static int mRoadState;
+    static std::map<std::string, int> mPrices;
+    static std::map<std::string, Stats> mStats;
+
+private:
+    DataManager();
+};
+
+}  // namespace game

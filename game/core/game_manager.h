@@ -1,0 +1,92 @@
+#pragma once
+// The root component: starts the managers in a fixed order on its first
+// frame, keeps the real-time frame clock and its tick flags, owns the pause
+// state, and forwards the engine's frame, step, overlay, scene-load,
+// application-pause and quit events to the level, keyboard and GUI managers.
+// Its object survives every scene load; the game-wide routines run on it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class CurveSource;
+
+class GameManager : public eng::Component {
+public:
+    /// The root component; never built on demand (nullptr before creation and after quit).
+    static GameManager* GetInstance() { return mInstance; }
+
+    float GetTick() const { return mTick; }
+    bool GetTick20() const { return mTick20Ticked; }
+    bool GetTick10() const { return mTick10Ticked; }
+    bool GetTick4() const { return mTick4Ticked; }
+    bool GetTick1() const { return mTick1Ticked; }
+    bool IsPaused() const { return mPaused; }
+    float GetFps() const { return mFps; }
+    CurveSource* GetCurveSource() const { return mCurveSource; }
+
+    /// A pause that does not come from the pause panel: the in-game screen decides
+    /// when it is current and `userCall` is false; otherwise _SetPaused.
+    void SetPaused(bool pause, bool userCall);
+    /// Pause flag, time scale (0 or 1) and the audio listener's pause.
+    void _SetPaused(bool pause);
+
+    // Advertising entry points. The advertising flow fills these in; until then
+    // each call is only recorded in mAdCalls ("ShowAd video", "ShowBanner menu1 1").
+    void ShowAd(const std::string& id);
+    void ShowRewardedAd(const std::string& id);
+    void ShowBanner(const std::string& id, bool show);
+    /// Finish callback of an interstitial video: result 0 failed, 1 skipped, 2 finished.
+    void AdFinished(int result);
+    /// Finish callback of a rewarded video: a finished one pays 2000 credits, stored at once.
+    void AdFinishedRew(int result);
+    std::vector<std::string> mAdCalls;
+
+    /// Replaces the clock seed of the first frame (the --seed option); nullopt: clock.
+    static void SetFixedSeed(std::optional<uint32_t> seed) { sFixedSeed = seed; }
+    /// The seed drawn from the local date and time (100 ns ticks since year 1, low 32 bits).
+    static uint32_t ClockSeed();
+
+    void awake() override;
+    void start() override;
+    void update() override;
+    void fixedUpdate() override;
+    void lateUpdate() override;
+    void onGui() override;
+    void onSceneLoaded(const std::string& sceneName) override;
+    void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
+    void onDestroy() override;
+
+    static GameManager* mInstance;
+    static int RunCount;
+
+    CurveSource* mCurveSource = nullptr;
+    float mLastTick = 0.0f;
+    float mTick = 0.0f;
+    float mTick20 = 0.0f;
+    bool mTick20Ticked = false;
+    float mTick10 = 0.0f;
+    bool mTick10Ticked = false;
+    float mTick4 = 0.0f;
+    bool mTick4Ticked = false;
+    float mTick1 = 0.0f;
+    bool mTick1Ticked = false;
+    bool mPaused = false;
+    float mUpdateInterval = 0.5f;
+    float mAccum = 0.0f;
+    int mFrames = 0;
+    float mTimeleft = 0.0f;
+    float mFps = 0.0f;
+
+private:
+    void updateClock();
+    bool mQuitDone = false;
+    static std::optional<uint32_t> sFixedSeed;
+};
+
+}  // namespace game

@@ -1,0 +1,44 @@
+#include "game/core/menu_level.h"
+
+#include "engine/core/random.h"
+#include "game/cameras/camera_manager.h"
+#include "game/core/audio_port.h"
+#include "game/core/data_manager.h"
+#include "game/core/game_manager.h"
+#include "game/ui/gui_manager.h"
+
+namespace game {
+
+void MenuLevel::Init(const LevelChangeInfo* /*info*/) {
+    GuiManager& gui = GuiManager::GetInstance();
+    gui.LoadState(GuiState::ST_CARSELECT, nullptr);
+    CameraManager::GetInstance().SetController(CameraController::CT_MENU);
+    gui.ResetMenuSelections();
+
+    AudioPort& audio = AudioPort::get();
+    audio.setListenerVolume(DataManager::mSoundVolume);
+    audio.setMusicIgnoreListener(true);
+    audio.setMusicVolume(DataManager::mMusicVolume);
+    int n = eng::Random::range(0, 2);
+    std::string path = "Music/music" + std::to_string(n);
+    if (audio.musicClipName() != path.substr(6)) audio.playMusic(path);
+
+    gui.ApplyShadowSettings();
+    gui.SetScreenAlpha(1.0f);
+    gui.SetScreenFade(false, 2.0f);
+
+    if (GameManager* gm = GameManager::GetInstance()) {
+        if (GameManager::RunCount++ > 0) gm->ShowAd("video");
+        gm->ShowBanner("menu1", true);
+    } else {
+        ++GameManager::RunCount;
+    }
+}
+
+void MenuLevel::Deinit() {
+    Level::Deinit();
+    AudioPort::get().setListenerVolume(0.0f);
+    if (GameManager* gm = GameManager::GetInstance()) gm->ShowBanner("menu1", false);
+}
+
+}  // namespace game

@@ -1,0 +1,37 @@
+#include "game/core/audio_port.h"
+#include "game/core/overlay_port.h"
+
+namespace game {
+namespace {
+AudioPort gNullAudio;
+AudioPort* gAudio = &gNullAudio;
+OverlayPort gNullOverlay;
+OverlayPort* gOverlay = &gNullOverlay;
+}  // namespace
+
+void AudioPort::setListenerPause(bool paused) { listenerPaused = paused; }
+void AudioPort::setListenerVolume(float volume) { listenerVolume = volume; }
+void AudioPort::setMusicIgnoreListener(bool ignore) { musicIgnoresListener = ignore; }
+void AudioPort::setMusicVolume(float volume) { musicVolume = volume; }
+std::string AudioPort::musicClipName() const { return musicClip; }
+bool AudioPort::playMusic(const std::string& path) {
+    auto slash = path.rfind('/');
+    musicClip = slash == std::string::npos ? path : path.substr(slash + 1);
+    ++musicPlays;
+    return true;
+}
+AudioPort& AudioPort::get() { return *gAudio; }
+void AudioPort::install(AudioPort* port) { gAudio = port ? port : &gNullAudio; }
+
+float OverlayPort::screenWidth() const { return width; }
+float OverlayPort::screenHeight() const { return height; }
+void OverlayPort::setLabelStyle(const LabelStyle& s) { style = s; }
+void OverlayPort::label(const eng::Rect& rect, const std::string& text) {
+    lastRect = rect;
+    lastText = text;
+    ++labels;
+}
+OverlayPort& OverlayPort::get() { return *gOverlay; }
+void OverlayPort::install(OverlayPort* port) { gOverlay = port ? port : &gNullOverlay; }
+
+}  // namespace game
