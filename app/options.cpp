@@ -45,7 +45,10 @@ std::string usage() {
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     auto need = [&](size_t& i, size_t n, const std::string& opt) -> bool {
-        if (i + n >= args.size()) {
+        bool missing = i + n >= args.size();
+        // "--log --headless" means the value was forgotten, not a file named "--headless".
+        for (size_t k = 1; !missing && k <= n; ++k) missing = args[i + k].rfind("--", 0) == 0;
+        if (missing) {
             error = opt + " needs " + std::to_string(n) + (n == 1 ? " value" : " values");
             return false;
         }

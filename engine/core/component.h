@@ -14,7 +14,8 @@
 //  - onGui(): while the overlay is drawn, after the 3D scene and the UI tree.
 //  - onDestroy(): once, at the end of the frame in which destroy was asked.
 //  - onApplicationPause(bool), onApplicationQuit(): application events.
-//  - onSceneLoaded(name): after a scene load completed, to every live component.
+//  - onSceneLoaded(name): after a scene load completed, to every live component
+//    that has woken (inactive ones included).
 // Inactive objects and disabled components get none of the per-frame or
 // physics callbacks. Objects marked for destruction get none either.
 #include <memory>
@@ -49,6 +50,8 @@ public:
     /// Enabled and its object active in the hierarchy.
     bool isActiveAndEnabled() const;
     bool started() const { return mStarted; }
+    /// awake() has run (it waits for the object's first activation).
+    bool awoken() const { return mAwoken; }
     bool destroyed() const { return mDestroyed; }
 
     virtual void awake() {}
@@ -94,6 +97,7 @@ private:
     bool mDestroyed = false;
     bool mEnabledCalled = false;  // onEnable delivered and not yet matched by onDisable
     long long mCreatedFrame = 0;
+    size_t mSlot = 0;  // index in the world's component list
 };
 
 }  // namespace eng

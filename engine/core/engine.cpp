@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
@@ -19,7 +20,9 @@ struct SysEntry {
     int order;
 };
 struct EngineState {
-    std::vector<SysEntry> systems;
+    // Replaced (not changed) by add/remove, so a pass holds its own copy
+    // without allocating every phase.
+    std::shared_ptr<const std::vector<SysEntry>> systems = std::make_shared<const std::vector<SysEntry>>();
     double accumulator = 0.0;
     bool quit = false;
     bool quitDelivered = false;
@@ -32,8 +35,8 @@ EngineState& es() {
     return s;
 }
 template <class F> void eachSystem(F&& f) {
-    auto copy = es().systems;
-    for (auto& e : copy) f(*e.sys);
+    auto snapshot = es().systems;
+    for (auto& e : *snapshot) f(*e.sys);
 }
 }  // namespace
 
@@ -43,6 +46,9 @@ void Engine::init() {
     es().accumulator = 0.0;
     es().quit = false;
     es().quitDelivered = false;
+    // A second init without shutdown must not hear every scene twice.
+    if (es().unloadListener) SceneManager::removeLoadedListener(es().unloadListener);
+    if (es().loadListener) SceneManager::removeLoadedListener(es().loadListener);
     es().unloadListener = SceneManager::addUnloadingListener(
         [](const std::string&) { eachSystem([](EngineSystem& s) { s.sceneUnloading(); }); });
     es().loadListener = SceneManager::addLoadedListener(
@@ -50,13 +56,16 @@ void Engine::init() {
 }
 
 void Engine::addSystem(EngineSystem* s, int order) {
-    auto& v = es().systems;
-    auto it = std::upper_bound(v.begin(), v.end(), order, [](int o, const SysEntry& e) { return o < e.order; });
-    v.insert(it, SysEntry{s, order});
+    auto v = std::make_shared<std::vector<SysEntry>>(*es().systems);
+    auto it = std::upper_bound(v->begin(), v->end(), order, [](int o, const SysEntry& e) { return o < e.order; });
+    v->insert(it, SysEntry{s, order});
+    es().systems = std::move(v);
 }
 
 void Engine::removeSystem(EngineSystem* s) {
-    std::erase_if(es().systems, [&](const SysEntry& e) { return e.sys == s; });
+    auto v = std::make_shared<std::vector<SysEntry>>(*es().systems);
+    std::erase_if(*v, [&](const SysEntry& e) { return e.sys == s; });
+    es().systems = std::move(v);
 }
 
 void Engine::runFrame(float realDt) {
@@ -73,7 +82,8 @@ void Engine::runFrame(float realDt) {
     auto& st = es();
     st.accumulator += scaled;
     const float step = Time::fixedDeltaTime();
-    int maxSteps = static_cast<int>(std::floor(Time::maximumDeltaTime() / step + 1e-6));
+    // At least one step per frame, even with a step longer than the cap.
+    int maxSteps = std::max(1, static_cast<int>(std::floor(Time::maximumDeltaTime() / step + 1e-6)));
     st.steps = 0;
     while (st.accumulator >= step - 1e-7 && st.steps < maxSteps) {
         Time::Internal::setInFixedStep(true);

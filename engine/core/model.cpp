@@ -1,5 +1,7 @@
 #include "engine/core/model.h"
 
+#include <unordered_set>
+
 #include "engine/core/component_registry.h"
 #include "engine/core/json_util.h"
 #include "engine/core/layers.h"
@@ -87,7 +89,15 @@ SceneObject* instantiate(const Model& model, const Vec3& position, const Quat& r
     return o;
 }
 
-static SceneObject* cloneTree(const SceneObject& src, SceneObject* parent) {
+static void collectTree(const Transform& t, std::unordered_set<const Transform*>& out) {
+    out.insert(&t);
+    for (Transform* ch : t.children()) collectTree(*ch, out);
+}
+
+// `original` holds the source tree as it was before copying began, so a copy
+// placed inside its own original is not copied again.
+static SceneObject* cloneTree(const SceneObject& src, SceneObject* parent,
+                              const std::unordered_set<const Transform*>& original) {
     SceneObject* o = SceneObject::create(src.name(), parent);
     o->transform().setLocalPosition(src.transform().localPosition());
     o->transform().setLocalRotation(src.transform().localRotation());
@@ -102,13 +112,17 @@ static SceneObject* cloneTree(const SceneObject& src, SceneObject* parent) {
         }
         o->attach(std::move(copy), false);
     }
-    for (Transform* ch : src.transform().children()) cloneTree(ch->sceneObject(), o);
+    std::vector<Transform*> kids = src.transform().children();
+    for (Transform* ch : kids)
+        if (original.count(ch)) cloneTree(ch->sceneObject(), o, original);
     o->setActive(src.activeSelf());
     return o;
 }
 
 SceneObject* instantiate(const SceneObject& original, SceneObject* parent) {
-    SceneObject* o = cloneTree(original, parent);
+    std::unordered_set<const Transform*> tree;
+    collectTree(original.transform(), tree);
+    SceneObject* o = cloneTree(original, parent, tree);
     if (!parent) {
         // A copy of a placed object lands where the original is.
         o->transform().setPosition(original.transform().position());

@@ -1,5 +1,6 @@
 #include "engine/core/prefs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,10 +65,10 @@ bool Prefs::open(const std::string& file) {
         return false;
     }
     if (!parseStore(buf.str(), vals)) {
-        Log::error("[prefs] " + file + " is damaged; starting with empty preferences (copy kept as " +
-                   file + ".damaged)");
-        std::filesystem::copy_file(file, file + ".damaged", std::filesystem::copy_options::overwrite_existing,
-                                   ec);
+        bool copied = std::filesystem::copy_file(file, file + ".damaged",
+                                                 std::filesystem::copy_options::overwrite_existing, ec);
+        Log::error("[prefs] " + file + " is damaged; starting with empty preferences" +
+                   (copied ? " (copy kept as " + file + ".damaged)" : std::string()));
         return false;
     }
     s.values = std::move(vals);
@@ -99,6 +100,11 @@ void Prefs::setInt(std::string_view key, int v) {
     ps().dirty = true;
 }
 void Prefs::setFloat(std::string_view key, float v) {
+    // JSON has no NaN or infinity: one would make the whole file unreadable.
+    if (!std::isfinite(v)) {
+        Log::warning("[prefs] refused a non-finite value for \"" + std::string(key) + "\"");
+        return;
+    }
     ps().values[std::string(key)] = v;
     ps().dirty = true;
 }
@@ -153,6 +159,7 @@ bool Prefs::save() {
     std::filesystem::rename(tmp, s.file, ec);
     if (ec) {
         Log::error("[prefs] cannot replace " + s.file + ": " + ec.message());
+        std::filesystem::remove(tmp, ec);
         return false;
     }
     s.dirty = false;

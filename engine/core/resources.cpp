@@ -70,7 +70,9 @@ void Resources::add(std::string path, std::shared_ptr<Resource> res) {
     st().cache[std::move(path)] = Cached{std::move(res), true};
 }
 
-static std::shared_ptr<Resource> loadJson(const std::filesystem::path& file, std::string_view path) {
+// Reports its own failures, so the caller adds no second line.
+static std::shared_ptr<Resource> loadJson(const std::filesystem::path& file, std::string_view path, bool& reported) {
+    reported = true;
     std::ifstream in(file);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -86,7 +88,9 @@ static std::shared_ptr<Resource> loadJson(const std::filesystem::path& file, std
         return nullptr;
     }
     try {
-        return it->second(doc);
+        auto r = it->second(doc);
+        if (!r) Log::warning("[resources] \"" + std::string(path) + "\": not a valid " + type);
+        return r;
     } catch (const std::exception& e) {
         Log::warning("[resources] \"" + std::string(path) + "\": " + e.what());
         return nullptr;
@@ -97,13 +101,14 @@ std::shared_ptr<Resource> Resources::loadAny(std::string_view path) {
     auto& s = st();
     if (auto it = s.cache.find(path); it != s.cache.end()) return it->second.res;
     std::shared_ptr<Resource> r;
+    bool reported = false;
     if (auto g = s.generators.find(path); g != s.generators.end()) {
         r = g->second();
     } else if (!safePath(path)) {
         Log::warning("[resources] refused path \"" + std::string(path) + "\"");
         return nullptr;
     } else {
-        if (auto f = findFile(path, {".json"})) r = loadJson(*f, path);
+        if (auto f = findFile(path, {".json"})) r = loadJson(*f, path, reported);
         for (auto& [ext, loader] : s.fileLoaders) {
             if (r) break;
             if (auto f = findFile(path, {ext})) {
@@ -111,11 +116,13 @@ std::shared_ptr<Resource> Resources::loadAny(std::string_view path) {
                     r = loader(*f);
                 } catch (const std::exception& e) {
                     Log::warning("[resources] \"" + std::string(path) + "\": " + e.what());
+                    reported = true;
                 }
             }
         }
     }
     if (!r) {
+        if (reported) return nullptr;
         Log::warning("[resources] \"" + std::string(path) + "\" not found");
         return nullptr;
     }

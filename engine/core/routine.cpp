@@ -76,8 +76,8 @@ void WaitSeconds::await_suspend(Routine::Handle h) const {
     p.wait = realtime ? Routine::Wait::RealSeconds : Routine::Wait::ScaledSeconds;
     double now = realtime ? Time::realtimeSinceStartup() : Time::time();
     p.until = now + seconds;
-    // A zero wait still lasts until the next frame.
-    if (seconds <= 0.0f) {
+    // A zero (or NaN) wait still lasts until the next frame.
+    if (!(seconds > 0.0f)) {
         p.wait = Routine::Wait::Frame;
         p.frame = Time::frameCount();
     }

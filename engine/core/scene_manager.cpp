@@ -100,7 +100,8 @@ bool SceneManager::loadNow(const std::string& name) {
     auto loaded = s.loaded;
     for (auto& [id, f] : loaded) f(name);
     World::get().forEachLive([&](Component& c) {
-        if (!c.destroyed()) c.onSceneLoaded(name);
+        // Never before awake(): a component still waiting for activation hears nothing.
+        if (!c.destroyed() && c.awoken()) c.onSceneLoaded(name);
     });
     return true;
 }

@@ -88,10 +88,9 @@ void SceneObject::refreshActive(bool /*wasActive*/) {
         mTransform.children()[i]->sceneObject().refreshActive(false);
 }
 
-void SceneObject::hierarchyChanged() {
-    if (mPendingDestroy) return;
-    refreshActive(mLastActiveInHierarchy);
-}
+// Also for objects marked for destruction: children added to them since must
+// still see the change (their cached activity drives the frame loop).
+void SceneObject::hierarchyChanged() { refreshActive(mLastActiveInHierarchy); }
 
 void SceneObject::wakeTree() {
     mLastActiveInHierarchy = activeInHierarchy();

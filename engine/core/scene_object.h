@@ -71,7 +71,8 @@ public:
     }
     template <class T> void getComponents(std::vector<T*>& out) const {
         for (auto& c : mComponents)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (!isDestroyed(c.get()))
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     /// Depth first, this object first.
     template <class T> T* getComponentInChildren(bool includeInactive = false) const {
@@ -117,6 +118,7 @@ private:
     int mLayer = 0;
     uint64_t mId = 0;
     bool mLastActiveInHierarchy = true;
+    bool mGone = false;  // destroyed, memory freed at the end of the batch
 };
 
 }  // namespace eng

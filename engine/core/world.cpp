@@ -34,12 +34,15 @@ SceneObject* World::find(std::string_view name) const {
     return nullptr;
 }
 
+// Uses the object's cached hierarchy activity (kept by SceneObject::refreshActive)
+// instead of walking up the tree for every component in every phase.
 bool World::runnable(const Component* c) {
-    return c->mStarted && !c->mDestroyed && c->mEnabled && c->mOwner->activeInHierarchy();
+    return c->mStarted && !c->mDestroyed && c->mEnabled && c->mOwner->mLastActiveInHierarchy;
 }
 
 void World::registerComponent(Component* c) {
     c->mCreatedFrame = Time::frameCount();
+    c->mSlot = mComponents.size();
     mComponents.push_back(c);
 }
 
@@ -56,7 +59,20 @@ void World::componentActiveChanged(Component* c) {
     }
 }
 
+void World::compactComponents() {
+    if (mIterating != 0 || !mHoles) return;
+    mHoles = false;
+    size_t out = 0;
+    for (Component* c : mComponents)
+        if (c) {
+            c->mSlot = out;
+            mComponents[out++] = c;
+        }
+    mComponents.resize(out);
+}
+
 void World::startPending() {
+    ++mIterating;
     size_t n = mComponents.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = mComponents[i];
@@ -64,6 +80,7 @@ void World::startPending() {
         c->mStarted = true;
         c->start();
     }
+    --mIterating;
 }
 
 void World::markDestroy(SceneObject* obj) {
@@ -89,81 +106,116 @@ RoutineId World::startRoutine(Component* owner, Routine r) {
         return 0;
     }
     Routine::Handle h = r.release();
+    RoutineId id = mNextRoutine++;
+    // Listed before its first run so that it can be stopped from inside it.
+    mRoutines.push_back({id, owner, h, true, false});
     h.resume();
-    if (h.done()) {
+    auto it = std::find_if(mRoutines.begin(), mRoutines.end(), [&](const RoutineEntry& e) { return e.id == id; });
+    if (it == mRoutines.end()) return 0;  // the world was cleared from inside it
+    it->running = false;
+    if (h.done() || it->stopRequested) {
         h.destroy();
+        it->handle = {};  // the entry is dropped by the next routine phase
         return 0;
     }
-    RoutineId id = mNextRoutine++;
-    mRoutines.push_back({id, owner, h});
     return id;
+}
+
+void World::stopEntry(RoutineEntry& e) {
+    if (!e.handle) return;
+    if (e.running) {
+        e.stopRequested = true;
+        return;
+    }
+    e.handle.destroy();
+    e.handle = {};
 }
 
 void World::stopRoutine(RoutineId id) {
     for (auto& e : mRoutines)
-        if (e.id == id && e.handle) {
-            e.handle.destroy();
-            e.handle = {};
-        }
+        if (e.id == id) stopEntry(e);
 }
 
 void World::stopAllRoutines(const Component* owner) {
     for (auto& e : mRoutines)
-        if (e.owner == owner && e.handle) {
-            e.handle.destroy();
-            e.handle = {};
-        }
+        if (e.owner == owner) stopEntry(e);
 }
 
 bool World::routineRunning(RoutineId id) const {
     for (auto& e : mRoutines)
-        if (e.id == id && e.handle) return true;
+        if (e.id == id && e.handle && !e.stopRequested) return true;
     return false;
 }
 
 size_t World::routineCount() const {
     size_t n = 0;
     for (auto& e : mRoutines)
-        if (e.handle) ++n;
+        if (e.handle && !e.stopRequested) ++n;
     return n;
 }
 
 void World::runRoutines() {
+    mRunningRoutines = true;
     size_t n = mRoutines.size();
     for (size_t i = 0; i < n; ++i) {
-        // Copy: a resumed routine may start others and grow the vector.
-        RoutineEntry e = mRoutines[i];
-        if (!e.handle) continue;
-        if (e.owner->mDestroyed || !e.owner->mOwner->activeInHierarchy()) continue;
-        bool done = Routine::tick(e.handle);
-        if (done && mRoutines[i].handle == e.handle) {
-            e.handle.destroy();
-            mRoutines[i].handle = {};
+        // By index: a resumed routine may start others and grow the vector.
+        if (!mRoutines[i].handle || mRoutines[i].stopRequested) continue;
+        Component* owner = mRoutines[i].owner;
+        if (owner->mDestroyed || !owner->mOwner->activeInHierarchy()) continue;
+        Routine::Handle h = mRoutines[i].handle;
+        mRoutines[i].running = true;
+        bool done = Routine::tick(h);
+        RoutineEntry& e = mRoutines[i];
+        e.running = false;
+        if (done || e.stopRequested) {
+            h.destroy();
+            e.handle = {};
         }
     }
+    mRunningRoutines = false;
     std::erase_if(mRoutines, [](const RoutineEntry& e) { return !e.handle; });
 }
 
 // ---- destruction ----
 
+// Callbacks and unlinking happen here; the memory goes in freeGone() once the
+// whole batch is done, so objects destroyed together never see freed neighbours
+// and a large teardown stays linear.
 void World::destroyNow(SceneObject* obj) {
+    obj->mPendingDestroy = true;
     // Children first, so a parent's onDestroy still sees itself whole.
     while (!obj->mTransform.mChildren.empty()) destroyNow(&obj->mTransform.mChildren.back()->sceneObject());
-    for (auto& c : obj->mComponents) {
+    // By index: an onDestroy may add a component, which must go too.
+    for (size_t i = 0; i < obj->mComponents.size(); ++i) {
+        Component* c = obj->mComponents[i].get();
         c->mDestroyed = true;
         if (c->mEnabledCalled) {
             c->mEnabledCalled = false;
             c->onDisable();
         }
-        stopAllRoutines(c.get());
+        stopAllRoutines(c);
         if (c->mAwoken) c->onDestroy();
-        std::replace(mComponents.begin(), mComponents.end(), c.get(), static_cast<Component*>(nullptr));
-        std::erase(mPendingComponents, c.get());
+        releaseSlot(c);
+        if (!mPendingComponents.empty()) std::erase(mPendingComponents, c);
     }
-    if (Transform* p = obj->mTransform.mParent) std::erase(p->mChildren, &obj->mTransform);
+    if (Transform* p = obj->mTransform.mParent) {
+        auto& sib = p->mChildren;
+        auto it = std::find(sib.rbegin(), sib.rend(), &obj->mTransform);
+        if (it != sib.rend()) sib.erase(std::next(it).base());
+    }
     obj->mTransform.mParent = nullptr;
-    auto it = std::find_if(mObjects.begin(), mObjects.end(), [&](auto& u) { return u.get() == obj; });
-    if (it != mObjects.end()) mObjects.erase(it);
+    obj->mGone = true;
+}
+
+void World::releaseSlot(Component* c) {
+    if (c->mSlot < mComponents.size() && mComponents[c->mSlot] == c) {
+        mComponents[c->mSlot] = nullptr;
+        mHoles = true;
+    }
+}
+
+void World::freeGone() {
+    std::erase_if(mObjects, [](const std::unique_ptr<SceneObject>& o) { return o->mGone; });
 }
 
 size_t World::flushDestroyed() {
@@ -180,51 +232,52 @@ size_t World::flushDestroyed() {
         }
         stopAllRoutines(c);
         if (c->mAwoken) c->onDestroy();
-        std::replace(mComponents.begin(), mComponents.end(), c, static_cast<Component*>(nullptr));
+        releaseSlot(c);
         std::erase_if(o->mComponents, [&](auto& u) { return u.get() == c; });
     }
     // Objects: destroy the topmost marked ones (their subtree goes with them).
+    // Marked objects stay allocated until freeGone(), so the pointers are valid.
     auto objs = std::move(mPendingObjects);
     mPendingObjects.clear();
-    std::vector<uint64_t> ids;
-    for (SceneObject* o : objs) ids.push_back(o->mId);
-    for (uint64_t id : ids) {
-        auto it = std::find_if(mObjects.begin(), mObjects.end(), [&](auto& u) { return u->mId == id; });
-        if (it == mObjects.end()) continue;  // already gone with a parent
-        SceneObject* o = it->get();
+    for (SceneObject* o : objs) {
+        if (o->mGone) continue;  // already gone with a parent
         SceneObject* p = o->parent();
         if (p && p->mPendingDestroy) continue;  // its parent takes it
         destroyNow(o);
         ++count;
     }
-    std::erase(mComponents, nullptr);
+    if (count) freeGone();
+    compactComponents();
     return count;
 }
 
 void World::destroyForSceneLoad() {
-    std::vector<uint64_t> ids;
+    std::vector<SceneObject*> roots;
     for (auto& o : mObjects)
-        if (!o->parent() && !o->mDontDestroyOnLoad) ids.push_back(o->mId);
-    for (uint64_t id : ids) {
-        auto it = std::find_if(mObjects.begin(), mObjects.end(), [&](auto& u) { return u->mId == id; });
-        if (it != mObjects.end()) destroyNow(it->get());
-    }
-    std::erase_if(mPendingObjects, [&](SceneObject* o) {
-        return std::none_of(mObjects.begin(), mObjects.end(), [&](auto& u) { return u.get() == o; });
-    });
-    std::erase(mComponents, nullptr);
+        if (!o->parent() && !o->mDontDestroyOnLoad && !o->mGone) roots.push_back(o.get());
+    for (SceneObject* o : roots)
+        if (!o->mGone) destroyNow(o);
+    std::erase_if(mPendingObjects, [](SceneObject* o) { return o->mGone; });
+    freeGone();
+    compactComponents();
 }
 
 void World::clear() {
-    while (!mObjects.empty()) {
-        SceneObject* root = mObjects.back().get();
-        while (root->parent()) root = root->parent();
-        destroyNow(root);
+    // A few rounds, in case onDestroy callbacks make new objects.
+    for (int round = 0; round < 8 && !mObjects.empty(); ++round) {
+        std::vector<SceneObject*> roots;
+        for (auto& o : mObjects)
+            if (!o->parent() && !o->mGone) roots.push_back(o.get());
+        for (SceneObject* o : roots)
+            if (!o->mGone) destroyNow(o);
+        freeGone();
     }
     for (auto& e : mRoutines)
         if (e.handle) e.handle.destroy();
     mRoutines.clear();
     mComponents.clear();
+    mHoles = false;
+    mObjects.clear();
     mPendingObjects.clear();
     mPendingComponents.clear();
 }

@@ -30,17 +30,21 @@ public:
     /// Calls f(component) for every started, active and enabled component that
     /// existed when the call began, in creation order.
     template <class F> void forEachRunning(F&& f) {
+        ++mIterating;
         size_t n = mComponents.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = mComponents[i];
             if (c && runnable(c)) f(*c);
         }
+        --mIterating;
     }
     /// Calls f on every live component (also inactive ones) existing at the call.
     template <class F> void forEachLive(F&& f) {
+        ++mIterating;
         size_t n = mComponents.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = mComponents[i]) f(*c);
+        --mIterating;
     }
     /// Runs start() on components that have not started yet.
     void startPending();
@@ -71,7 +75,12 @@ private:
         RoutineId id;
         Component* owner;
         Routine::Handle handle;
+        // A routine on the stack cannot be destroyed: stopping it marks it and
+        // it goes when it next suspends.
+        bool running = false;
+        bool stopRequested = false;
     };
+    void stopEntry(RoutineEntry& e);
     std::vector<std::unique_ptr<SceneObject>> mObjects;
     std::vector<Component*> mComponents;
     std::vector<RoutineEntry> mRoutines;
@@ -80,6 +89,13 @@ private:
     RoutineId mNextRoutine = 1;
     uint64_t mNextObjectId = 1;
     bool mRunningRoutines = false;
+    // While a pass over mComponents runs, gone components stay as null slots
+    // (a scene loaded from a callback must not shift the pass).
+    int mIterating = 0;
+    bool mHoles = false;
+    void compactComponents();
+    void releaseSlot(Component* c);
+    void freeGone();
 };
 
 }  // namespace eng

@@ -1,0 +1,284 @@
+// Splines against closed forms: straights and 90-degree arcs, single and grouped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/model.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/spline/spline.h"
+#include "engine/spline/spline_group.h"
+#include "engine/spline/spline_module.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kR = 50.0f;
+constexpr float kArcLen = kPi * kR / 2.0f;
+
+class SplineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clearKept();
+        Engine::shutdown();
+        Engine::init();
+        spline::install();
+    }
+    void TearDown() override { Engine::shutdown(); }
+
+    // A road block: control points "CP000".. beside a "spline" child, as the road models have them.
+    static Spline* block(const char* name, const std::vector<Vec3>& pts, const Vec3& pos = Vec3(0.0f),
+                         float yaw = 0.0f, const std::vector<float>& pointYaws = {}) {
+        SceneObject* b = SceneObject::create(name);
+        b->transform().setPositionAndRotation(pos, euler(0, yaw, 0));
+        for (size_t i = 0; i < pts.size(); ++i) {
+            char n[24];
+            std::snprintf(n, sizeof n, "CP%03zu", i);
+            SceneObject* cp = SceneObject::create(n, b);
+            cp->transform().setLocalPosition(pts[i]);
+            if (i < pointYaws.size()) cp->transform().setLocalRotation(euler(0, pointYaws[i], 0));
+        }
+        SceneObject* s = SceneObject::create("spline", b);
+        return s->addComponent<Spline>();
+    }
+    static Spline* straight(const char* name, const Vec3& pos = Vec3(0.0f), float yaw = 0.0f) {
+        return block(name, {{0, 0, 0}, {0, 0, 50}, {0, 0, 100}}, pos, yaw);
+    }
+    // Quarter circle turning left (toward -x), centre at (-R, 0, 0), four points
+    // 30 degrees apart like a turn block, end tangents from the point rotations.
+    static Spline* leftArc(const char* name, const Vec3& pos = Vec3(0.0f), float yaw = 0.0f) {
+        std::vector<Vec3> pts;
+        std::vector<float> yaws;
+        for (int i = 0; i <= 3; ++i) {
+            float a = static_cast<float>(i) * 30.0f * kDeg2Rad;
+            pts.push_back(arcPoint(a, kR));
+            yaws.push_back(-30.0f * static_cast<float>(i));
+        }
+        Spline* s = block(name, pts, pos, yaw, yaws);
+        s->useEndRotations = true;
+        return s;
+    }
+    static Vec3 arcPoint(float a, float radius) {
+        return Vec3(-kR + radius * std::cos(a), 0.0f, radius * std::sin(a));
+    }
+};
+
+void expectNear(const Vec3& a, const Vec3& b, float tol) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST_F(SplineTest, StraightMatchesLineInWorldSpace) {
+    // Block moved and turned 90 degrees right: the road runs along +x from (10, 2, 5).
+    Spline* s = straight("Block", {10, 2, 5}, 90.0f);
+    EXPECT_NEAR(s->length(), 100.0f, 1e-3f);
+    EXPECT_EQ(s->pointCount(), 3u);
+    expectNear(s->positionAt(0.0f), {10, 2, 5}, 1e-3f);
+    expectNear(s->positionAt(0.37f), {47, 2, 5}, 1e-2f);
+    expectNear(s->positionAt(1.0f), {110, 2, 5}, 1e-3f);
+    expectNear(s->tangentAt(0.6f), {1, 0, 0}, 1e-4f);
+    EXPECT_NEAR(s->nearestFraction({35, 9, -4}), 0.25f, 1e-4f);
+    EXPECT_NEAR(s->nearestFraction({-50, 0, 0}), 0.0f, 1e-6f);
+    EXPECT_NEAR(s->nearestFraction({500, 0, 0}), 1.0f, 1e-6f);
+    Quat q = s->orientationAt(0.5f);
+    expectNear(q * vec3::forward, {1, 0, 0}, 1e-4f);
+    expectNear(q * vec3::up, {0, 1, 0}, 1e-4f);
+}
+
+TEST_F(SplineTest, QuarterArcMatchesCircle) {
+    Spline* s = leftArc("Turn");
+    EXPECT_NEAR(s->length(), kArcLen, kArcLen * 1e-3f);
+    for (float deg : {0.0f, 10.0f, 45.0f, 70.0f, 90.0f}) {
+        SCOPED_TRACE(deg);
+        float a = deg * kDeg2Rad, f = deg / 90.0f;
+        expectNear(s->positionAt(f), arcPoint(a, kR), 0.1f);
+        // The tangent of a left turn: (-sin a, 0, cos a).
+        expectNear(s->tangentAt(f), {-std::sin(a), 0, std::cos(a)}, 5e-3f);
+        // Points off the road on both sides project back to the same angle.
+        EXPECT_NEAR(s->nearestFraction(arcPoint(a, kR + 6.0f) + Vec3(0, 1, 0)), f, 2e-3f);
+        EXPECT_NEAR(s->nearestFraction(arcPoint(a, kR - 6.0f)), f, 2e-3f);
+    }
+}
+
+TEST_F(SplineTest, EndRotationTurnedRoundStillLeadsAlongTheRoad) {
+    // Points of a turn placed through a parent turned round: their +z faces backwards.
+    Spline* s = block("Turn", {{0, 0, 0}, {0, 0, 40}, {0, 0, 80}}, {}, 0.0f, {180.0f, 0.0f, 180.0f});
+    s->useEndRotations = true;
+    expectNear(s->tangentAt(0.0f), {0, 0, 1}, 1e-4f);
+    expectNear(s->tangentAt(1.0f), {0, 0, 1}, 1e-4f);
+    EXPECT_NEAR(s->length(), 80.0f, 1e-3f);
+}
+
+TEST_F(SplineTest, FractionsOutsideRangeClampToEnds) {
+    Spline* s = straight("Block");
+    expectNear(s->positionAt(-0.5f), {0, 0, 0}, 1e-4f);
+    expectNear(s->positionAt(7.0f), {0, 0, 100}, 1e-4f);
+    expectNear(s->tangentAt(-1.0f), {0, 0, 1}, 1e-4f);
+}
+
+TEST_F(SplineTest, CurveIsSmoothAtInnerPoints) {
+    // Uneven spacing and a bend: tangents on both sides of each point agree.
+    Spline* s = block("Bent", {{0, 0, 0}, {2, 0, 10}, {15, 0, 30}, {15, 3, 90}});
+    const SplineCurve& c = s->curve();
+    for (float u : {1.0f, 2.0f}) {
+        Vec3 before = glm::normalize(c.derivative(u - 1e-4f));
+        Vec3 after = glm::normalize(c.derivative(u + 1e-4f));
+        EXPECT_GT(glm::dot(before, after), 0.99999f) << u;
+    }
+}
+
+TEST_F(SplineTest, RefreshFollowsMovedBlock) {
+    Spline* s = straight("Block");
+    EXPECT_NEAR(s->positionAt(0.5f).x, 0.0f, 1e-4f);
+    s->sceneObject().parent()->transform().setPosition({20, 0, 0});
+    s->refresh();
+    expectNear(s->positionAt(0.5f), {20, 0, 50}, 1e-3f);
+}
+
+TEST_F(SplineTest, ControlPointRules) {
+    // Named points in the stored field win; children in order are the fallback.
+    SceneObject* a = SceneObject::create("A");
+    for (auto [n, z] : {std::pair{"end", 30.0f}, {"start", 0.0f}}) {
+        SceneObject* p = SceneObject::create(n, a);
+        p->transform().setLocalPosition({0, 0, z});
+    }
+    Spline* named = a->addComponent<Spline>();
+    named->pointNames = {"start", "end"};
+    expectNear(named->positionAt(0.0f), {0, 0, 0}, 1e-4f);
+    Spline* byChildren = SceneObject::create("B")->addComponent<Spline>();
+    SceneObject::create("q", &byChildren->sceneObject())->transform().setLocalPosition({0, 0, 30});
+    SceneObject::create("r", &byChildren->sceneObject())->transform().setLocalPosition({0, 0, 10});
+    expectNear(byChildren->positionAt(0.0f), {0, 0, 30}, 1e-4f);
+    EXPECT_NEAR(byChildren->length(), 20.0f, 1e-4f);
+
+    Spline* none = SceneObject::create("Lonely")->addComponent<Spline>();
+    EXPECT_EQ(none->length(), 0.0f);
+    EXPECT_EQ(none->nearestFraction({1, 2, 3}), 0.0f);
+    EXPECT_TRUE(Log::contains("[spline] \"Lonely\" has fewer than two control points"));
+}
+
+TEST_F(SplineTest, GroupFractionsAcrossMembersAfterAppendAndRemove) {
+    // Straight along +z, then a left quarter turn, then a straight along -x.
+    Spline* s1 = straight("S1");
+    Spline* arc = leftArc("Turn", {0, 0, 100});
+    Spline* s2 = straight("S2", {-kR, 0, 100 + kR}, -90.0f);
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    g->append(s1);
+    g->append(arc);
+    g->append(s2);
+    g->refresh();
+    const float total = 200.0f + kArcLen;
+    ASSERT_NEAR(g->length(), total, 0.1f);
+    EXPECT_EQ(g->members().size(), 3u);
+
+    struct Case { float metres; Vec3 pos; Vec3 tangent; };
+    const Case cases[] = {
+        {0.0f, {0, 0, 0}, {0, 0, 1}},
+        {60.0f, {0, 0, 60}, {0, 0, 1}},
+        {100.0f + kArcLen / 2, Vec3(0, 0, 100) + arcPoint(kPi / 4, kR), glm::normalize(Vec3(-1, 0, 1))},
+        {100.0f + kArcLen + 30.0f, {-kR - 30.0f, 0, 100 + kR}, {-1, 0, 0}},
+        {total, {-kR - 100.0f, 0, 100 + kR}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.metres);
+        float f = c.metres / total;
+        expectNear(g->positionAt(f), c.pos, 0.1f);
+        expectNear(g->tangentAt(f), c.tangent, 5e-3f);
+        EXPECT_NEAR(g->nearestFraction(c.pos + Vec3(0, 1.5f, 0)) * total, c.metres, 0.1f);
+        expectNear(g->orientationAt(f) * vec3::forward, c.tangent, 5e-3f);
+    }
+
+    // Dropping the oldest block re-bases every fraction on the rest of the chain.
+    EXPECT_TRUE(g->remove(s1));
+    EXPECT_FALSE(g->remove(s1));
+    g->refresh();
+    const float rest = 100.0f + kArcLen;
+    EXPECT_NEAR(g->length(), rest, 0.1f);
+    Vec3 onS2{-kR - 30.0f, 0, 100 + kR};
+    EXPECT_NEAR(g->nearestFraction(onS2), (kArcLen + 30.0f) / rest, 1e-3f);
+    expectNear(g->positionAt(0.0f), {0, 0, 100}, 1e-3f);
+
+    // The freed block goes to the front, moved to the chain's end; order is append order.
+    s1->sceneObject().parent()->transform().setPositionAndRotation({-kR - 100.0f, 0, 100 + kR}, euler(0, -90, 0));
+    g->append(s1);
+    g->append(s1);  // a second append is ignored
+    g->refresh();
+    ASSERT_EQ(g->members().size(), 3u);
+    EXPECT_EQ(g->members().back(), s1);
+    EXPECT_NEAR(g->length(), total, 0.1f);
+    EXPECT_NEAR(g->nearestFraction({-kR - 150.0f, 0, 100 + kR}), (rest + 50.0f) / total, 1e-3f);
+    expectNear(g->positionAt(1.0f), {-kR - 200.0f, 0, 100 + kR}, 1e-3f);
+    expectNear(g->positionAt(2.0f), {-kR - 200.0f, 0, 100 + kR}, 1e-3f);
+    expectNear(g->positionAt(-1.0f), {0, 0, 100}, 1e-3f);
+}
+
+TEST_F(SplineTest, EmptyGroupAnswersSafeValues) {
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    g->refresh();
+    EXPECT_EQ(g->length(), 0.0f);
+    EXPECT_EQ(g->nearestFraction({1, 2, 3}), 0.0f);
+    expectNear(g->positionAt(0.5f), {0, 0, 0}, 0.0f);
+    expectNear(g->tangentAt(0.5f), {0, 0, 1}, 0.0f);
+}
+
+TEST_F(SplineTest, ChangedMemberListRefreshesOnQuery) {
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    g->append(straight("S1"));
+    EXPECT_NEAR(g->length(), 100.0f, 1e-3f);
+    g->append(straight("S2", {0, 0, 100}));
+    EXPECT_NEAR(g->nearestFraction({0, 0, 150}), 0.75f, 1e-4f);
+}
+
+TEST_F(SplineTest, DestroyedMemberLeavesGroup) {
+    Spline* s1 = straight("S1");
+    Spline* s2 = straight("S2", {0, 0, 100});
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    g->append(s1);
+    g->append(s2);
+    g->refresh();
+    SceneObject::destroy(s1->sceneObject().parent());
+    World::get().flushDestroyed();
+    ASSERT_EQ(g->members().size(), 1u);
+    EXPECT_EQ(g->members()[0], s2);
+    EXPECT_NEAR(g->length(), 100.0f, 1e-3f);
+    expectNear(g->positionAt(0.0f), {0, 0, 100}, 1e-3f);
+}
+
+TEST_F(SplineTest, ReadFromJsonModel) {
+    using nlohmann::json;
+    auto pt = [](const char* n, float z) { return json{{"name", n}, {"position", {0, 0, z}}}; };
+    json blockDesc = {
+        {"name", "Road"},
+        {"position", {5, 0, 0}},
+        {"children",
+         {pt("CP000", 0), pt("CP001", 40), pt("CP002", 80),
+          {{"name", "spline"}, {"components", {{{"type", "Spline"}, {"sampleSpacing", 2.0}}}}}}}};
+    SceneObject* road = buildObject(blockDesc, nullptr);
+    ASSERT_NE(road, nullptr);
+    road->wakeTree();
+    SceneObject* track = buildObject(
+        json{{"name", "Track"}, {"components", {{{"type", "SplineGroup"}, {"members", {"Road"}}}}}}, nullptr);
+    track->wakeTree();
+    auto* g = track->getComponent<SplineGroup>();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->members().size(), 1u);
+    EXPECT_EQ(g->members()[0]->sampleSpacing, 2.0f);
+    EXPECT_NEAR(g->length(), 80.0f, 1e-3f);
+    EXPECT_NEAR(g->nearestFraction({5, 0, 20}), 0.25f, 1e-4f);
+
+    // A copy keeps the stored settings and builds its own curve.
+    SceneObject* copy = instantiate(*road);
+    auto* cs = copy->getComponentInChildren<Spline>(true);
+    ASSERT_NE(cs, nullptr);
+    EXPECT_EQ(cs->sampleSpacing, 2.0f);
+    EXPECT_NEAR(cs->length(), 80.0f, 1e-3f);
+}
+
+}  // namespace
