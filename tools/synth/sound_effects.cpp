@@ -1,0 +1,379 @@
+#include "tools/synth/sound_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "tools/synth/dsp.h"
+#include "tools/synth/mastering.h"
+
+namespace synth {
+
+namespace {
+
+size_t framesOf(float seconds) { return size_t(seconds * kSampleRate); }
+
+float decay(float t, float tau) { return std::exp(-t / tau); }
+
+float sine(float hz, float t) { return std::sin(2.0f * kPi * hz * t); }
+
+// A one-shot built sample by sample from a function of time.
+Sound oneShot(float seconds, const std::function<float(float)>& f) {
+    Sound s(1, framesOf(seconds));
+    for (size_t i = 0; i < s.frames(); ++i) s.samples[i] = f(float(i) / kSampleRate);
+    return s;
+}
+
+// Runs `f` (which may hold filter state) twice round a loop of `n` frames and
+// keeps the second lap: filters have settled into the loop's steady state, so
+// the last sample runs on into the first with no seam.
+Sound circular(size_t n, const std::function<float(size_t)>& f) {
+    Sound s(1, n);
+    for (size_t i = 0; i < n; ++i) f(i);
+    for (size_t i = 0; i < n; ++i) s.samples[i] = f(i);
+    return s;
+}
+
+std::vector<float> noiseTable(size_t n, uint32_t seed) {
+    Rng rng(seed);
+    std::vector<float> v(n);
+    for (float& x : v) x = rng.bipolar();
+    return v;
+}
+
+// Struck-metal tone: inharmonic partials with their own decays.
+float bell(float hz, float t, float tau) {
+    return sine(hz, t) * decay(t, tau) + 0.5f * sine(hz * 2.76f, t) * decay(t, tau * 0.5f) +
+           0.25f * sine(hz * 5.4f, t) * decay(t, tau * 0.25f);
+}
+
+Effect finish(std::string name, Sound s, float peakDb) {
+    fadeEdges(s, 0.001f, 0.02f);
+    normalisePeak(s, peakDb);
+    return {std::move(name), false, std::move(s)};
+}
+
+Effect finishLoop(std::string name, Sound s, float peakDb) {
+    normalisePeak(s, peakDb);
+    return {std::move(name), true, std::move(s)};
+}
+
+Effect click() {
+    Rng rng(3);
+    return finish("ui_click",
+                  oneShot(0.06f,
+                          [&](float t) {
+                              return (0.7f * sine(2200.0f, t) + 0.3f * sine(1100.0f, t)) *
+                                         decay(t, 0.012f) +
+                                     0.3f * rng.bipolar() * decay(t, 0.0015f);
+                          }),
+                  -4.0f);
+}
+
+Effect back() {
+    return finish(
+        "ui_back",
+        oneShot(0.16f,
+                [](float t) {
+                    const float first = t < 0.06f ? sine(1250.0f, t) * decay(t, 0.02f) : 0.0f;
+                    const float t2 = t - 0.06f;
+                    const float second = t2 >= 0.0f ? sine(830.0f, t2) * decay(t2, 0.03f) *
+                                                          std::min(1.0f, t2 / 0.002f)
+                                                    : 0.0f;
+                    return first + second;
+                }),
+        -4.0f);
+}
+
+Effect purchase() {
+    Rng rng(5);
+    Svf bp;
+    bp.set(3500.0f, 0.3f);
+    // A register "chk" and two bright bells, then a few coin pings.
+    const float pings[4][2] = {
+        {0.22f, 4200.0f}, {0.27f, 5100.0f}, {0.31f, 4700.0f}, {0.36f, 5600.0f}};
+    return finish("purchase",
+                  oneShot(1.0f,
+                          [&](float t) {
+                              bp.process(rng.bipolar());
+                              float v = bp.band * decay(t, 0.03f) * 0.8f;
+                              v += 0.5f * bell(1568.0f, t, 0.35f);
+                              if (t > 0.09f) v += 0.5f * bell(2093.0f, t - 0.09f, 0.45f);
+                              for (const auto& p : pings)
+                                  if (t > p[0])
+                                      v += 0.12f * sine(p[1], t - p[0]) * decay(t - p[0], 0.06f);
+                              return v;
+                          }),
+                  -2.0f);
+}
+
+Effect errorBuzz() {
+    Oscillator a(Wave::Square), b(Wave::Square);
+    Svf lp;
+    lp.set(1600.0f, 0.1f);
+    return finish("error",
+                  oneShot(0.42f,
+                          [&](float t) {
+                              const bool on = t < 0.17f || (t > 0.22f && t < 0.4f);
+                              const float gate = on ? 1.0f : 0.0f;
+                              lp.process((a.next(140.0f) + b.next(148.0f)) * 0.5f * gate);
+                              return lp.low;
+                          }),
+                  -3.0f);
+}
+
+// A clean signal beep with a little third harmonic so it cuts through engine noise.
+Sound beep(float hz, float seconds) {
+    return oneShot(seconds, [=](float t) {
+        const float env = std::min(1.0f, t / 0.003f) * std::min(1.0f, (seconds - t) / 0.03f);
+        return (sine(hz, t) + 0.2f * sine(hz * 3.0f, t)) * env;
+    });
+}
+
+Effect checkpoint() {
+    const float notes[4] = {1046.5f, 1318.5f, 1568.0f, 2093.0f};
+    return finish("checkpoint",
+                  oneShot(1.1f,
+                          [&](float t) {
+                              float v = 0.0f;
+                              for (int i = 0; i < 4; ++i) {
+                                  const float s = t - 0.09f * float(i);
+                                  if (s > 0.0f)
+                                      v += (sine(notes[i], s) + 0.3f * sine(notes[i] * 2.0f, s)) *
+                                           decay(s, i == 3 ? 0.35f : 0.12f);
+                              }
+                              return v;
+                          }),
+                  -2.0f);
+}
+
+// Idle of a four-cylinder: 28 firings a second (840 rpm), one second loop.
+Effect engineIdle() {
+    const size_t n = framesOf(1.0f);
+    const int firings = 28;
+    const float cylinder[4] = {1.0f, 0.82f, 0.93f, 0.78f};
+    const float jitter[4] = {0.0f, 0.012f, -0.008f, 0.006f};
+    std::vector<float> excite(n, 0.0f);
+    std::vector<float> pulseEnv(n, 0.0f);
+    for (int k = 0; k < firings; ++k) {
+        const float when = (float(k) + jitter[k % 4]) / float(firings);
+        const size_t at = size_t(when * float(n) + float(n)) % n;
+        excite[at] += cylinder[k % 4];
+        for (size_t j = 0; j < framesOf(0.02f); ++j)
+            pulseEnv[(at + j) % n] += cylinder[k % 4] * decay(float(j) / kSampleRate, 0.006f);
+    }
+    const std::vector<float> noise = noiseTable(n, 77);
+    Svf body, pipe, hiss;
+    body.set(85.0f, 0.85f);
+    pipe.set(260.0f, 0.7f);
+    hiss.set(1400.0f, 0.2f);
+    OnePole tone;
+    tone.setCutoff(1800.0f);
+    // A steady harmonic bed on the crank rate (14 Hz, whole cycles in the loop)
+    // fills the gaps between firings; the firing order makes every second one strong.
+    std::vector<float> bed(n, 0.0f);
+    Rng phases(88);
+    for (int k = 1; k <= 60; ++k) {
+        const float f = 14.0f * float(k);
+        const float formant = 1.0f / (1.0f + std::pow((f - 110.0f) / 70.0f, 2.0f)) +
+                              0.35f / (1.0f + std::pow((f - 420.0f) / 160.0f, 2.0f));
+        const float a = formant * (k % 2 == 0 ? 1.0f : 0.35f) / std::sqrt(float(k));
+        const float ph = phases.uniform();
+        for (size_t i = 0; i < n; ++i)
+            bed[i] += a * std::sin(2.0f * kPi * (f * float(i) / kSampleRate + ph));
+    }
+    Sound s = circular(n, [&](size_t i) {
+        body.process(excite[i]);
+        pipe.process(excite[i]);
+        hiss.process(noise[i] * pulseEnv[i]);
+        return tone.lowpass(body.band * 1.0f + pipe.band * 0.45f + hiss.band * 0.6f);
+    });
+    // The bed sits about 5 dB under the firing pulses.
+    double pulsePower = 0.0, bedPower = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        pulsePower += double(s.samples[i]) * s.samples[i];
+        bedPower += double(bed[i]) * bed[i];
+    }
+    const float bedGain = 0.56f * float(std::sqrt(pulsePower / std::max(bedPower, 1e-12)));
+    for (size_t i = 0; i < n; ++i) s.samples[i] += bed[i] * bedGain;
+    return finishLoop("engine_idle", std::move(s), -3.0f);
+}
+
+// Tyre squeal: a wavering tone over a band of hiss; 1.5 s loop, every cycle whole.
+Effect tyreSqueal() {
+    const float seconds = 1.5f;
+    const size_t n = framesOf(seconds);
+    const std::vector<float> noise = noiseTable(n, 91);
+    Svf band;
+    OnePole smooth;
+    smooth.setCutoff(3500.0f);
+    const double f0 = 1100.0;                     // 1650 cycles in the loop
+    const double r1 = 2.0 / seconds, a1 = 0.035;  // slow waver
+    const double r2 = 9.0 / seconds, a2 = 0.012;  // fast chatter
+    return finishLoop(
+        "tyre_squeal",
+        circular(n,
+                 [&](size_t i) {
+                     const double t = double(i) / kSampleRate;
+                     const double twoPi = 2.0 * double(kPi);
+                     // Phase of f0 * (1 + a1 sin(2 pi r1 t) + a2 sin(2 pi r2 t)), integrated
+                     // exactly.
+                     const double phase =
+                         f0 * t + f0 * a1 * (1.0 - std::cos(twoPi * r1 * t)) / (twoPi * r1) +
+                         f0 * a2 * (1.0 - std::cos(twoPi * r2 * t)) / (twoPi * r2);
+                     const float p = float(twoPi * phase);
+                     const float tone =
+                         std::sin(p) + 0.45f * std::sin(2.0f * p) + 0.2f * std::sin(3.0f * p);
+                     const float amp = 0.8f + 0.2f * float(std::sin(twoPi * 3.0 / seconds * t));
+                     band.set(2100.0f + 300.0f * float(std::sin(twoPi * r1 * t)), 0.6f);
+                     band.process(noise[i]);
+                     return smooth.lowpass(tone * amp * 0.6f + band.band * 0.5f);
+                 }),
+        -2.0f);
+}
+
+// Collisions of three weights: thump, crunch, metal ring and, for the heavy one, debris.
+Effect hit(const char* name, float seconds, float weight, uint32_t seed) {
+    Rng rng(seed);
+    Svf crunch, debrisF;
+    crunch.set(1200.0f / weight, 0.3f);
+    debrisF.set(3500.0f, 0.4f);
+    const float metal[4] = {430.0f, 1130.0f, 1790.0f, 2650.0f};
+    std::vector<float> debrisAt;
+    for (int i = 0; i < int(weight * 8.0f); ++i)
+        debrisAt.push_back(0.05f + rng.uniform() * seconds * 0.55f);
+    float phase = 0.0f;
+    Sound s = oneShot(seconds, [&](float t) {
+        const float noise = rng.bipolar();
+        const float f = 45.0f + 70.0f * decay(t, 0.04f) / weight;
+        phase += f / kSampleRate;
+        float v = std::sin(2.0f * kPi * phase) * decay(t, 0.08f * weight) * 0.9f;
+        crunch.process(noise);
+        v += crunch.band * decay(t, 0.05f * weight * weight) * 1.2f;
+        for (int k = 0; k < 4; ++k)
+            v += 0.12f * sine(metal[k] / std::sqrt(weight), t) *
+                 decay(t, 0.12f * weight / float(k + 1));
+        float grit = 0.0f;
+        for (float d : debrisAt)
+            if (t > d && t < d + 0.03f) grit += decay(t - d, 0.006f);
+        debrisF.process(noise * grit);
+        v += debrisF.band * 0.8f;
+        return v;
+    });
+    return finish(name, std::move(s), -1.0f);
+}
+
+// Metal dragging on the road: rough band of noise with grainy level; loops.
+Effect scrape() {
+    const size_t n = framesOf(1.2f);
+    const std::vector<float> noise = noiseTable(n, 123);
+    const std::vector<float> grain = noiseTable(n, 321);
+    Svf band, squeal;
+    band.set(1500.0f, 0.55f);
+    squeal.set(3100.0f, 0.9f);
+    OnePole envF;
+    envF.setCutoff(25.0f);
+    return finishLoop("scrape",
+                      circular(n,
+                               [&](size_t i) {
+                                   const float g = 0.6f + 3.0f * std::fabs(envF.lowpass(grain[i]));
+                                   band.process(noise[i]);
+                                   squeal.process(noise[i]);
+                                   return (band.band * 0.8f + squeal.band * 0.25f) * g;
+                               }),
+                      -2.0f);
+}
+
+// Two reed-like tones a third apart through a nasal band: a car horn.
+Effect horn(const char* name, float lowHz, float highHz, float seconds, float cutoff) {
+    Oscillator a(Wave::Saw, 0.0f), b(Wave::Saw, 0.37f);
+    Svf f;
+    f.set(cutoff, 0.45f);
+    Sound s = oneShot(seconds, [&](float t) {
+        const float env = std::min(1.0f, t / 0.012f) * std::min(1.0f, (seconds - t) / 0.05f);
+        f.process((a.next(lowHz) + b.next(highHz)) * 0.5f);
+        return std::tanh(2.0f * (f.low * 0.7f + f.band * 0.5f)) * env;
+    });
+    return finish(name, std::move(s), -1.0f);
+}
+
+// Exhaust backfire: a bright crack over a short boom. The car plays it at a low
+// pitch (0.2 to 0.4), which turns the crack into a pop and the boom into a bang.
+Effect backfire() {
+    Rng rng(55);
+    Svf body;
+    body.set(1500.0f, 0.3f);
+    return finish("backfire",
+                  oneShot(0.3f,
+                          [&](float t) {
+                              const float noise = rng.bipolar();
+                              body.process(noise);
+                              return noise * decay(t, 0.004f) * 0.8f +
+                                     body.low * decay(t, 0.03f) * 1.5f +
+                                     sine(320.0f * (1.0f + decay(t, 0.01f)), t) * decay(t, 0.035f);
+                          }),
+                  -1.0f);
+}
+
+Effect pedestrianThud() {
+    Rng rng(66);
+    Svf muffle;
+    muffle.set(500.0f, 0.2f);
+    float phase = 0.0f;
+    return finish("ped_thud",
+                  oneShot(0.35f,
+                          [&](float t) {
+                              phase += (55.0f + 60.0f * decay(t, 0.03f)) / kSampleRate;
+                              muffle.process(rng.bipolar());
+                              return std::sin(2.0f * kPi * phase) * decay(t, 0.07f) +
+                                     muffle.low * decay(t, 0.04f) * 2.0f;
+                          }),
+                  -1.0f);
+}
+
+// Wind past the car: filtered noise whose colour drifts; 4 s loop.
+Effect wind() {
+    const float seconds = 4.0f;
+    const size_t n = framesOf(seconds);
+    const std::vector<float> noise = noiseTable(n, 202);
+    Svf f;
+    return finishLoop("wind",
+                      circular(n,
+                               [&](size_t i) {
+                                   const float t = float(i) / kSampleRate;
+                                   const float drift =
+                                       std::sin(2.0f * kPi * t / seconds) * 0.6f +
+                                       std::sin(2.0f * kPi * 3.0f * t / seconds) * 0.3f;
+                                   f.set(700.0f * std::pow(2.0f, drift), 0.35f);
+                                   f.process(noise[i]);
+                                   return f.low * 0.6f + f.band * 0.5f;
+                               }),
+                      -4.0f);
+}
+
+}  // namespace
+
+std::vector<Effect> soundEffects() {
+    std::vector<Effect> out;
+    out.push_back(click());
+    out.push_back(back());
+    out.push_back(purchase());
+    out.push_back(errorBuzz());
+    out.push_back(finish("countdown_beep", beep(880.0f, 0.22f), -2.0f));
+    out.push_back(finish("start_beep", beep(1760.0f, 0.6f), -2.0f));
+    out.push_back(checkpoint());
+    out.push_back(engineIdle());
+    out.push_back(tyreSqueal());
+    out.push_back(hit("hit_light", 0.45f, 0.7f, 1001));
+    out.push_back(hit("hit_medium", 0.8f, 1.0f, 1002));
+    out.push_back(hit("hit_heavy", 1.4f, 1.5f, 1003));
+    out.push_back(scrape());
+    out.push_back(horn("horn1", 415.0f, 523.0f, 0.7f, 2400.0f));
+    out.push_back(horn("horn2", 311.0f, 370.0f, 0.9f, 1500.0f));
+    out.push_back(backfire());
+    out.push_back(pedestrianThud());
+    out.push_back(wind());
+    return out;
+}
+
+}  // namespace synth
