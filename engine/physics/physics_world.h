@@ -1,0 +1,190 @@
+#pragma once
+// Private to engine/physics: the Bullet world behind the components. Game code
+// never includes this header.
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/contact.h"
+#include "engine/core/math.h"
+#include "engine/physics/raycast_hit.h"
+
+namespace eng {
+class Collider;
+class RigidBody;
+class WheelCollider;
+}  // namespace eng
+
+namespace eng::physics_detail {
+
+/// User pointer of every Bullet object: what the filter and the queries need.
+struct Entry {
+    Collider* collider = nullptr;  // own object of one collider (static or trigger)
+    RigidBody* body = nullptr;     // compound of a rigid body
+    RigidBody* owner = nullptr;    // the rigid body it moves with (null: static)
+    unsigned layerBits = 0;
+    unsigned collideMask = 0;
+    bool dynamic = false;
+    bool trigger = false;
+    bool empty = false;  // body without colliders: touches nothing
+};
+
+struct ColliderImpl {
+    uint32_t serial = 0;
+    RigidBody* attached = nullptr;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btStridingMeshInterface> mesh;
+    std::unique_ptr<btCollisionObject> object;  // static or trigger collider
+    Entry entry;
+    int layer = 0;
+    Vec3 offset{0.0f};  // shape centre in the object's frame, scaled
+    float volume = 0.0f;
+    Vec3 lastPos{0.0f};
+    Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
+    bool dirty = true;
+};
+
+struct BodyImpl {
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;
+    std::unique_ptr<btRigidBody> rb;
+    std::vector<Collider*> colliders;  // compound children, in order
+    Entry entry;
+    Vec3 com{0.0f};  // local centre of mass in use
+    Vec3 lastPos{0.0f};
+    Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 prevVelocity{0.0f};
+    int wheelCount = 0;
+    bool dirty = true;
+    bool inWorld = false;
+    bool hasMovePos = false, hasMoveRot = false;
+    Vec3 movePos{0.0f};
+    Quat moveRot{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class PhysicsWorld {
+  public:
+    /// The installed world, or null.
+    static PhysicsWorld* get();
+    static void create();
+    static void destroy();
+
+    PhysicsWorld();
+    ~PhysicsWorld();
+
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void colliderChanged(Collider& c);
+    void materialChanged(Collider& c);
+    void addBody(RigidBody& b);
+    void removeBody(RigidBody& b);
+    /// Mass, kinematic flag, gravity, centre of mass or sleeping changed.
+    void bodyChanged(RigidBody& b);
+    void addWheel(WheelCollider& w);
+    void removeWheel(WheelCollider& w);
+
+    /// Builds what changed since the last step (called before steps and queries).
+    void flush();
+    void step(float dt);
+    void setUnloading(bool u) { mUnloading = u; }
+
+    void filtersChanged();
+    void refreshCollider(Collider& c);
+    void forgetIgnoredPairs(const Collider& c);
+    bool pairIgnored(const Collider* a, const Collider* b) const;
+    std::vector<std::pair<const Collider*, const Collider*>>& ignoredPairs() { return mIgnored; }
+
+    bool raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit, unsigned mask,
+                 bool triggers, const RigidBody* exclude);
+    int raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
+                   std::vector<RaycastHit>& hits, unsigned mask, bool triggers);
+    int overlap(btConvexShape& shape, const Vec3& center, const Quat& rot,
+                std::vector<Collider*>& out, unsigned mask, bool triggers);
+    int overlapSphere(const Vec3& c, float r, std::vector<Collider*>& out, unsigned mask,
+                      bool triggers);
+    int overlapBox(const Vec3& c, const Vec3& he, const Quat& q, std::vector<Collider*>& out,
+                   unsigned mask, bool triggers);
+
+    void gravityChanged();
+    int activePairCount() const { return static_cast<int>(mPairs.size()); }
+    btDiscreteDynamicsWorld& bullet() { return *mWorld; }
+
+    /// Collider hit in a Bullet object (child index for compounds).
+    static Collider* colliderOf(const btCollisionObject* obj, int childIndex);
+    /// Layer the collider had when last synced (-1 when not in the world).
+    static int layerOf(const Collider* c);
+    static bool pairAllowed(const Entry& a, const Entry& b);
+
+  private:
+    struct PairData {
+        uint64_t key = 0;
+        Collider* a = nullptr;
+        Collider* b = nullptr;
+        RigidBody* bodyA = nullptr;  // the bodies they move with (null: static)
+        RigidBody* bodyB = nullptr;
+        bool trigger = false;
+        int count = 0;
+        std::array<ContactPoint, Collision::kMaxContacts> points{};  // normals from b toward a
+        Vec3 impulseOnA{0.0f};
+        Vec3 velA{0.0f}, velB{0.0f};
+    };
+    enum class EventKind { Enter, Stay, Exit, ExitRemoved };
+    struct Event {
+        EventKind kind;
+        PairData data;
+    };
+
+    void rebuildCollider(Collider& c);
+    void rebuildBody(RigidBody& b);
+    void updateBodyEntry(RigidBody& b);
+    void updateColliderEntry(Collider& c);
+    void refreshObject(btCollisionObject* obj);
+    void removeOwnObject(ColliderImpl& ci);
+    void reattachAll();
+    RigidBody* resolveBody(const Collider& c) const;
+    void syncBefore();
+    void syncAfter(float dt);
+    void stepWheel(WheelCollider& w, float dt);
+    void gatherPairs();
+    void deliverEvents();
+    void deliver(const Event& e, bool sideA);
+    void dropPairsOf(const Collider& c);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> mConfig;
+    std::unique_ptr<btCollisionDispatcher> mDispatcher;
+    std::unique_ptr<btDbvtBroadphase> mBroadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> mSolver;
+    std::unique_ptr<btDiscreteDynamicsWorld> mWorld;
+    std::unique_ptr<btOverlapFilterCallback> mFilter;
+    std::unique_ptr<btSphereShape> mQuerySphere;
+    std::unique_ptr<btBoxShape> mQueryBox;
+    btCollisionObject mQueryObject;
+
+    std::vector<Collider*> mColliders;
+    std::vector<RigidBody*> mBodies;
+    std::vector<WheelCollider*> mWheels;
+    std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
+    std::vector<PairData> mPairs, mScratch;
+    std::vector<Event> mEvents;
+    std::vector<RaycastHit>* mAllHits = nullptr;
+    uint32_t mNextSerial = 1;
+    bool mStructureDirty = false;
+    bool mReattach = false;
+    bool mDelivering = false;
+    bool mUnloading = false;
+};
+
+/// Layer collision matrix: bit j of row i set when layers i and j collide.
+std::array<unsigned, 32>& layerMatrix();
+int wheelLayer();
+Vec3& globalGravity();
+
+inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+}  // namespace eng::physics_detail

@@ -1,0 +1,148 @@
+// Contact and zone events after the step: enter / stay / exit, the contact
+// record, disabling mid-overlap, the layer matrix and ignored pairs.
+#include "physics_fixture.h"
+
+using namespace eng;
+using Lines = std::vector<std::string>;
+
+TEST_F(PhysicsTest, ContactEnterStayExitWithImpactRecord) {
+    auto* g = ground();
+    auto* b = box("Box", {0, 0.5f + 5.0f, 0}, {1, 1, 1}, 10.0f);
+    auto* onBox = b->addComponent<EventLog>();
+    auto* onGround = g->addComponent<EventLog>();
+    // Falls 5 m: about sqrt(2 g h) = 9.9 m/s at impact.
+    Collision first;
+    for (int i = 0; i < 100 && onBox->lines.empty(); ++i) steps(1);
+    ASSERT_EQ(onBox->lines, (Lines{"enter:Ground"}));
+    first = onBox->last;
+    EXPECT_EQ(first.collider, g->getComponent<BoxCollider>());
+    EXPECT_EQ(first.thisCollider, b->getComponent<BoxCollider>());
+    EXPECT_EQ(first.rigidbody, nullptr);
+    EXPECT_EQ(first.sceneObject, g);
+    EXPECT_NEAR(first.relativeVelocity.y, 9.9f,
+                0.5f);  // ground relative to the falling box: upward
+    EXPECT_GT(first.contactCount, 0);
+    EXPECT_GT(first.contacts[0].normal.y, 0.99f);  // from the ground toward the box
+    EXPECT_GT(first.impulse.y, 10.0f * 9.0f);
+    EXPECT_EQ(onGround->lines, (Lines{"enter:Box"}));
+    EXPECT_EQ(onGround->last.rigidbody, b->getComponent<RigidBody>());
+    EXPECT_LT(onGround->last.contacts[0].normal.y, -0.99f);
+
+    steps(20);
+    EXPECT_EQ(onBox->takeFolded(), (Lines{"enter:Ground", "stay:Ground"}));
+    EXPECT_NEAR(onBox->last.relativeVelocity.y, first.relativeVelocity.y,
+                1e-5f);  // of the first contact
+    b->transform().setPosition({0, 10, 0});
+    steps(2);
+    EXPECT_EQ(onBox->takeFolded(), (Lines{"exit:Ground"}));
+    onGround->lines.clear();
+    steps(5);
+    EXPECT_TRUE(onGround->lines.empty());
+}
+
+TEST_F(PhysicsTest, EventsReachTheBodyObjectOfAChildCollider) {
+    ground();
+    auto* car = SceneObject::create("Car");
+    car->transform().setPosition({0, 1, 0});
+    car->addComponent<RigidBody>()->setMass(100.0f);
+    auto* onCar = car->addComponent<EventLog>();
+    auto* col = SceneObject::create("collision", car);
+    col->addComponent<BoxCollider>()->setSize({2, 1, 4});
+    auto* onChild = col->addComponent<EventLog>();
+    steps(40);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"enter:Ground", "stay:Ground"}));
+    EXPECT_EQ(onChild->takeFolded(), (Lines{"enter:Ground", "stay:Ground"}));
+    EXPECT_EQ(onCar->last.thisCollider, col->getComponent<BoxCollider>());
+}
+
+TEST_F(PhysicsTest, ZoneReportsBodiesPassingThrough) {
+    auto* zone = box("Zone", {0, 0, 0}, {2, 2, 2}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    auto* b = box("Runner", {-3, 0, 0}, {0.5f, 0.5f, 0.5f}, 1.0f);
+    auto* onRunner = b->addComponent<EventLog>();
+    auto* rb = b->getComponent<RigidBody>();
+    rb->setUseGravity(false);
+    rb->setVelocity({5, 0, 0});
+    steps(60);  // 6 m: in and out again
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Runner", "tstay:Runner", "texit:Runner"}));
+    EXPECT_EQ(onRunner->takeFolded(), (Lines{"tenter:Zone", "tstay:Zone", "texit:Zone"}));
+    EXPECT_NEAR(rb->velocity().x, 5.0f, 1e-4f);  // zones push nothing
+}
+
+TEST_F(PhysicsTest, ZoneSeesParkedKinematicAndStaticCollidersAndExitOnDisable) {
+    auto* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    auto* parked = box("Parked", {0.5f, 0, 0}, {1, 1, 1}, -1.0f);
+    box("Post", {-1, 0, 0}, {0.5f, 3, 0.5f});
+    steps(3);
+    auto lines = onZone->takeFolded();
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    EXPECT_EQ(lines, (Lines{"tenter:Parked", "tenter:Post", "tstay:Parked", "tstay:Post"}));
+
+    auto* pc = parked->getComponent<BoxCollider>();
+    pc->setEnabled(false);  // exit at once, then silence
+    EXPECT_EQ(onZone->lines, (Lines{"texit:Parked"}));
+    onZone->lines.clear();
+    steps(2);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:Post"}));
+    pc->setEnabled(true);
+    steps(1);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:Post", "tenter:Parked"}));
+    parked->setActive(false);
+    EXPECT_EQ(onZone->lines, (Lines{"texit:Parked"}));
+    onZone->lines.clear();
+    SceneObject::destroy(SceneObject::find("Post"));
+    steps(1);  // destroyed at the end of that frame
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:Post", "texit:Post"}));
+}
+
+TEST_F(PhysicsTest, LayerMatrixDecidesContactsAndZones) {
+    int debris = Layers::add("debris");
+    auto* g = ground();
+    auto* zone = box("Zone", {0, 2, 0}, {3, 1, 3}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    auto* b = box("Box", {0, 4, 0}, {1, 1, 1}, 1.0f);
+    b->setLayer(debris);
+    zone->setLayer(debris);
+    Physics::ignoreLayerCollision(debris, 0, true);
+    EXPECT_TRUE(Physics::getIgnoreLayerCollision(0, debris));
+    steps(60);
+    EXPECT_LT(b->transform().position().y, -2.0f);  // fell through the ground
+    EXPECT_FALSE(onZone->lines.empty());            // debris still meets debris
+
+    Physics::ignoreLayerCollision(debris, debris, true);
+    onZone->lines.clear();
+    b->transform().setPosition({0, 2, 0});
+    steps(2);
+    EXPECT_TRUE(onZone->lines.empty());
+
+    Physics::ignoreLayerCollision(0, debris, false);
+    b->transform().setPosition({0, 1, 0});
+    b->getComponent<RigidBody>()->setVelocity({0, 0, 0});
+    steps(40);
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.05f);
+    (void)g;
+}
+
+TEST_F(PhysicsTest, IgnoredColliderPairPassesThroughUntilAllowed) {
+    auto* g = ground();
+    auto* b = box("Box", {0, 1, 0}, {1, 1, 1}, 1.0f);
+    auto* onBox = b->addComponent<EventLog>();
+    auto* gc = g->getComponent<BoxCollider>();
+    auto* bc = b->getComponent<BoxCollider>();
+    steps(20);
+    EXPECT_EQ(onBox->takeFolded(), (Lines{"enter:Ground", "stay:Ground"}));
+    Physics::ignoreCollision(*bc, *gc, true);
+    EXPECT_TRUE(Physics::getIgnoreCollision(*gc, *bc));
+    steps(1);
+    EXPECT_EQ(onBox->takeFolded(), (Lines{"exit:Ground"}));
+    steps(20);
+    EXPECT_LT(b->transform().position().y, 0.0f);
+    Physics::ignoreCollision(*bc, *gc, false);
+    b->transform().setPosition({0, 1, 0});
+    b->getComponent<RigidBody>()->setVelocity({0, 0, 0});
+    steps(30);
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.05f);
+    EXPECT_EQ(onBox->takeFolded().front(), "enter:Ground");
+}
