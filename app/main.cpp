@@ -15,6 +15,12 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/platform/frame_pacer.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/platform_module.h"
+#include "engine/platform/window.h"
+#include "engine/render/render_module.h"
+#include "engine/render/renderer.h"
 
 #ifndef KERBLINE_ASSET_DIR
 #define KERBLINE_ASSET_DIR "assets"
@@ -25,12 +31,29 @@
 
 namespace {
 
-std::string defaultPrefsFile() {
-    char* dir = SDL_GetPrefPath("Kerbline", "kerbline");
-    if (!dir) return "kerbline-prefs.json";
-    std::string f = std::string(dir) + "prefs.json";
-    SDL_free(dir);
-    return f;
+std::string defaultPrefsFile() { return eng::Platform::userDataFolder() + "prefs.json"; }
+
+// Opens the window and the renderer; without a display the run goes on headless.
+bool startVideo(app::Options& o) {
+    if (!o.headless) {
+        eng::WindowOptions w;
+        w.width = o.width;
+        w.height = o.height;
+        w.fullscreen = o.fullscreen;
+        if (!eng::platform::install(true) || !eng::Window::open(w)) {
+            eng::Log::warning("[platform] no window could be opened; running headless");
+            o.headless = true;
+        }
+    }
+    if (o.headless) {
+        eng::platform::install(false);
+        eng::render::install(false, o.width, o.height);
+        return false;
+    }
+    eng::Vec2 d = eng::Window::drawableSize();
+    eng::render::install(true, int(d.x), int(d.y));
+    eng::Platform::setResizeHandler([](int w, int h) { eng::Renderer::setScreenSize(w, h); });
+    return true;
 }
 
 void setUpResources(const app::Options& o) {
@@ -67,7 +90,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     setUpResources(opt);
+    eng::FramePacer startClock;
     eng::Engine::init();
+    const bool windowed = startVideo(opt);
     if (!app::installModules(opt)) return 2;
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile.empty() ? defaultPrefsFile() : opt.prefsFile);
@@ -78,11 +103,30 @@ int main(int argc, char** argv) {
     }
     eng::Log::info(std::string("kerbline started") + (opt.headless ? " (headless)" : ""));
 
-    while (!timeUp(opt)) eng::Engine::runFrame(opt.dt);
+    // In a window frames take real time, paced to Time::targetFrameRate();
+    // headless frames advance by the fixed --dt.
+    eng::FramePacer pacer;
+    bool first = true;
+    while (!timeUp(opt)) {
+        const float dt = windowed ? pacer.tick() : opt.dt;
+        eng::Platform::pumpEvents();
+        eng::Engine::runFrame(dt);
+        if (first) {
+            first = false;
+            eng::Log::info("[platform] first frame after " + std::to_string(int(startClock.elapsed() * 1000.0)) +
+                           " ms on " + eng::Renderer::deviceName());
+        }
+        // Screenshots read the frame just drawn, before the swap shows it.
+        if (eng::Platform::takeScreenshotRequest()) eng::Renderer::saveScreenshot(eng::Platform::newScreenshotPath());
+        if (!opt.screenshotFile.empty() && timeUp(opt)) eng::Renderer::saveScreenshot(opt.screenshotFile);
+        if (windowed) eng::Window::swap();
+    }
 
     eng::Engine::applicationQuit();
     eng::Prefs::save();
     eng::Engine::shutdown();
     app::shutdownModules();
+    eng::render::shutdown();
+    eng::platform::shutdown();
     return app::scriptFailed() ? 3 : 0;
 }

@@ -1,22 +1,122 @@
 #include "app/modules.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "app/script_runner.h"
+#include "engine/ads/ads_module.h"
+#include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/input/input_inject.h"
+#include "engine/input/input_module.h"
+#include "engine/physics/physics_module.h"
+#include "engine/render/renderer.h"
+#include "engine/spline/spline_module.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
+#include "engine/ui/ui_module.h"
+#include "engine/ui/ui_rect.h"
 
 namespace app {
 namespace {
 std::unique_ptr<ScriptRunner> gScript;
 
+// Pointers held down by the script ("press NAME"), by object name.
+struct ScriptPointer {
+    int id;
+    eng::Vec2 position;
+};
+std::map<std::string, ScriptPointer> gScriptPointers;
+int gNextScriptPointer = 1000;
+
+eng::SceneObject* findActive(const std::string& name, std::string& why) {
+    eng::SceneObject* o = eng::SceneObject::find(name);
+    if (!o) why = "no active object named " + name;
+    return o;
+}
+
+bool scriptClick(const std::string& name, std::string& why) {
+    eng::SceneObject* o = findActive(name, why);
+    if (!o) return false;
+    if (auto* b = o->getComponent<eng::ui::Button>()) {
+        if (!b->isActiveAndEnabled() || !b->interactable()) {
+            why = "the button is not interactable";
+            return false;
+        }
+        b->onClick.invoke();
+        return true;
+    }
+    if (auto* t = o->getComponent<eng::ui::Toggle>()) {
+        if (!t->isActiveAndEnabled() || !t->interactable()) {
+            why = "the toggle is not interactable";
+            return false;
+        }
+        t->setIsOn(!t->isOn());
+        return true;
+    }
+    why = "no button on " + name;
+    return false;
+}
+
+bool scriptPress(const std::string& name, bool down, std::string& why) {
+    if (!down) {
+        if (!gScriptPointers.erase(name)) {
+            why = "it was not pressed";
+            return false;
+        }
+        return true;
+    }
+    eng::SceneObject* o = findActive(name, why);
+    if (!o) return false;
+    auto* r = o->getComponent<eng::ui::UiRect>();
+    if (!r) {
+        why = "it is not a UI object";
+        return false;
+    }
+    gScriptPointers[name] = ScriptPointer{gNextScriptPointer++, r->screenRect().center()};
+    return true;
+}
+
+std::optional<std::string> scriptText(const std::string& name) {
+    std::string why;
+    eng::SceneObject* o = findActive(name, why);
+    if (!o) return std::nullopt;
+    if (auto* t = o->getComponent<eng::ui::Text>()) return t->text();
+    if (auto* t = o->getComponentInChildren<eng::ui::Text>()) return t->text();
+    return std::nullopt;
+}
+
 ScriptHooks makeScriptHooks() {
     ScriptHooks h;
+    h.click = scriptClick;
+    h.press = scriptPress;
+    h.text = scriptText;
+    h.key = [](const std::string& k, bool down) {
+        return down ? eng::input::injectKeyDown(k) : eng::input::injectKeyUp(k);
+    };
+    h.screenshot = [](const std::string& file) { return eng::Renderer::saveScreenshot(file); };
     return h;
+}
+
+// The input module's pointers plus those the script holds down.
+void feedWithScriptPointers(std::vector<eng::ui::PointerInput>& out) {
+    eng::ui::readInputPointers(out);
+    for (auto& [name, p] : gScriptPointers) out.push_back({p.id, p.position, true});
 }
 }  // namespace
 
 bool installModules(const Options& o) {
+    eng::physics::install();
+    eng::input::install();
+    eng::audio::install(o.headless);
+    eng::spline::install();
+    eng::ui::install();
+    eng::ads::install();
     if (!o.scriptFile.empty()) {
         gScript = std::make_unique<ScriptRunner>();
         std::string error;
@@ -26,14 +126,21 @@ bool installModules(const Options& o) {
             return false;
         }
         gScript->setHooks(makeScriptHooks());
+        eng::ui::EventSystem::setFeed(feedWithScriptPointers);
         // Before input, so injected keys and pointers count in the same frame.
-        eng::Engine::addSystem(gScript.get(), -100);
+        eng::Engine::addSystem(gScript.get(), -200);
     }
     return true;
 }
 
 void shutdownModules() {
     if (gScript) eng::Engine::removeSystem(gScript.get());
+    eng::ads::shutdown();
+    eng::ui::shutdown();
+    eng::spline::shutdown();
+    eng::audio::shutdown();
+    eng::input::shutdown();
+    eng::physics::shutdown();
 }
 
 bool scriptFailed() { return gScript && gScript->failed(); }

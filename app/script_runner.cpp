@@ -132,7 +132,7 @@ bool ScriptRunner::step() {
                 mWaiting = true;
                 mWaitUntil = now() + std::stod(a0);
             }
-            if (now() + 1e-9 < mWaitUntil) return true;
+            if (now() + 1e-4 < mWaitUntil) return true;  // the clock is a float sum of frame times
             mWaiting = false;
         } else if (c.verb == "wait-scene" || c.verb == "wait-active") {
             if (!mWaiting) {

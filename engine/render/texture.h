@@ -3,6 +3,7 @@
 // or from pixels made in code. GPU upload happens lazily in the GL backend;
 // the null backend keeps only the size and pixels.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,12 @@ namespace eng {
 class Texture : public Resource {
 public:
     enum class Format { RGBA8, R8 };
+    Texture() = default;
+    ~Texture() override;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    /// Reads a PNG (any channel count, stored as RGBA8, smooth and repeating); nullptr and a log line on failure.
+    static std::shared_ptr<Texture> loadPng(const std::filesystem::path& file);
     /// Copies `pixels` (w*h*4 bytes for RGBA8, w*h for R8), rows bottom to top.
     static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* pixels, Format f = Format::RGBA8,
                                                bool smooth = true, bool repeat = false);
@@ -29,6 +36,8 @@ public:
     /// Backend handle (GL texture name), 0 until uploaded.
     mutable unsigned gpuHandle = 0;
     mutable unsigned gpuVersion = 0;
+    /// Backend instance that made gpuHandle (names from an older one are not reused).
+    mutable unsigned gpuContext = 0;
 
 private:
     int mWidth = 0, mHeight = 0;
@@ -37,5 +46,8 @@ private:
     std::vector<uint8_t> mPixels;
     unsigned mVersion = 1;
 };
+
+/// Registers the ".png" file loader with Resources.
+void registerTextureLoader();
 
 }  // namespace eng

@@ -1,0 +1,35 @@
+#pragma once
+// The game window with its OpenGL 3.3 core context (SDL2). One window per run.
+#include <string>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+struct WindowOptions {
+    std::string title = "Kerbline";
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool resizable = true;
+    bool vsync = true;
+    bool hidden = false;  ///< tests and benchmarks render without showing the window
+};
+
+class Window {
+public:
+    /// Opens the window and makes its GL context current. False (and a log line) on failure.
+    static bool open(const WindowOptions& o);
+    static void close();
+    static bool isOpen();
+    /// Size in window coordinates and in drawable pixels (they differ on high-DPI screens).
+    static Vec2 size();
+    static Vec2 drawableSize();
+    static void setFullscreen(bool on);
+    static bool fullscreen();
+    static void setVsync(bool on);
+    static void setTitle(const std::string& t);
+    /// Shows the frame drawn since the last swap.
+    static void swap();
+};
+
+}  // namespace eng

@@ -1,0 +1,870 @@
+// OpenGL 3.3 core backend (through libepoxy). Passes per frame: shadow map
+// (one or two cascades in one atlas), sky, opaque, blended, particles and
+// flares, debug lines; then the 2D overlay in present.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/render/backend.h"
+#include "engine/render/gl_shaders.h"
+#include "engine/render/lamp_flare.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/sky_dome.h"
+#include "engine/render/texture.h"
+
+namespace eng::render_detail {
+namespace {
+
+struct Vertex {
+    float pos[3];
+    float normal[3];
+    uint8_t color[4];
+    float uv[2];
+};
+static_assert(sizeof(Vertex) == 36);
+
+struct UiVertex {
+    float pos[2];
+    float uv[2];
+    uint8_t color[4];
+};
+
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+GLuint compile(GLenum type, const char* src, const char* what, const char* defines) {
+    GLuint s = glCreateShader(type);
+    const char* srcs[3] = {shaders::kGlslHeader, defines, src};
+    glShaderSource(s, 3, srcs, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::error(std::string("[render] shader ") + what + " failed: " + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, const char* what, const char* defines = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, what, defines), f = compile(GL_FRAGMENT_SHADER, fs, what, defines);
+    if (!v || !f) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::error(std::string("[render] program ") + what + " failed: " + log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+unsigned gLiveContext = 0;  // the backend instance whose names are valid now
+
+// Names from another backend instance may belong to a different context: left alone.
+void releaseMesh(Mesh::Gpu& g) {
+    if (g.context != gLiveContext) {
+        g = {};
+        return;
+    }
+    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    if (g.vbo) glDeleteBuffers(1, &g.vbo);
+    if (g.ibo) glDeleteBuffers(1, &g.ibo);
+    g = {};
+}
+void releaseTexture(unsigned t, unsigned context) {
+    if (context != gLiveContext) return;
+    GLuint id = t;
+    glDeleteTextures(1, &id);
+}
+
+void setMainLayout() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, pos));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, normal));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), (void*)offsetof(Vertex, color));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+}
+
+struct MainProgram {
+    GLuint id = 0;
+    GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient,
+        camPos, camFwd, fogColor, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist, shadowStrength,
+        normalBias, shadowTexel, hasTex;
+    void locate() {
+        auto L = [&](const char* n) { return glGetUniformLocation(id, n); };
+        model = L("uModel");
+        viewProj = L("uViewProj");
+        normalMat = L("uNormalMat");
+        color = L("uColor");
+        tex = L("uTex");
+        fogMode = L("uFogMode");
+        lightDir = L("uLightDir");
+        lightColor = L("uLightColor");
+        ambient = L("uAmbient");
+        camPos = L("uCamPos");
+        camFwd = L("uCamFwd");
+        fogColor = L("uFogColor");
+        fogRange = L("uFogRange");
+        shadowMap = L("uShadowMap");
+        shadowMat = L("uShadowMat");
+        cascades = L("uCascades");
+        cascadeSplit = L("uCascadeSplit");
+        shadowDist = L("uShadowDist");
+        shadowStrength = L("uShadowStrength");
+        normalBias = L("uNormalBias");
+        shadowTexel = L("uShadowTexel");
+        hasTex = L("uHasTex");
+    }
+};
+
+class GlBackend : public Backend {
+public:
+    bool init() {
+        static unsigned instances = 0;
+        mContext = ++instances;
+        gLiveContext = mContext;
+        if (epoxy_gl_version() < 33) {
+            Log::warning("[render] OpenGL " + std::to_string(epoxy_gl_version()) + " found, 3.3 needed");
+            return false;
+        }
+        state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        const char* variants[kVariants] = {"#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
+                                           "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
+        for (int i = 0; i < kVariants; ++i) {
+            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, "main", variants[i]);
+            if (!mProgs[i].id) return false;
+            mProgs[i].locate();
+            glUseProgram(mProgs[i].id);
+            glUniform1i(mProgs[i].tex, 0);
+            glUniform1i(mProgs[i].shadowMap, 1);
+        }
+        mDepth = link(shaders::kDepthVs, shaders::kDepthFs, "depth");
+        mUi = link(shaders::kUiVs, shaders::kUiFs, "ui");
+        if (!mDepth || !mUi) return false;
+        mDepthModel = glGetUniformLocation(mDepth, "uModel");
+        mDepthViewProj = glGetUniformLocation(mDepth, "uViewProj");
+        mUiScreen = glGetUniformLocation(mUi, "uScreen");
+        mUiGlyph = glGetUniformLocation(mUi, "uGlyph");
+        glUseProgram(mUi);
+        glUniform1i(glGetUniformLocation(mUi, "uTex"), 0);
+        glUseProgram(0);
+
+        uint8_t white[4] = {255, 255, 255, 255};
+        mWhite = Texture::fromPixels(1, 1, white);
+        // Soft round sprite for particles and lamp glows.
+        const int gs = 64;
+        std::vector<uint8_t> glow(gs * gs * 4);
+        for (int y = 0; y < gs; ++y)
+            for (int x = 0; x < gs; ++x) {
+                float dx = (x + 0.5f) / gs * 2 - 1, dy = (y + 0.5f) / gs * 2 - 1;
+                float r = std::sqrt(dx * dx + dy * dy);
+                float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+                a = a * a * (3 - 2 * a);
+                uint8_t* p = &glow[(y * gs + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = toByte(a);
+            }
+        mGlow = Texture::fromPixels(gs, gs, glow.data());
+        MeshBuilder b;
+        b.addSphere(Vec3(0.0f), 1.0f, 24, 12);
+        mSkyMesh = b.build();
+        mSkyMesh->setDynamic(true);
+
+        glGenVertexArrays(1, &mStreamVao);
+        glGenBuffers(1, &mStreamVbo);
+        glBindVertexArray(mStreamVao);
+        glBindBuffer(GL_ARRAY_BUFFER, mStreamVbo);
+        setMainLayout();
+        glGenVertexArrays(1, &mUiVao);
+        glGenBuffers(1, &mUiVbo);
+        glBindVertexArray(mUiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, mUiVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
+        glBindVertexArray(0);
+        releaseMeshGpu = &releaseMesh;
+        releaseTextureGpu = &releaseTexture;
+        Log::info("[render] OpenGL renderer: " + state().device);
+        return true;
+    }
+
+    ~GlBackend() override {
+        mWhite.reset();
+        mGlow.reset();
+        mSkyMesh.reset();
+        if (mShadowTex) glDeleteTextures(1, &mShadowTex);
+        if (mShadowFbo) glDeleteFramebuffers(1, &mShadowFbo);
+        glDeleteBuffers(1, &mStreamVbo);
+        glDeleteVertexArrays(1, &mStreamVao);
+        glDeleteBuffers(1, &mUiVbo);
+        glDeleteVertexArrays(1, &mUiVao);
+        for (auto& p : mProgs) glDeleteProgram(p.id);
+        glDeleteProgram(mDepth);
+        glDeleteProgram(mUi);
+        // Meshes and textures that outlive the backend keep stale names; they
+        // are dropped with the context.
+        releaseMeshGpu = nullptr;
+        releaseTextureGpu = nullptr;
+        gLiveContext = 0;
+    }
+
+    void renderScene(const SceneList& s) override {
+        const FrameView& v = s.view;
+        mStats = &state().stats;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, v.width, v.height);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_SCISSOR_TEST);
+        const Color clear = v.hasCamera ? v.clear : Color::black();
+        glClearColor(clear.r, clear.g, clear.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!v.hasCamera) return;
+
+        const RenderSettings& rs = RenderSettings::get();
+        ShadowType shadowType = s.light ? s.light->shadows : ShadowType::None;
+        if (rs.shadowQuality == ShadowQuality::Disable) shadowType = ShadowType::None;
+        if (rs.shadowQuality == ShadowQuality::HardOnly && shadowType == ShadowType::Soft) shadowType = ShadowType::Hard;
+        if (shadowType != ShadowType::None) renderShadows(s, shadowType);
+        mCur = -1;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, v.width, v.height);
+        mShadowType = shadowType;
+        setFrameUniforms(s, shadowType);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, mShadowTex);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        mBoundMaterial = nullptr;
+        for (const DrawItem& d : s.opaque) drawItem(d);
+        // The sky after opaque geometry, pinned to the far plane: only uncovered
+        // pixels get shaded (software rasterisers test depth before shading).
+        drawSky(v);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        for (const DrawItem& d : s.blended) drawItem(d);
+        drawParticles(v);
+        drawFlares(v);
+        drawDebugLines(v);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
+
+    void renderOverlay() override {
+        auto& q = quads2d();
+        state().stats.quads2d = static_cast<int>(q.size());
+        if (q.empty()) return;
+        const int sw = state().screenW, sh = state().screenH;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, sw, sh);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(mUi);
+        glUniform2f(mUiScreen, float(sw), float(sh));
+        glBindVertexArray(mUiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, mUiVbo);
+        mUiVerts.clear();
+        for (const Quad2D& e : q) appendQuad(e);
+        glBufferData(GL_ARRAY_BUFFER, mUiVerts.size() * sizeof(UiVertex), mUiVerts.data(), GL_STREAM_DRAW);
+        // Batches of the same texture, mode and clip.
+        size_t start = 0;
+        while (start < q.size()) {
+            size_t end = start + 1;
+            while (end < q.size() && q[end].tex == q[start].tex && q[end].glyph == q[start].glyph &&
+                   q[end].clip == q[start].clip)
+                ++end;
+            const Quad2D& f = q[start];
+            bindTexture(f.tex ? f.tex : mWhite.get(), 0);
+            glUniform1i(mUiGlyph, f.glyph && f.tex ? 1 : 0);
+            if (f.clip.w > 0.0f) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(int(std::floor(f.clip.x)), int(std::floor(f.clip.y)), int(std::ceil(f.clip.w)),
+                          int(std::ceil(std::max(f.clip.h, 0.0f))));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glDrawArrays(GL_TRIANGLES, GLint(start * 6), GLsizei((end - start) * 6));
+            ++state().stats.drawCalls;
+            start = end;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
+
+    bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
+        w = state().screenW;
+        h = state().screenH;
+        rgba.resize(size_t(w) * h * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void finish() override { glFinish(); }
+
+private:
+    // ---- resources ----
+    void bindTexture(const Texture* t, int unit) {
+        if (!t) t = mWhite.get();
+        if (t->gpuContext != mContext) {
+            t->gpuHandle = 0;  // made by an earlier backend: its names may be gone
+            t->gpuContext = mContext;
+        }
+        if (!t->gpuHandle || t->gpuVersion != t->version()) upload(*t);
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
+    }
+
+    void upload(const Texture& t) {
+        if (!t.gpuHandle) {
+            GLuint id = 0;
+            glGenTextures(1, &id);
+            t.gpuHandle = id;
+        }
+        glBindTexture(GL_TEXTURE_2D, t.gpuHandle);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const bool r8 = t.format() == Texture::Format::R8;
+        glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, t.width(), t.height(), 0, r8 ? GL_RED : GL_RGBA,
+                     GL_UNSIGNED_BYTE, t.pixels().data());
+        const bool mips = t.smooth() && t.repeat();
+        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        mips ? GL_LINEAR_MIPMAP_LINEAR : (t.smooth() ? GL_LINEAR : GL_NEAREST));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.smooth() ? GL_LINEAR : GL_NEAREST);
+        GLint wrap = t.repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        t.gpuVersion = t.version();
+    }
+
+    void uploadMesh(Mesh& m) {
+        Mesh::Gpu& g = m.gpu;
+        const size_t n = m.positions.size();
+        mScratch.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            Vertex& v = mScratch[i];
+            std::memcpy(v.pos, &m.positions[i], sizeof v.pos);
+            Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+            std::memcpy(v.normal, &nn, sizeof v.normal);
+            Color c = i < m.colors.size() ? m.colors[i] : Color::white();
+            v.color[0] = toByte(c.r);
+            v.color[1] = toByte(c.g);
+            v.color[2] = toByte(c.b);
+            v.color[3] = toByte(c.a);
+            Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0.0f);
+            v.uv[0] = uv.x;
+            v.uv[1] = uv.y;
+        }
+        // Indices past the vertex count would read outside the buffer: drop such triangles.
+        const std::vector<uint32_t>* idx = &m.triangles;
+        bool bad = false;
+        for (uint32_t t : m.triangles)
+            if (t >= n) {
+                bad = true;
+                break;
+            }
+        if (bad) {
+            mIndexScratch.clear();
+            for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
+                if (m.triangles[i] < n && m.triangles[i + 1] < n && m.triangles[i + 2] < n)
+                    mIndexScratch.insert(mIndexScratch.end(), {m.triangles[i], m.triangles[i + 1], m.triangles[i + 2]});
+            idx = &mIndexScratch;
+            Log::warning("[render] mesh '" + m.path() + "' has triangle indices past its vertices; they are skipped");
+        }
+        const size_t ni = idx->size() - idx->size() % 3;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+            glBindVertexArray(g.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            setMainLayout();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        } else {
+            glBindVertexArray(g.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        }
+        const GLenum usage = m.dynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+        if (n > g.vertexCapacity || !m.dynamic()) {
+            glBufferData(GL_ARRAY_BUFFER, n * sizeof(Vertex), mScratch.data(), usage);
+            g.vertexCapacity = n;
+        } else if (n) {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, n * sizeof(Vertex), mScratch.data());
+        }
+        if (ni > g.indexCapacity || !m.dynamic()) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, ni * 4, idx->data(), usage);
+            g.indexCapacity = ni;
+        } else if (ni) {
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ni * 4, idx->data());
+        }
+        g.indexCount = ni;
+        g.version = m.version();
+    }
+
+    void bindMesh(Mesh& m) {
+        if (m.gpu.context != mContext) {
+            m.gpu = {};
+            m.gpu.context = mContext;
+        }
+        if (!m.gpu.vao || m.gpu.version != m.version()) uploadMesh(m);
+        else glBindVertexArray(m.gpu.vao);
+    }
+
+    // ---- shadows ----
+    struct Cascade {
+        Mat4 lightViewProj{1.0f};
+        Vec3 center{0.0f};
+        float radius = 1.0f, zNear = 0.0f, zFar = 1.0f;
+    };
+
+    void ensureShadowMap(int size, int cascades) {
+        const int w = size * cascades, h = size;
+        if (mShadowTex && mShadowW == w && mShadowH == h) return;
+        if (!mShadowTex) glGenTextures(1, &mShadowTex);
+        glBindTexture(GL_TEXTURE_2D, mShadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        if (!mShadowFbo) glGenFramebuffers(1, &mShadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, mShadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, mShadowTex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::error("[render] shadow framebuffer incomplete");
+        mShadowW = w;
+        mShadowH = h;
+    }
+
+    Cascade fitCascade(const FrameView& v, float n0, float n1, const Vec3& lr, const Vec3& lu, const Vec3& lf,
+                       int res) {
+        const float ty = std::tan(glm::radians(v.fovY) * 0.5f), tx = ty * v.aspect;
+        // Bounding sphere of the frustum slice: stable size, so shadows do not swim as the camera turns.
+        Vec3 pts[8];
+        int k = 0;
+        for (float d : {n0, n1})
+            for (int sx = -1; sx <= 1; sx += 2)
+                for (int sy = -1; sy <= 1; sy += 2) pts[k++] = v.pos + v.forward * d + v.right * (sx * tx * d) + v.up * (sy * ty * d);
+        Vec3 c(0.0f);
+        for (auto& p : pts) c += p;
+        c /= 8.0f;
+        float r = 0.0f;
+        for (auto& p : pts) r = std::max(r, glm::length(p - c));
+        r = std::ceil(r * 4.0f) / 4.0f;
+        // Snap the centre to whole texels in light space.
+        const float texel = 2.0f * r / res;
+        float cx = std::floor(glm::dot(c, lr) / texel) * texel, cy = std::floor(glm::dot(c, lu) / texel) * texel;
+        float cz = glm::dot(c, lf);
+        Cascade out;
+        out.radius = r;
+        out.zNear = cz - r - 150.0f;  // casters up to 150 m toward the light
+        out.zFar = cz + r;
+        Mat4 m(0.0f);
+        // Rows: x = dot(p, lr) - cx, y = dot(p, lu) - cy, z = dot(p, lf); scaled to -1..1.
+        const float sz = 2.0f / (out.zFar - out.zNear);
+        for (int i = 0; i < 3; ++i) {
+            m[i][0] = lr[i] / r;
+            m[i][1] = lu[i] / r;
+            m[i][2] = lf[i] * sz;
+        }
+        m[3][0] = -cx / r;
+        m[3][1] = -cy / r;
+        m[3][2] = -out.zNear * sz - 1.0f;
+        m[3][3] = 1.0f;
+        out.lightViewProj = m;
+        out.center = lr * cx + lu * cy + lf * cz;
+        return out;
+    }
+
+    void renderShadows(const SceneList& s, ShadowType type) {
+        (void)type;
+        const RenderSettings& rs = RenderSettings::get();
+        const FrameView& v = s.view;
+        const int cascades = rs.shadowCascades == 2 ? 2 : 1;
+        const int res = Light::shadowMapSize(s.light->shadowResolution);
+        ensureShadowMap(res, cascades);
+        const Vec3 lf = s.light->direction();
+        Vec3 hint = std::abs(lf.y) > 0.99f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+        Vec3 lr = glm::normalize(glm::cross(hint, lf));
+        Vec3 lu = glm::cross(lf, lr);
+        mShadowDist = std::min(rs.shadowDistance, v.farClip);
+        mCascadeSplit = cascades == 2 ? mShadowDist * 0.3f : mShadowDist;
+        float splits[3] = {v.nearClip, mCascadeSplit, mShadowDist};
+        glBindFramebuffer(GL_FRAMEBUFFER, mShadowFbo);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(mDepth);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        for (int c = 0; c < cascades; ++c) {
+            float n0 = cascades == 2 ? splits[c] : v.nearClip, n1 = cascades == 2 ? splits[c + 1] : mShadowDist;
+            Cascade cs = fitCascade(v, n0, n1, lr, lu, lf, res);
+            glViewport(c * res, 0, res, res);
+            glUniformMatrix4fv(mDepthViewProj, 1, GL_FALSE, &cs.lightViewProj[0][0]);
+            for (const DrawItem& d : s.casters) {
+                // Cull casters outside the cascade's box in light space.
+                Bounds b = d.renderer->worldBounds();
+                Vec3 h = b.size * 0.5f;
+                Vec3 rel = b.center - cs.center;
+                float ex = std::abs(lr.x) * h.x + std::abs(lr.y) * h.y + std::abs(lr.z) * h.z;
+                float ey = std::abs(lu.x) * h.x + std::abs(lu.y) * h.y + std::abs(lu.z) * h.z;
+                float ez = std::abs(lf.x) * h.x + std::abs(lf.y) * h.y + std::abs(lf.z) * h.z;
+                float px = glm::dot(rel, lr), py = glm::dot(rel, lu), pz = glm::dot(b.center, lf);
+                if (std::abs(px) > cs.radius + ex || std::abs(py) > cs.radius + ey || pz + ez < cs.zNear ||
+                    pz - ez > cs.zFar)
+                    continue;
+                glUniformMatrix4fv(mDepthModel, 1, GL_FALSE, &d.model[0][0]);
+                bindMesh(*d.mesh);
+                glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+                ++mStats->drawCalls;
+                ++mStats->shadowCasters;
+            }
+            // Texture matrix: NDC to the cascade's half of the atlas, depth to 0..1.
+            Mat4 bias(1.0f);
+            bias = glm::translate(bias, Vec3((0.5f + c) / cascades, 0.5f, 0.5f));
+            bias = glm::scale(bias, Vec3(0.5f / cascades, 0.5f, 0.5f));
+            mShadowMat[c] = bias * cs.lightViewProj;
+            mShadowTexelWorld = 2.0f * cs.radius / res;
+        }
+        if (cascades == 1) mShadowMat[1] = mShadowMat[0];
+        mCascades = cascades;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+
+    void setFrameUniforms(const SceneList& s, ShadowType type) {
+        for (int i = 0; i < kVariants; ++i) {
+            useVariant(i);
+            setProgramUniforms(s, type);
+        }
+    }
+
+    void setProgramUniforms(const SceneList& s, ShadowType type) {
+        const MainProgram& mMain = mProgs[mCur];
+        const RenderSettings& rs = RenderSettings::get();
+        const FrameView& v = s.view;
+        glUniformMatrix4fv(mMain.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+        Vec3 ld = s.light ? s.light->direction() : Vec3(0, -1, 0);
+        Color lc = s.light ? s.light->color : Color::black();
+        float li = s.light ? s.light->intensity : 0.0f;
+        glUniform3f(mMain.lightDir, ld.x, ld.y, ld.z);
+        glUniform3f(mMain.lightColor, lc.r * li, lc.g * li, lc.b * li);
+        glUniform3f(mMain.ambient, rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b);
+        glUniform3f(mMain.camPos, v.pos.x, v.pos.y, v.pos.z);
+        glUniform3f(mMain.camFwd, v.forward.x, v.forward.y, v.forward.z);
+        glUniform3f(mMain.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+        glUniform2f(mMain.fogRange, rs.fogStart, rs.fogEnd);
+        mFog = rs.fog;
+        if (type != ShadowType::None) {
+            glUniformMatrix4fv(mMain.shadowMat, 2, GL_FALSE, &mShadowMat[0][0][0]);
+            glUniform1i(mMain.cascades, mCascades);
+            glUniform1f(mMain.cascadeSplit, mCascadeSplit);
+            glUniform1f(mMain.shadowDist, mShadowDist);
+            glUniform1f(mMain.shadowStrength, std::clamp(s.light->shadowStrength, 0.0f, 1.0f));
+            glUniform1f(mMain.normalBias, s.light->shadowBias + mShadowTexelWorld);
+            glUniform2f(mMain.shadowTexel, 0.75f / mShadowW, 0.75f / mShadowH);
+        }
+    }
+
+    void useVariant(int v) {
+        if (v == mCur) return;
+        mCur = v;
+        glUseProgram(mProgs[v].id);
+        mBoundMaterial = nullptr;
+    }
+
+    /// Program for a material: soft / hard / no shadows when lit, or unlit.
+    int variantFor(const Material* m, bool receive) const {
+        const bool lit = m->shader == Material::Shader::Lit || m->shader == Material::Shader::Transparent;
+        if (!lit) return 3;
+        if (!receive || mShadowType == ShadowType::None) return 2;
+        return mShadowType == ShadowType::Hard ? 1 : 0;
+    }
+
+    void setMaterial(const Material* m, bool receive = false) {
+        useVariant(variantFor(m, receive));
+        const MainProgram& mMain = mProgs[mCur];
+        if (m == mBoundMaterial) return;
+        mBoundMaterial = m;
+        glUniform4f(mMain.color, m->color.r, m->color.g, m->color.b, m->color.a);
+        glUniform1i(mMain.fogMode, !mFog ? 0 : m->shader == Material::Shader::Additive ? 2 : 1);
+        bindTexture(m->texture.get(), 0);
+        glUniform1i(mMain.hasTex, m->texture ? 1 : 0);
+        if (m->shader == Material::Shader::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (m->doubleSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+    }
+
+    void drawItem(const DrawItem& d) {
+        setMaterial(d.material, d.renderer->receiveShadows);
+        const MainProgram& mMain = mProgs[mCur];
+        glUniformMatrix4fv(mMain.model, 1, GL_FALSE, &d.model[0][0]);
+        Mat3 nm = glm::transpose(glm::inverse(Mat3(d.model)));
+        glUniformMatrix3fv(mMain.normalMat, 1, GL_FALSE, &nm[0][0]);
+        // Mirrored placements flip the winding.
+        glFrontFace(glm::determinant(Mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
+        bindMesh(*d.mesh);
+        glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+        glFrontFace(GL_CCW);
+        ++mStats->drawCalls;
+        mStats->triangles += int(d.mesh->gpu.indexCount / 3);
+    }
+
+    void drawSky(const FrameView& v) {
+        SkyDome* sky = SkyDome::main();
+        if (!sky) return;
+        // Recolour the unit sphere by height when the colours change.
+        Mesh& m = *mSkyMesh;
+        if (!(mSkyColors[0] == sky->topColor && mSkyColors[1] == sky->horizonColor &&
+              mSkyColors[2] == sky->bottomColor)) {
+            mSkyColors[0] = sky->topColor;
+            mSkyColors[1] = sky->horizonColor;
+            mSkyColors[2] = sky->bottomColor;
+            for (size_t i = 0; i < m.positions.size(); ++i) {
+                float y = m.positions[i].y;
+                m.colors[i] = y >= 0 ? lerp(sky->horizonColor, sky->topColor, std::pow(y, 0.6f))
+                                     : lerp(sky->horizonColor, sky->bottomColor, std::min(-y * 4.0f, 1.0f));
+            }
+            m.markChanged();
+        }
+        static const Material unlit = [] {
+            Material mm;
+            mm.shader = Material::Shader::Unlit;
+            mm.doubleSided = true;
+            return mm;
+        }();
+        const bool fog = mFog;
+        mFog = false;
+        mBoundMaterial = nullptr;
+        setMaterial(&unlit);
+        const MainProgram& mMain = mProgs[mCur];
+        mFog = fog;
+        float r = v.farClip * 0.5f;
+        Mat4 model = trs(v.pos, identityQuat(), Vec3(r));
+        glUniformMatrix4fv(mMain.model, 1, GL_FALSE, &model[0][0]);
+        Mat3 nm(1.0f);
+        glUniformMatrix3fv(mMain.normalMat, 1, GL_FALSE, &nm[0][0]);
+        glDepthMask(GL_FALSE);
+        glDepthRange(1.0, 1.0);
+        bindMesh(m);
+        glDrawElements(GL_TRIANGLES, GLsizei(m.gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+        ++mStats->drawCalls;
+        glDepthRange(0.0, 1.0);
+        glDepthMask(GL_TRUE);
+        mBoundMaterial = nullptr;
+    }
+
+    void pushSprite(const Vec3& c, float size, const Color& col, const Vec3& right, const Vec3& up) {
+        Vec3 r = right * (size * 0.5f), u = up * (size * 0.5f);
+        Vec3 p[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        Vertex v{};
+        v.normal[1] = 1.0f;
+        v.color[0] = toByte(col.r);
+        v.color[1] = toByte(col.g);
+        v.color[2] = toByte(col.b);
+        v.color[3] = toByte(col.a);
+        for (int i : order) {
+            std::memcpy(v.pos, &p[i], sizeof v.pos);
+            v.uv[0] = uv[i][0];
+            v.uv[1] = uv[i][1];
+            mStream.push_back(v);
+        }
+    }
+
+    void drawStream(GLenum mode, const Material& mat) {
+        if (mStream.empty()) return;
+        mBoundMaterial = nullptr;
+        setMaterial(&mat);
+        const MainProgram& mMain = mProgs[mCur];
+        Mat4 id(1.0f);
+        Mat3 nm(1.0f);
+        glUniformMatrix4fv(mMain.model, 1, GL_FALSE, &id[0][0]);
+        glUniformMatrix3fv(mMain.normalMat, 1, GL_FALSE, &nm[0][0]);
+        glBindVertexArray(mStreamVao);
+        glBindBuffer(GL_ARRAY_BUFFER, mStreamVbo);
+        glBufferData(GL_ARRAY_BUFFER, mStream.size() * sizeof(Vertex), mStream.data(), GL_STREAM_DRAW);
+        glDrawArrays(mode, 0, GLsizei(mStream.size()));
+        ++mStats->drawCalls;
+        mStream.clear();
+        mBoundMaterial = nullptr;
+    }
+
+    void drawParticles(const FrameView& v) {
+        for (ParticleEmitter* e : registry().emitters) {
+            if (!e->isActiveAndEnabled() || e->particleCount() == 0) continue;
+            const bool local = e->space == ParticleEmitter::Space::Local;
+            Mat4 m = local ? e->transform().localToWorldMatrix() : Mat4(1.0f);
+            for (const Particle& p : e->particles()) {
+                Vec3 pos = local ? Vec3(m * Vec4(p.position, 1.0f)) : p.position;
+                pushSprite(pos, p.size, p.color, v.right, v.up);
+            }
+            mStats->particles += e->particleCount();
+            Material mat;
+            mat.shader = e->additive ? Material::Shader::Additive : Material::Shader::Unlit;
+            mat.texture = mGlow;
+            mat.doubleSided = true;
+            if (!e->additive) {
+                // Alpha-blended smoke: unlit shading, blended by the sprite's alpha.
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            drawStream(GL_TRIANGLES, mat);
+            if (!e->additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+    }
+
+    void drawFlares(const FrameView& v) {
+        for (LampFlare* f : registry().flares) {
+            if (!f->isActiveAndEnabled() || f->brightness <= 0.0f) continue;
+            Vec3 p = f->transform().position();
+            // Pull the glow toward the camera so the lamp's own body does not hide it.
+            Vec3 toCam = normalizeSafe(v.pos - p);
+            float b = std::min(f->brightness, 4.0f);
+            Color c = f->color;
+            c.r *= b;
+            c.g *= b;
+            c.b *= b;
+            c.a = std::min(1.0f, b);
+            pushSprite(p + toCam * (f->size * 0.4f), f->size * std::sqrt(b), c, v.right, v.up);
+            ++mStats->flares;
+        }
+        static const Material add = [] {
+            Material m;
+            m.shader = Material::Shader::Additive;
+            m.doubleSided = true;
+            return m;
+        }();
+        Material mat = add;
+        mat.texture = mGlow;
+        drawStream(GL_TRIANGLES, mat);
+    }
+
+    void drawDebugLines(const FrameView&) {
+        auto& lines = debugLines();
+        if (lines.empty()) return;
+        for (const DebugLine& l : lines) {
+            Vertex v{};
+            v.normal[1] = 1.0f;
+            v.color[0] = toByte(l.c.r);
+            v.color[1] = toByte(l.c.g);
+            v.color[2] = toByte(l.c.b);
+            v.color[3] = toByte(l.c.a);
+            std::memcpy(v.pos, &l.a, sizeof v.pos);
+            mStream.push_back(v);
+            std::memcpy(v.pos, &l.b, sizeof v.pos);
+            mStream.push_back(v);
+        }
+        Material mat;
+        mat.shader = Material::Shader::Unlit;
+        mat.doubleSided = true;
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawStream(GL_LINES, mat);
+    }
+
+    void appendQuad(const Quad2D& e) {
+        Vec2 piv(e.r.x + e.r.w * e.pivot.x, e.r.y + e.r.h * e.pivot.y);
+        Vec2 c[4] = {{e.r.x, e.r.y}, {e.r.xMax(), e.r.y}, {e.r.xMax(), e.r.yMax()}, {e.r.x, e.r.yMax()}};
+        if (e.rotation != 0.0f) {
+            float a = glm::radians(e.rotation), cs = std::cos(a), sn = std::sin(a);
+            for (auto& p : c) {
+                Vec2 d = p - piv;
+                p = piv + Vec2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
+            }
+        }
+        Vec2 uv[4] = {{e.uv.x, e.uv.y}, {e.uv.xMax(), e.uv.y}, {e.uv.xMax(), e.uv.yMax()}, {e.uv.x, e.uv.yMax()}};
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        UiVertex v{};
+        v.color[0] = toByte(e.c.r);
+        v.color[1] = toByte(e.c.g);
+        v.color[2] = toByte(e.c.b);
+        v.color[3] = toByte(e.c.a);
+        for (int i : order) {
+            v.pos[0] = c[i].x;
+            v.pos[1] = c[i].y;
+            v.uv[0] = uv[i].x;
+            v.uv[1] = uv[i].y;
+            mUiVerts.push_back(v);
+        }
+    }
+
+    static constexpr int kVariants = 4;
+    MainProgram mProgs[kVariants];
+    int mCur = -1;
+    unsigned mContext = 0;
+    ShadowType mShadowType = ShadowType::None;
+    GLuint mDepth = 0, mUi = 0;
+    GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
+    GLuint mShadowTex = 0, mShadowFbo = 0;
+    int mShadowW = 1, mShadowH = 1, mCascades = 1;
+    float mShadowDist = 60.0f, mCascadeSplit = 60.0f, mShadowTexelWorld = 0.05f;
+    Mat4 mShadowMat[2] = {Mat4(1.0f), Mat4(1.0f)};
+    GLuint mStreamVao = 0, mStreamVbo = 0, mUiVao = 0, mUiVbo = 0;
+    std::shared_ptr<Texture> mWhite, mGlow;
+    std::shared_ptr<Mesh> mSkyMesh;
+    Color mSkyColors[3] = {Color::clear(), Color::clear(), Color::clear()};
+    const Material* mBoundMaterial = nullptr;
+    bool mFog = false;
+    RenderStats* mStats = nullptr;
+    std::vector<Vertex> mScratch, mStream;
+    std::vector<uint32_t> mIndexScratch;
+    std::vector<UiVertex> mUiVerts;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeGlBackend() {
+    auto b = std::make_unique<GlBackend>();
+    if (!b->init()) return nullptr;
+    return b;
+}
+
+}  // namespace eng::render_detail

@@ -1,0 +1,262 @@
+// The render system: gathers the scene once per frame (culling, sorting) and
+// hands it to the GL or the null backend; also the module entry points.
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <stb/stb_image_write.h>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
+#include "engine/render/backend.h"
+#include "engine/render/camera.h"
+#include "engine/render/lamp_flare.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/render/render_module.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/sky_dome.h"
+#include "engine/render/texture.h"
+
+namespace eng {
+namespace render_detail {
+
+void (*releaseMeshGpu)(Mesh::Gpu&) = nullptr;
+void (*releaseTextureGpu)(unsigned, unsigned) = nullptr;
+
+State& state() {
+    static State s;
+    return s;
+}
+
+namespace {
+struct Plane {
+    Vec3 n;
+    float d;
+};
+// Frustum planes from a GL view-projection matrix (Gribb-Hartmann), normals inward.
+void frustumPlanes(const Mat4& m, Plane out[6]) {
+    Mat4 t = glm::transpose(m);
+    Vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (int i = 0; i < 6; ++i) {
+        float len = glm::length(Vec3(rows[i]));
+        out[i] = {Vec3(rows[i]) / len, rows[i].w / len};
+    }
+}
+bool boxVisible(const Plane p[6], const Bounds& b) {
+    Vec3 h = b.size * 0.5f;
+    for (int i = 0; i < 6; ++i) {
+        float r = std::abs(p[i].n.x) * h.x + std::abs(p[i].n.y) * h.y + std::abs(p[i].n.z) * h.z;
+        if (glm::dot(p[i].n, b.center) + p[i].d < -r) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void gatherScene(SceneList& out, int w, int h) {
+    out.opaque.clear();
+    out.blended.clear();
+    out.casters.clear();
+    out.light = Light::main();
+    FrameView& v = out.view;
+    v.width = std::max(w, 1);
+    v.height = std::max(h, 1);
+    Camera* cam = Camera::main();
+    v.hasCamera = cam != nullptr;
+    if (!cam) return;
+    const Transform& ct = cam->transform();
+    v.aspect = float(v.width) / float(v.height);
+    v.view = cam->viewMatrix();
+    v.proj = cam->projectionMatrix(v.aspect);
+    v.viewProj = v.proj * v.view;
+    v.pos = ct.position();
+    v.right = ct.right();
+    v.up = ct.up();
+    v.forward = ct.forward();
+    v.nearClip = cam->nearClip;
+    v.farClip = cam->farClip;
+    v.fovY = cam->fieldOfView;
+    v.clear = cam->clearColor;
+
+    Plane planes[6];
+    frustumPlanes(v.viewProj, planes);
+    RenderStats& st = state().stats;
+    for (MeshRenderer* r : registry().renderers) {
+        if (!r->mesh || r->mesh->triangles.empty() || !r->isActiveAndEnabled()) continue;
+        const Material* mat = r->material ? r->material.get() : Material::defaultLit().get();
+        Mat4 model = r->transform().localToWorldMatrix();
+        Bounds wb = r->worldBounds();
+        DrawItem item{r, r->mesh.get(), mat, model, glm::length(wb.center - v.pos)};
+        if (r->castShadows && !mat->blended()) out.casters.push_back(item);
+        if (!boxVisible(planes, wb)) {
+            ++st.culledRenderers;
+            continue;
+        }
+        ++st.visibleRenderers;
+        (mat->blended() ? out.blended : out.opaque).push_back(item);
+    }
+    std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material != b.material) return a.material < b.material;
+        return a.distance < b.distance;
+    });
+    std::sort(out.blended.begin(), out.blended.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.distance != b.distance) return a.distance > b.distance;
+        return a.renderer < b.renderer;
+    });
+}
+
+}  // namespace render_detail
+
+namespace {
+using namespace render_detail;
+
+class NullBackend : public Backend {
+public:
+    void renderScene(const SceneList& s) override {
+        RenderStats& st = state().stats;
+        for (auto* list : {&s.opaque, &s.blended})
+            for (const DrawItem& d : *list) {
+                ++st.drawCalls;
+                st.triangles += static_cast<int>(d.mesh->triangleCount());
+            }
+        for (ParticleEmitter* e : registry().emitters)
+            if (e->isActiveAndEnabled()) st.particles += e->particleCount();
+        for (LampFlare* f : registry().flares)
+            if (f->isActiveAndEnabled() && f->brightness > 0.0f) ++st.flares;
+    }
+    void renderOverlay() override { state().stats.quads2d = static_cast<int>(quads2d().size()); }
+    bool readPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
+};
+
+class RenderSystem : public EngineSystem {
+public:
+    std::unique_ptr<Backend> backend;
+    SceneList scene;
+    int loadedListener = 0;
+
+    void pollInput() override { clearQuads2d(); }
+    void render() override {
+        state().stats = {};
+        gatherScene(scene, state().screenW, state().screenH);
+        backend->renderScene(scene);
+    }
+    void present() override {
+        backend->renderOverlay();
+        debugLines().clear();
+    }
+};
+
+RenderSystem* gSystem = nullptr;
+bool gRegistered = false;
+}  // namespace
+
+Renderer::Backend Renderer::backend() { return state().backend; }
+void Renderer::setScreenSize(int w, int h) {
+    state().screenW = std::max(w, 1);
+    state().screenH = std::max(h, 1);
+}
+Vec2 Renderer::screenSize() { return {float(state().screenW), float(state().screenH)}; }
+const RenderStats& Renderer::stats() { return state().stats; }
+std::string Renderer::deviceName() { return state().device; }
+
+bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (!gSystem) return false;
+    return gSystem->backend->readPixels(rgba, w, h);
+}
+
+bool Renderer::saveScreenshot(const std::string& file) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!readPixels(px, w, h)) {
+        Log::warning("[render] no frame to save as '" + file + "' (null renderer)");
+        return false;
+    }
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    stbi_flip_vertically_on_write(1);
+    bool ok = stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4) != 0;
+    stbi_flip_vertically_on_write(0);
+    if (!ok) Log::warning("[render] cannot write screenshot '" + file + "'");
+    else Log::info("[render] screenshot saved to " + file);
+    return ok;
+}
+
+void Renderer::finish() {
+    if (gSystem) gSystem->backend->finish();
+}
+
+namespace render {
+
+void registerComponents() {
+    if (gRegistered) return;
+    gRegistered = true;
+    ComponentRegistry::add<Camera>("Camera");
+    ComponentRegistry::add<MeshRenderer>("MeshRenderer");
+    ComponentRegistry::add<Light>("Light");
+    ComponentRegistry::add<ParticleEmitter>("ParticleEmitter");
+    ComponentRegistry::add<LampFlare>("LampFlare");
+    ComponentRegistry::add<SkyDome>("SkyDome");
+    registerTextureLoader();
+    registerMaterialLoader();
+    registerMeshLoader();
+    // A checker made in code, for test scenes and placeholders.
+    Resources::registerGenerator("Textures/checker", []() -> std::shared_ptr<Resource> {
+        const int n = 64;
+        std::vector<uint8_t> px(n * n * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                bool on = ((x / 8) + (y / 8)) % 2 == 0;
+                uint8_t* p = &px[(y * n + x) * 4];
+                p[0] = on ? 235 : 40;
+                p[1] = on ? 200 : 40;
+                p[2] = on ? 40 : 48;
+                p[3] = 255;
+            }
+        return Texture::fromPixels(n, n, px.data(), Texture::Format::RGBA8, false, true);
+    });
+}
+
+bool install(bool gl, int screenW, int screenH) {
+    registerComponents();
+    if (gSystem) shutdown();
+    gSystem = new RenderSystem();
+    Renderer::setScreenSize(screenW, screenH);
+    bool ok = true;
+    if (gl) {
+        gSystem->backend = makeGlBackend();
+        if (!gSystem->backend) {
+            Log::warning("[render] OpenGL 3.3 is not available; drawing nothing");
+            ok = false;
+        }
+    }
+    if (!gSystem->backend) {
+        gSystem->backend = std::make_unique<NullBackend>();
+        state().backend = Renderer::Backend::Null;
+        state().device = "null";
+    } else {
+        state().backend = Renderer::Backend::GL;
+    }
+    RenderSettings::readFrom(SceneManager::settings());
+    gSystem->loadedListener =
+        SceneManager::addLoadedListener([](const std::string&) { RenderSettings::readFrom(SceneManager::settings()); });
+    Engine::addSystem(gSystem, 100);
+    return ok;
+}
+
+void shutdown() {
+    if (!gSystem) return;
+    Engine::removeSystem(gSystem);
+    SceneManager::removeLoadedListener(gSystem->loadedListener);
+    delete gSystem;  // the GL backend frees its objects here
+    gSystem = nullptr;
+    state().backend = Renderer::Backend::Null;
+    clearQuads2d();
+    debugLines().clear();
+}
+
+}  // namespace render
+}  // namespace eng

@@ -1,0 +1,43 @@
+#pragma once
+// The renderer as a whole: which backend draws, the screen size, statistics
+// and screenshots. Components (Camera, MeshRenderer, Light, ...) describe the
+// scene; the render system draws it in the frame loop's render phase.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int visibleRenderers = 0;   ///< mesh renderers that passed culling
+    int culledRenderers = 0;
+    int shadowCasters = 0;      ///< renderers drawn into shadow maps (all cascades)
+    int particles = 0;
+    int flares = 0;
+    int quads2d = 0;
+};
+
+class Renderer {
+public:
+    enum class Backend { Null, GL };
+    static Backend backend();
+    /// Drawable size in pixels (set by the application loop on resize).
+    static void setScreenSize(int w, int h);
+    static Vec2 screenSize();
+    static const RenderStats& stats();
+    /// GL vendor / renderer string ("null" for the null backend).
+    static std::string deviceName();
+    /// Reads the frame just drawn (valid between the frame and the buffer swap)
+    /// as RGBA rows bottom to top. False on the null backend.
+    static bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h);
+    /// Writes the frame just drawn as a PNG; false (and a log line) on failure.
+    static bool saveScreenshot(const std::string& file);
+    /// Blocks until the GPU finished (benchmarks).
+    static void finish();
+};
+
+}  // namespace eng

@@ -1,0 +1,278 @@
+// Real frames drawn by Mesa's software OpenGL through SDL's offscreen (EGL)
+// driver, checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/platform/platform_module.h"
+#include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/debug_lines.h"
+#include "engine/render/draw2d.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/render/render_module.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+
+using namespace eng;
+
+namespace {
+constexpr int kW = 160, kH = 120;
+bool gHaveGl = false;
+
+struct Px {
+    int r, g, b;
+    int sum() const { return r + g + b; }
+};
+}  // namespace
+
+class GlRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        auto rt = std::filesystem::temp_directory_path() / "kl_render_rt";
+        std::filesystem::create_directories(rt);
+        setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
+        Log::setQuiet(true);
+        WindowOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.hidden = true;
+        o.vsync = false;
+        gHaveGl = platform::install(true) && Window::open(o);
+    }
+    static void TearDownTestSuite() { platform::shutdown(); }
+
+    void SetUp() override {
+        if (!gHaveGl) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen EGL) on this machine";
+        Engine::init();
+        ASSERT_TRUE(render::install(true, kW, kH));
+        RenderSettings::readFrom(nlohmann::json::object());
+    }
+    void TearDown() override {
+        if (!gHaveGl) return;
+        Engine::shutdown();
+        render::shutdown();
+    }
+
+    Camera* camera(const Vec3& pos, const Vec3& euler, const Color& clear = Color::black()) {
+        auto* o = SceneObject::create("Camera");
+        o->transform().setPosition(pos);
+        o->transform().setEulerAngles(euler);
+        auto* c = o->addComponent<Camera>();
+        c->clearColor = clear;
+        return c;
+    }
+    Light* light(const Vec3& euler, ShadowType shadows) {
+        auto* o = SceneObject::create("Sun");
+        o->transform().setEulerAngles(euler);
+        auto* l = o->addComponent<Light>();
+        l->shadows = shadows;
+        return l;
+    }
+    MeshRenderer* shape(const Vec3& pos, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat = nullptr) {
+        auto* o = SceneObject::create("Shape");
+        o->transform().setPosition(pos);
+        auto* r = o->addComponent<MeshRenderer>();
+        r->mesh = std::move(mesh);
+        r->material = std::move(mat);
+        return r;
+    }
+    static std::shared_ptr<Mesh> box(const Vec3& size, const Color& c = Color::white()) {
+        MeshBuilder b;
+        b.setColor(c);
+        b.addBox(Vec3(0.0f), size);
+        return b.build();
+    }
+    void frame() {
+        Engine::runFrame(1.0f / 60.0f);
+        ASSERT_TRUE(Renderer::readPixels(mPixels, mW, mH));
+    }
+    Px at(int x, int y) const {
+        const uint8_t* p = &mPixels[(size_t(y) * mW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    Px atWorld(const Camera* c, const Vec3& p) const {
+        Vec3 s = c->worldToScreenPoint(p);
+        return at(int(s.x), int(s.y));
+    }
+    std::vector<uint8_t> mPixels;
+    int mW = 0, mH = 0;
+};
+
+TEST_F(GlRender, ClearsToTheCameraColour) {
+    camera({0, 0, 0}, {0, 0, 0}, Color(0.2f, 0.4f, 0.6f));
+    frame();
+    ASSERT_EQ(mW, kW);
+    for (auto [x, y] : {std::pair{0, 0}, {kW / 2, kH / 2}, {kW - 1, kH - 1}}) {
+        Px p = at(x, y);
+        EXPECT_NEAR(p.r, 51, 2);
+        EXPECT_NEAR(p.g, 102, 2);
+        EXPECT_NEAR(p.b, 153, 2);
+    }
+}
+
+TEST_F(GlRender, LitSideOfABoxIsBrighterThanItsFarSide) {
+    Camera* cam = camera({0, 0, -6}, {0, 0, 0});
+    light({0, 90, 0}, ShadowType::None);  // travels along +x: lights the -x faces
+    MeshRenderer* r = shape({0, 0, 0}, box(Vec3(2.0f)));
+    r->transform().setEulerAngles({0, 45, 0});  // two faces toward the camera
+    frame();
+    Px left = atWorld(cam, {-0.6f, 0, -0.8f}), right = atWorld(cam, {0.6f, 0, -0.8f});
+    EXPECT_GT(left.sum(), right.sum() + 150) << left.sum() << " vs " << right.sum();
+    EXPECT_GT(right.sum(), 0);  // ambient still reaches the far side
+}
+
+TEST_F(GlRender, ShadowDarkensTheGroundOnlyWhenShadowsAreOn) {
+    for (ShadowType type : {ShadowType::Hard, ShadowType::Soft, ShadowType::None}) {
+        SCOPED_TRACE(int(type));
+        TearDown();  // a fresh world per case
+        SetUp();
+        Camera* cam = camera({0, 6, -6}, {40, 0, 0});
+        light({90, 0, 0}, type);  // straight down
+        MeshBuilder g;
+        g.addPlane(Vec3(0.0f), Vec2(40.0f));
+        shape({0, 0, 0}, g.build())->castShadows = false;
+        shape({0, 1.5f, 2}, box(Vec3(1.5f, 0.2f, 1.5f)));
+        frame();
+        Px shadow = atWorld(cam, {0, 0, 2}), lit = atWorld(cam, {3, 0, 2});
+        if (type == ShadowType::None) EXPECT_NEAR(shadow.sum(), lit.sum(), 6);
+        else EXPECT_LT(shadow.sum() + 150, lit.sum()) << shadow.sum() << " vs " << lit.sum();
+    }
+}
+
+TEST_F(GlRender, ShadowsFollowTheGlobalQualityAndCascades) {
+    Camera* cam = camera({0, 6, -6}, {40, 0, 0});
+    light({90, 0, 0}, ShadowType::Soft);
+    MeshBuilder g;
+    g.addPlane(Vec3(0.0f), Vec2(40.0f));
+    shape({0, 0, 0}, g.build())->castShadows = false;
+    shape({0, 1.5f, 2}, box(Vec3(1.5f, 0.2f, 1.5f)));
+    RenderSettings::get().shadowCascades = 2;
+    frame();
+    EXPECT_EQ(Renderer::stats().shadowCasters, 2);  // the box, once per cascade
+    EXPECT_LT(atWorld(cam, {0, 0, 2}).sum() + 150, atWorld(cam, {3, 0, 2}).sum());
+    RenderSettings::get().shadowQuality = ShadowQuality::Disable;
+    frame();
+    EXPECT_EQ(Renderer::stats().shadowCasters, 0);
+    EXPECT_NEAR(atWorld(cam, {0, 0, 2}).sum(), atWorld(cam, {3, 0, 2}).sum(), 6);
+}
+
+TEST_F(GlRender, DynamicMeshUpdateShowsInTheNextFrameWithoutReallocation) {
+    camera({0, 0, -3}, {0, 0, 0});
+    auto mesh = std::make_shared<Mesh>();
+    mesh->setDynamic(true);
+    mesh->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    mesh->colors.assign(4, Color::red());
+    mesh->triangles = {0, 1, 2, 0, 2, 3};  // clockwise as seen from the camera
+    mesh->setBounds({Vec3(0.0f), Vec3(10000.0f)});
+    auto mat = Material::make(Material::Shader::Unlit);
+    shape({0, 0, 0}, mesh, mat);
+    frame();
+    Px p = at(kW / 2, kH / 2);
+    EXPECT_GT(p.r, 240);
+    EXPECT_LT(p.g, 10);
+    const unsigned vbo = mesh->gpu.vbo;
+    for (auto& c : mesh->colors) c = Color::green();
+    mesh->markChanged();
+    frame();
+    p = at(kW / 2, kH / 2);
+    EXPECT_LT(p.r, 10);
+    EXPECT_GT(p.g, 240);
+    EXPECT_EQ(mesh->gpu.vbo, vbo);
+    EXPECT_EQ(mesh->gpu.vertexCapacity, 4u);
+}
+
+TEST_F(GlRender, ParticleBurstIsVisible) {
+    camera({0, 0, -5}, {0, 0, 0});
+    auto* o = SceneObject::create("Burst");
+    auto* e = o->addComponent<ParticleEmitter>();
+    e->stop(true);
+    e->burst = 40;
+    e->rate = 0.0f;
+    e->speed = 0.0f;
+    e->startSize = e->endSize = 1.0f;
+    e->startColor = e->endColor = Color::white();
+    e->additive = true;
+    frame();
+    EXPECT_LT(at(kW / 2, kH / 2).sum(), 5);
+    e->play();
+    frame();
+    EXPECT_GT(at(kW / 2, kH / 2).sum(), 300);
+    EXPECT_EQ(Renderer::stats().particles, 40);
+}
+
+TEST_F(GlRender, Draw2DQuadsAndGlyphsAreDrawnOverTheScene) {
+    struct Gui : Component {
+        std::shared_ptr<Texture> glyph;
+        void onGui() override {
+            Draw2D::quad({10, 10, 30, 20}, Color(0, 0, 1, 1));
+            Draw2D::glyphQuad({100, 60, 20, 20}, Color(1, 1, 0, 1), glyph.get(), {0, 0, 1, 1});
+        }
+    };
+    camera({0, 0, 0}, {0, 0, 0}, Color(0.5f, 0.5f, 0.5f));
+    auto* g = SceneObject::create("Gui")->addComponent<Gui>();
+    std::vector<uint8_t> cover(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) cover[y * 16 + x] = x < 8 ? 255 : 0;  // left half covered
+    g->glyph = Texture::fromPixels(16, 16, cover.data(), Texture::Format::R8, false);
+    frame();
+    Px q = at(20, 15);  // origin bottom left
+    EXPECT_LT(q.r, 5);
+    EXPECT_GT(q.b, 250);
+    EXPECT_NEAR(at(20, 40).r, 128, 2);  // above the quad: background
+    Px on = at(104, 70), off = at(116, 70);
+    EXPECT_GT(on.r + on.g, 500);
+    EXPECT_LT(on.b, 5);
+    EXPECT_NEAR(off.r, 128, 2);
+}
+
+TEST_F(GlRender, ScreenshotIsWrittenAsPng) {
+    camera({0, 0, 0}, {0, 0, 0}, Color(1, 0, 0));
+    Engine::runFrame(1.0f / 60.0f);
+    auto file = std::filesystem::temp_directory_path() / "kl_render_shot.png";
+    std::filesystem::remove(file);
+    ASSERT_TRUE(Renderer::saveScreenshot(file.string()));
+    EXPECT_GT(std::filesystem::file_size(file), 50u);
+    std::filesystem::remove(file);
+}
+
+TEST_F(GlRender, DebugLinesAreDrawnForOneFrame) {
+    Camera* cam = camera({0, 0, -5}, {0, 0, 0});
+    DebugLines::setEnabled(true);
+    DebugLines::line({-3, 0, 0}, {3, 0, 0}, Color::red());
+    frame();
+    Vec3 mid = cam->worldToScreenPoint({0, 0, 0});
+    int best = 0;
+    for (int dy = -1; dy <= 1; ++dy) best = std::max(best, at(int(mid.x), int(mid.y) + dy).r);
+    EXPECT_GT(best, 200);
+    frame();  // not queued again: gone
+    for (int dy = -1; dy <= 1; ++dy) EXPECT_LT(at(int(mid.x), int(mid.y) + dy).r, 5);
+}
+
+TEST_F(GlRender, TextureUpdatesShowInTheNextFrame) {
+    struct Gui : Component {
+        std::shared_ptr<Texture> tex;
+        void onGui() override { Draw2D::quad({0, 0, float(kW), float(kH)}, Color::white(), tex.get()); }
+    };
+    camera({0, 0, 0}, {0, 0, 0});
+    auto* g = SceneObject::create("Gui")->addComponent<Gui>();
+    const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+    g->tex = Texture::fromPixels(1, 1, red);
+    frame();
+    EXPECT_GT(at(kW / 2, kH / 2).r, 250);
+    g->tex->update(0, 0, 1, 1, green);
+    frame();
+    EXPECT_LT(at(kW / 2, kH / 2).r, 5);
+    EXPECT_GT(at(kW / 2, kH / 2).g, 250);
+}
