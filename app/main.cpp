@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile.empty() ? defaultPrefsFile() : opt.prefsFile);
 
-    if (!eng::SceneManager::loadNow("LoadingLevel")) {
-        std::fprintf(stderr, "kerbline: the start-up scene is missing; is the asset folder right?\n");
+    if (!eng::SceneManager::loadNow(opt.scene)) {
+        std::fprintf(stderr, "kerbline: the start-up scene '%s' is missing; is the asset folder right?\n",
+                     opt.scene.c_str());
         return 1;
     }
     eng::Log::info(std::string("kerbline started") + (opt.headless ? " (headless)" : ""));

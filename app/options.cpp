@@ -39,6 +39,7 @@ std::string usage() {
            "  --script FILE       drive the game from a script\n"
            "  --autopilot         let the car drive itself\n"
            "  --assets DIR        asset folder (default: the one the game was built with)\n"
+           "  --scene NAME        start in scene NAME instead of the game (e.g. Demo)\n"
            "  --help              show this text\n";
 }
 
@@ -102,7 +103,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             }
             o.seed = s;
             ++i;
-        } else if (a == "--prefs" || a == "--log" || a == "--screenshot" || a == "--script" || a == "--assets") {
+        } else if (a == "--prefs" || a == "--log" || a == "--screenshot" || a == "--script" || a == "--assets" ||
+                   a == "--scene") {
             if (!need(i, 1, a)) return std::nullopt;
             const std::string& v = args[i + 1];
             if (v.empty()) {
@@ -113,6 +115,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             else if (a == "--log") o.logFile = v;
             else if (a == "--screenshot") o.screenshotFile = v;
             else if (a == "--script") o.scriptFile = v;
+            else if (a == "--scene") o.scene = v;
             else o.assetDir = v;
             ++i;
         } else {

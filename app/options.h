@@ -20,6 +20,7 @@ struct Options {
     std::string screenshotFile;
     std::string scriptFile;
     std::string assetDir;
+    std::string scene = "LoadingLevel";  // start-up scene
     bool autopilot = false;
     bool help = false;
 };
