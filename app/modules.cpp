@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "app/demo_overlay.h"
 #include "app/script_runner.h"
 #include "engine/ads/ads_module.h"
 #include "engine/audio/audio_module.h"
@@ -117,6 +118,7 @@ bool installModules(const Options& o) {
     eng::spline::install();
     eng::ui::install();
     eng::ads::install();
+    registerDemoComponents();
     if (!o.scriptFile.empty()) {
         gScript = std::make_unique<ScriptRunner>();
         std::string error;
