@@ -93,9 +93,10 @@ int main(int argc, char** argv) {
     eng::FramePacer startClock;
     eng::Engine::init();
     const bool windowed = startVideo(opt);
+    if (opt.prefsFile.empty()) opt.prefsFile = defaultPrefsFile();
     if (!app::installModules(opt)) return 2;
     if (opt.seed) eng::Random::seed(*opt.seed);
-    eng::Prefs::open(opt.prefsFile.empty() ? defaultPrefsFile() : opt.prefsFile);
+    eng::Prefs::open(opt.prefsFile);
 
     if (!eng::SceneManager::loadNow(opt.scene)) {
         std::fprintf(stderr, "kerbline: the start-up scene '%s' is missing; is the asset folder right?\n",

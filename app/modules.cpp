@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/demo_overlay.h"
+#include "app/game_ports.h"
 #include "app/script_runner.h"
 #include "engine/ads/ads_module.h"
 #include "engine/audio/audio_module.h"
@@ -22,6 +23,14 @@
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_module.h"
 #include "engine/ui/ui_rect.h"
+#include "game/cameras/camera_components.h"
+#include "game/core/core_components.h"
+#include "game/core/game_manager.h"
+#include "game/core/settings.h"
+#include "game/road/road_components.h"
+#include "game/ui/race_sprites.h"
+#include "game/vehicles/vehicle_components.h"
+#include "game/world/world_components.h"
 
 namespace app {
 namespace {
@@ -117,8 +126,18 @@ bool installModules(const Options& o) {
     eng::audio::install(o.headless);
     eng::spline::install();
     eng::ui::install();
-    eng::ads::install();
+    game::Settings::LoadNextTo(o.prefsFile);
+    eng::ads::install(game::Settings::AdServiceSettings());
     registerDemoComponents();
+
+    game::registerCoreComponents();
+    game::registerCameraComponents();
+    game::registerWorldComponents();
+    game::registerVehicleComponents();
+    game::registerRoadComponents();
+    game::registerRaceSprites();
+    installGamePorts();
+    if (o.seed) game::GameManager::SetFixedSeed(*o.seed);
     if (!o.scriptFile.empty()) {
         gScript = std::make_unique<ScriptRunner>();
         std::string error;
@@ -137,6 +156,7 @@ bool installModules(const Options& o) {
 
 void shutdownModules() {
     if (gScript) eng::Engine::removeSystem(gScript.get());
+    shutdownGamePorts();
     eng::ads::shutdown();
     eng::ui::shutdown();
     eng::spline::shutdown();

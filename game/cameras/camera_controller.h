@@ -1,6 +1,13 @@
 #pragma once
-// Base of the camera controllers: Init when it becomes current, Deinit when it stops.
+// Base of the camera controllers: Init when it becomes current, Deinit when it
+// stops; Update every race frame, FixedUpdate every race physics step.
 #include <cstdint>
+
+#include "engine/core/math.h"
+
+namespace eng {
+class Transform;
+}
 
 namespace game {
 
@@ -17,6 +24,11 @@ public:
     ControllerType GetControllerType() const { return mType; }
 
 protected:
+    /// The main camera's placement, or nullptr when the scene has none.
+    static eng::Transform* camera();
+    /// Puts the main camera at `position` with Euler rotation `euler` (if there is one).
+    static void placeCamera(const eng::Vec3& position, const eng::Vec3& euler);
+
     ControllerType mType;
 };
 

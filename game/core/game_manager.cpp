@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "engine/ads/ads_module.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
@@ -13,8 +14,10 @@
 #include "game/core/audio_port.h"
 #include "game/core/curve_source.h"
 #include "game/core/data_manager.h"
+#include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
 #include "game/core/overlay_port.h"
+#include "game/core/settings.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/utility.h"
 
@@ -74,7 +77,10 @@ void GameManager::start() {
     LevelManager::GetInstance().Init();  // must come before the GUI and camera managers
     GuiManager::GetInstance().Init();
     CameraManager::GetInstance().Init();
-    // The advertising service is initialised here by the advertising flow.
+    eng::ads::AdService& ads = eng::ads::service();
+    ads.initialize(Settings::mAdGameId, false);
+    ads.setBannerPosition(eng::ads::BannerPosition::TopCenter);
+    ads.initializePlacements(Settings::mAdGameId, false);
     mAdCalls.push_back("InitAds");
 }
 
@@ -106,9 +112,9 @@ void GameManager::updateClock() {
 void GameManager::update() {
     updateClock();
     if (!mPaused) LevelManager::GetInstance().Update();
-    // The keyboard reader (InputManager.Update) runs here, paused or not, once it exists.
+    InputManager::GetInstance().Update();  // paused or not
     GuiManager::GetInstance().Update();
-    // InputManager.UpdateAlways: a hook that does nothing.
+    InputManager::GetInstance().UpdateAlways();
 }
 
 void GameManager::fixedUpdate() { LevelManager::GetInstance().FixedUpdate(); }
@@ -159,7 +165,8 @@ void GameManager::onApplicationPause(bool paused) { SetPaused(paused, false); }
 void GameManager::onApplicationQuit() {
     if (mQuitDone) return;
     mQuitDone = true;
-    mAdCalls.push_back("HideBanner destroy");  // the banner goes first
+    eng::ads::service().hideBanner(true);  // the banner goes first
+    mAdCalls.push_back("HideBanner destroy");
     if (AssetManager::mInstance) AssetManager::GetInstance().Deinit();
     if (LevelManager::mInstance) LevelManager::GetInstance().Deinit();  // a race stores its earnings here
     if (GuiManager::HasInstance()) GuiManager::GetInstance().Deinit();
@@ -171,10 +178,54 @@ void GameManager::onDestroy() {
     if (mInstance == this) mInstance = nullptr;
 }
 
-void GameManager::ShowAd(const std::string& id) { mAdCalls.push_back("ShowAd " + id); }
-void GameManager::ShowRewardedAd(const std::string& id) { mAdCalls.push_back("ShowRewardedAd " + id); }
+void GameManager::ShowAd(const std::string& id) {
+    mAdCalls.push_back("ShowAd " + id);
+    startRoutine(ShowAdWhenReady(id));
+}
+
+void GameManager::ShowRewardedAd(const std::string& id) {
+    mAdCalls.push_back("ShowRewardedAd " + id);
+    startRoutine(ShowRewAdWhenReady(id));
+}
+
 void GameManager::ShowBanner(const std::string& id, bool show) {
     mAdCalls.push_back("ShowBanner " + id + (show ? " 1" : " 0"));
+    startRoutine(show ? ShowBannerWhenReady(id) : HideBannerWhenReady(id));
+}
+
+eng::Routine GameManager::ShowAdWhenReady(std::string id) { return showVideoWhenReady(std::move(id), false); }
+
+eng::Routine GameManager::ShowRewAdWhenReady(std::string id) { return showVideoWhenReady(std::move(id), true); }
+
+eng::Routine GameManager::showVideoWhenReady(std::string id, bool rewarded) {
+    // A placement that never becomes ready keeps this polling until a race is left.
+    while (!eng::ads::service().isReady(id)) co_await eng::waitForSeconds(0.25f);
+    eng::ads::PlacementContent content = eng::ads::service().placementContent(id);
+    if (!content.isShowAdvert()) co_return;
+    // The service calls back from its own update, inside the frame loop; the root
+    // may be gone by then (quit), so the callback asks for it again.
+    if (rewarded)
+        content.show([](eng::ads::ShowResult r) {
+            if (mInstance) mInstance->AdFinishedRew(static_cast<int>(r));
+        });
+    else
+        content.show([](eng::ads::ShowResult r) {
+            if (mInstance) mInstance->AdFinished(static_cast<int>(r));
+        });
+    if (GuiManager::HasInstance())
+        if (GuiState* s = GuiManager::GetInstance().GetCurrentState()) s->AdShown(rewarded);
+}
+
+eng::Routine GameManager::ShowBannerWhenReady(std::string id) {
+    eng::ads::AdService& ads = eng::ads::service();
+    while (!(ads.bannerLoaded() || ads.isReady(id))) co_await eng::waitForSeconds(0.5f);
+    ads.showBanner(id);
+}
+
+eng::Routine GameManager::HideBannerWhenReady(std::string id) {
+    eng::ads::AdService& ads = eng::ads::service();
+    while (!(ads.bannerLoaded() || ads.isReady(id))) co_await eng::waitForSeconds(0.5f);
+    ads.hideBanner(false);
 }
 
 void GameManager::AdFinished(int /*result*/) {
@@ -183,7 +234,7 @@ void GameManager::AdFinished(int /*result*/) {
 }
 
 void GameManager::AdFinishedRew(int result) {
-    if (result == 2) {
+    if (result == static_cast<int>(eng::ads::ShowResult::Finished)) {
         DataManager::mMoney += 2000;
         DataManager::GetInstance().StoreData();
     }

@@ -35,16 +35,28 @@ public:
     /// Pause flag, time scale (0 or 1) and the audio listener's pause.
     void _SetPaused(bool pause);
 
-    // Advertising entry points. The advertising flow fills these in; until then
-    // each call is only recorded in mAdCalls ("ShowAd video", "ShowBanner menu1 1").
+    // Advertising. Each request starts a waiting routine on this component that
+    // polls the service until the placement is ready; every call is also noted
+    // in mAdCalls ("ShowAd video", "ShowBanner menu1 1") for tests and traces.
+    /// Interstitial video of `id` once ready; the current screen gets AdShown(false).
     void ShowAd(const std::string& id);
+    /// Rewarded video of `id` once ready; the current screen gets AdShown(true).
     void ShowRewardedAd(const std::string& id);
+    /// Shows (or hides, without destroying) the banner of `id` once the service can.
     void ShowBanner(const std::string& id, bool show);
     /// Finish callback of an interstitial video: result 0 failed, 1 skipped, 2 finished.
     void AdFinished(int result);
     /// Finish callback of a rewarded video: a finished one pays 2000 credits, stored at once.
     void AdFinishedRew(int result);
     std::vector<std::string> mAdCalls;
+    /// Polls every 0.25 s of game time until `id` is ready, then shows it (AdFinished on finish).
+    eng::Routine ShowAdWhenReady(std::string id);
+    /// The same with AdFinishedRew and AdShown(true).
+    eng::Routine ShowRewAdWhenReady(std::string id);
+    /// Polls every 0.5 s until a banner is loaded or `id` is ready, then shows the banner of `id`.
+    eng::Routine ShowBannerWhenReady(std::string id);
+    /// The same test and wait, then hides the banner (kept loaded).
+    eng::Routine HideBannerWhenReady(std::string id);
 
     /// Replaces the clock seed of the first frame (the --seed option); nullopt: clock.
     static void SetFixedSeed(std::optional<uint32_t> seed) { sFixedSeed = seed; }
@@ -85,6 +97,7 @@ public:
 
 private:
     void updateClock();
+    eng::Routine showVideoWhenReady(std::string id, bool rewarded);
     bool mQuitDone = false;
     static std::optional<uint32_t> sFixedSeed;
 };

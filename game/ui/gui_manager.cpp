@@ -1,5 +1,20 @@
 #include "game/ui/gui_manager.h"
 
+#include <algorithm>
+
+#include "engine/core/resources.h"
+#include "engine/core/time.h"
+#include "engine/render/texture.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/gui.h"
+#include "game/ui/car_select_state.h"
+#include "game/ui/credits_state.h"
+#include "game/ui/in_game_state.h"
+#include "game/ui/main_menu_state.h"
+#include "game/ui/menu_sprites.h"
+#include "game/ui/options_menu_state.h"
+#include "game/ui/road_select_state.h"
+
 namespace game {
 
 GuiManager* GuiManager::mInstance = nullptr;
@@ -11,10 +26,18 @@ GuiManager& GuiManager::GetInstance() {
 
 void GuiManager::Init() {
     mStates = std::make_unique<std::map<GuiState::StateType, std::unique_ptr<GuiState>>>();
-    // The six screens are registered here once they exist.
+    currentState = nullptr;
+    RegisterState(std::make_unique<MainMenuState>());
+    RegisterState(std::make_unique<CarSelectState>());
+    RegisterState(std::make_unique<RoadSelectState>());
+    RegisterState(std::make_unique<InGameState>());
+    RegisterState(std::make_unique<CreditsState>());
+    RegisterState(std::make_unique<OptionsMenuState>());
     mFadeSpeed = 1.0f;
     mCurrentScreenAlpha = 0.0f;
     mTargetScreenAlpha = 0.0f;
+    registerMenuSprites();
+    mDarkTexture = eng::Resources::load<eng::Texture>("Textures/black");
 }
 
 void GuiManager::Deinit() {
@@ -22,6 +45,8 @@ void GuiManager::Deinit() {
         currentState->Deinit();
         currentState = nullptr;
     }
+    if (mStates) mStates->clear();
+    mDarkTexture = nullptr;
     mStates.reset();
     GuiManager* self = mInstance;
     mInstance = nullptr;
@@ -32,21 +57,43 @@ void GuiManager::RegisterState(std::unique_ptr<GuiState> state) {
     if (!state) return;
     if (!mStates) mStates = std::make_unique<std::map<GuiState::StateType, std::unique_ptr<GuiState>>>();
     GuiState::StateType t = state->GetStateType();
-    if (auto it = mStates->find(t); it != mStates->end() && it->second.get() == currentState) currentState = nullptr;
+    // A replaced screen that is current is let go first, so no dangling current state remains.
+    if (auto it = mStates->find(t); it != mStates->end() && it->second.get() == currentState && currentState) {
+        currentState->Deinit();
+        currentState = nullptr;
+    }
     (*mStates)[t] = std::move(state);
 }
 
-void GuiManager::LoadState(GuiState::StateType type, std::shared_ptr<GuiStateChangeInfo> info) {
-    if (!mStates) return;
+GuiState* GuiManager::GetState(GuiState::StateType type) const {
+    if (!mStates) return nullptr;
     auto it = mStates->find(type);
-    if (it == mStates->end()) return;
+    return it == mStates->end() ? nullptr : it->second.get();
+}
+
+void GuiManager::LoadState(GuiState::StateType type, std::shared_ptr<GuiStateChangeInfo> info) {
+    GuiState* next = GetState(type);
+    if (!next) return;
     if (currentState) {
         prevState = currentState->GetStateType();
         currentState->Deinit();
         currentState = nullptr;
     }
-    currentState = it->second.get();
+    currentState = next;
     currentState->Init(std::move(info));
+}
+
+void GuiManager::LoadPrevState() {
+    GuiState* next = GetState(prevState);
+    if (!next) return;
+    GuiState::StateType was = currentState ? currentState->GetStateType() : GuiState::ST_COUNT;
+    if (currentState) {
+        currentState->Deinit();
+        currentState = nullptr;
+    }
+    currentState = next;
+    prevState = was;
+    currentState->Init(nullptr);
 }
 
 void GuiManager::UnloadCurrentState() {
@@ -61,7 +108,17 @@ void GuiManager::Update() {
 
 void GuiManager::GuiUpdate() {
     if (currentState) currentState->GuiUpdate();
-    // The fade is drawn here once the fade texture and overlay exist.
+    if (mCurrentScreenAlpha != mTargetScreenAlpha) {
+        float t = std::clamp(mFadeSpeed * eng::Time::deltaTime(), 0.0f, 1.0f);
+        mCurrentScreenAlpha += (mTargetScreenAlpha - mCurrentScreenAlpha) * t;
+    }
+    if (mCurrentScreenAlpha > 0.0f) {
+        eng::Color saved = eng::Gui::color;
+        eng::Gui::color = eng::Color(1.0f, 1.0f, 1.0f, mCurrentScreenAlpha);
+        eng::Vec2 s = eng::ui::screenSize();
+        eng::Gui::drawTexture(eng::Rect{0.0f, 0.0f, s.x, s.y}, mDarkTexture.get());
+        eng::Gui::color = saved;
+    }
 }
 
 void GuiManager::SetScreenFade(bool dark, float speed) {
@@ -72,15 +129,14 @@ void GuiManager::SetScreenFade(bool dark, float speed) {
 void GuiManager::SetScreenAlpha(float alpha) { mCurrentScreenAlpha = mTargetScreenAlpha = alpha; }
 
 void GuiManager::ResetMenuSelections() {
-    // Filled in with the car and road selection screens (their class-wide indices).
+    CarSelectState::mAdShowState = false;
+    CarSelectState::carIndex = 0;
+    RoadSelectState::roadIndex = 0;
+    // The menu level opens the car screen before this reset: let it show car 0
+    // (not the car of the last visit) and start the camera there.
+    if (auto* car = dynamic_cast<CarSelectState*>(currentState)) car->refreshAfterReset();
 }
 
-}  // namespace game
-
-namespace game {
-
-void GuiManager::ApplyShadowSettings() {
-    // Filled in with the options screen, which owns the shadow setting.
-}
+void GuiManager::ApplyShadowSettings() { OptionsMenuState::setShadowSettings(); }
 
 }  // namespace game

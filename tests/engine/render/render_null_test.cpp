@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(NullRender, DemoSceneRunsHeadless) {
-    ASSERT_TRUE(SceneManager::loadNow("LoadingLevel"));
+    ASSERT_TRUE(SceneManager::loadNow("Demo"));
     for (int i = 0; i < 30; ++i) Engine::runFrame(1.0f / 60.0f);
     const RenderStats& s = Renderer::stats();
     EXPECT_EQ(Renderer::backend(), Renderer::Backend::Null);

@@ -1,0 +1,76 @@
+#include "app/game_ports.h"
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/resources.h"
+#include "engine/render/draw2d.h"
+#include "engine/ui/gui.h"
+#include "game/core/audio_port.h"
+#include "game/core/game_manager.h"
+#include "game/core/overlay_port.h"
+
+namespace app {
+namespace {
+
+// The music plays on the sound source of the root object.
+eng::AudioSource* musicSource() {
+    game::GameManager* gm = game::GameManager::GetInstance();
+    return gm ? gm->sceneObject().getComponent<eng::AudioSource>() : nullptr;
+}
+
+class EngineAudioPort : public game::AudioPort {
+public:
+    void setListenerPause(bool paused) override { eng::AudioListener::setPause(paused); }
+    void setListenerVolume(float volume) override { eng::AudioListener::setVolume(volume); }
+    void setMusicIgnoreListener(bool ignore) override {
+        if (auto* m = musicSource()) {
+            m->ignoreListenerPause = ignore;
+            m->ignoreListenerVolume = ignore;
+        }
+    }
+    void setMusicVolume(float volume) override {
+        if (auto* m = musicSource()) m->volume = volume;
+    }
+    std::string musicClipName() const override {
+        auto* m = musicSource();
+        return m && m->clip() ? m->clip()->name : std::string();
+    }
+    bool playMusic(const std::string& path) override {
+        auto* m = musicSource();
+        auto clip = eng::Resources::load<eng::AudioClip>(path);
+        if (!m || !clip) return false;
+        m->setClip(clip);
+        m->play();
+        return true;
+    }
+};
+
+class EngineOverlayPort : public game::OverlayPort {
+public:
+    float screenWidth() const override { return eng::Draw2D::screenSize().x; }
+    float screenHeight() const override { return eng::Draw2D::screenSize().y; }
+    void setLabelStyle(const LabelStyle& s) override {
+        auto& label = eng::Gui::skin().label;
+        label.alignment = s.middleCenter ? eng::ui::TextAnchor::MiddleCenter : eng::ui::TextAnchor::UpperLeft;
+        label.fontSize = s.fontSize;
+        label.textColor = s.textColor;
+    }
+    void label(const eng::Rect& r, const std::string& text) override { eng::Gui::label(r, text); }
+};
+
+EngineAudioPort gAudio;
+EngineOverlayPort gOverlay;
+}  // namespace
+
+void installGamePorts() {
+    game::AudioPort::install(&gAudio);
+    game::OverlayPort::install(&gOverlay);
+}
+
+void shutdownGamePorts() {
+    game::AudioPort::install(nullptr);
+    game::OverlayPort::install(nullptr);
+}
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#include "game/core/input_manager.h"
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "game/cameras/camera_manager.h"
+#include "game/core/level_manager.h"
+#include "game/ui/gui_manager.h"
+
+namespace game {
+
+InputManager* InputManager::mInstance = nullptr;
+
+namespace {
+bool escapeDown() {
+    using eng::Input;
+    if (Input::getKeyDown(eng::Key::Escape)) return true;
+    // A gamepad's Start and Back act as Escape (pause in a race, back in the menus).
+    for (int pad = 0; pad < Input::gamepadCount(); ++pad)
+        if (Input::gamepadButtonDown(eng::PadButton::Start, pad) || Input::gamepadButtonDown(eng::PadButton::Back, pad))
+            return true;
+    return false;
+}
+}  // namespace
+
+InputManager& InputManager::GetInstance() {
+    if (!mInstance) mInstance = new InputManager();
+    return *mInstance;
+}
+
+void InputManager::DestroyInstance() {
+    delete mInstance;
+    mInstance = nullptr;
+}
+
+InputManager::InputManager() {
+    eng::Input::setMultiTouchEnabled(true);
+    eng::Input::setGyroEnabled(true);
+}
+
+void InputManager::Update() {
+    if (!LevelManager::mInstance) return;
+    LevelManager& levels = LevelManager::GetInstance();
+    if (levels.GetCurrentGameLevel() && eng::Input::getKeyDown(eng::Key::C))
+        CameraManager::GetInstance().NextController();
+    // No current level during a scene load: Escape then reaches no screen.
+    if (levels.GetCurrentLevel() && escapeDown() && GuiManager::HasInstance()) {
+        if (GuiState* s = GuiManager::GetInstance().GetCurrentState()) s->escPressed();
+    }
+}
+
+void InputManager::GetCameraInput(bool& up, bool& down, bool& left, bool& right, float& mx, float& my, float& mz,
+                                  float& dmx, float& dmy, float& dmz) const {
+    using eng::Input;
+    using eng::Key;
+    up = Input::getKey(Key::Up);
+    down = Input::getKey(Key::Down);
+    left = Input::getKey(Key::Left);
+    right = Input::getKey(Key::Right);
+    eng::Vec2 m = Input::mousePosition();
+    mx = m.x;
+    my = m.y;
+    float dt = eng::Time::deltaTime();
+    mz = Input::getKey(Key::PageUp) ? 4.0f * dt : Input::getKey(Key::PageDown) ? -4.0f * dt : 0.0f;
+    dmx = Input::getAxis("Mouse X");
+    dmy = Input::getAxis("Mouse Y");
+    dmz = Input::getAxis("Mouse ScrollWheel");
+}
+
+}  // namespace game

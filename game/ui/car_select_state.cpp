@@ -1,0 +1,230 @@
+#include "game/ui/car_select_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "engine/render/camera.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/slider.h"
+#include "game/core/asset_manager.h"
+#include "game/core/audio_port.h"
+#include "game/core/data_manager.h"
+#include "game/core/game_manager.h"
+#include "game/ui/gui_manager.h"
+#include "game/ui/menu_controls.h"
+#include "game/ui/menu_panel.h"
+
+namespace game {
+
+int CarSelectState::carIndex = 0;
+bool CarSelectState::mAdShowState = false;
+
+eng::Vec3 CarSelectState::cameraTarget(int index) { return {-20.0f * static_cast<float>(index), 4.5f, 10.0f}; }
+
+void CarSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
+    GuiState::Init(std::move(info));
+    mAdImageTimer = 0.0f;
+    mButtonStates = mLastButtonStates = true;
+
+    eng::SceneObject* cam = eng::SceneObject::find("showCamera");
+    mShowCamera = cam ? cam->getComponent<eng::Camera>() : nullptr;
+    eng::SceneObject* ui = eng::SceneObject::find("_menuUI");
+    mPanel = menu::findBelow(ui, "SelectCarPanel");
+    menu::setShown(mPanel, true);
+    if (mShowCamera) mShowCamera->transform().setLocalPosition(cameraTarget(carIndex));
+
+    using menu::findComponentBelow;
+    using eng::ui::Button;
+    using eng::ui::RawImage;
+    using eng::ui::Slider;
+    using eng::ui::Text;
+    mLockImage = findComponentBelow<RawImage>(mPanel, "LockImage");
+    mPlusLogo = findComponentBelow<RawImage>(ui, "PlusLogo");
+    mAdImage = findComponentBelow<RawImage>(ui, "adImage");
+    mMoneyText = findComponentBelow<Text>(ui, "MoneyText");
+    mPriceText = findComponentBelow<Text>(mPanel, "PriceText");
+    mAdButton = findComponentBelow<Button>(ui, "adButton");
+    mSettingsButton = findComponentBelow<Button>(ui, "OptionsButton");
+    mSelectButton = findComponentBelow<Button>(mPanel, "SelectButton");
+    mExitButton = findComponentBelow<Button>(mPanel, "ExitButton");
+    mPrevButton = findComponentBelow<Button>(mPanel, "prevButton");
+    mNextButton = findComponentBelow<Button>(mPanel, "nextButton");
+    mBuyButton = findComponentBelow<Button>(mPanel, "BuyButton");
+    mStat1Slider = findComponentBelow<Slider>(ui, "Stat1Slider");
+    mStat2Slider = findComponentBelow<Slider>(ui, "Stat2Slider");
+    mStat3Slider = findComponentBelow<Slider>(ui, "Stat3Slider");
+    mStat4Slider = findComponentBelow<Slider>(ui, "Stat4Slider");
+    mYesNoPanel = menu::findBelow(ui, "yesNoPanel");
+    mYesNoText = findComponentBelow<Text>(mYesNoPanel, "captionText");
+    mYesButton = findComponentBelow<Button>(mYesNoPanel, "yesButton");
+    mNoButton = findComponentBelow<Button>(mYesNoPanel, "noButton");
+
+    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+    menu::setShown(mAdImage, false);
+    menu::listen(mAdButton, [this] { onButton(-2); });
+    menu::listen(mSettingsButton, [this] { onButton(-1); });
+    menu::listen(mSelectButton, [this] { onButton(0); });
+    menu::listen(mExitButton, [this] { escPressed(); });
+    menu::listen(mPrevButton, [this] { onButton(2); });
+    menu::listen(mNextButton, [this] { onButton(3); });
+    menu::listen(mBuyButton, [this] { onButton(4); });
+    menu::listen(mYesButton, [this] { onButton(10); });
+    menu::listen(mNoButton, [this] { onButton(11); });
+    menu::setShown(mYesNoPanel, false);
+
+    updateSelection();
+}
+
+void CarSelectState::updateSelection() {
+    AssetManager& assets = AssetManager::GetInstance();
+    DataManager& data = DataManager::GetInstance();
+    menu::setInteractable(mNextButton, carIndex < assets.getTotalUserCars() - 1);
+    menu::setInteractable(mPrevButton, carIndex > 0);
+    const std::string& name = assets.getUserCar(carIndex);
+    bool available = data.isVehicleAvailable(carIndex);
+    menu::setInteractable(mSelectButton, available);
+    menu::setShown(mBuyButton, !available);
+    menu::setShown(mLockImage, !available);
+    menu::setShown(mPriceText, !available);
+    if (!available) {
+        menu::setText(mPriceText, std::to_string(data.getPrice(name)));
+        mAdImageTimer = 2.5f;
+    }
+    DataManager::Stats st = data.getStats(name);
+    if (mStat1Slider) mStat1Slider->setValue(st.acceleration * 0.01f);
+    if (mStat2Slider) mStat2Slider->setValue(st.topspeed * 0.01f);
+    if (mStat3Slider) mStat3Slider->setValue(st.braking * 0.01f);
+    if (mStat4Slider) mStat4Slider->setValue(st.handling * 0.01f);
+}
+
+void CarSelectState::onButton(int i) {
+    AssetManager& assets = AssetManager::GetInstance();
+    DataManager& data = DataManager::GetInstance();
+    switch (i) {
+        case 0: GuiManager::GetInstance().LoadState(ST_ROADSELECT, nullptr); break;
+        case 2:
+            if (carIndex > 0) {
+                --carIndex;
+                updateSelection();
+            }
+            break;
+        case 3:
+            if (carIndex < assets.getTotalUserCars() - 1) {
+                ++carIndex;
+                updateSelection();
+            }
+            break;
+        case 4: {
+            int price = data.getPrice(assets.getUserCar(carIndex));
+            if (DataManager::mMoney < price)
+                showConfirmation("Insufficient credits!", true);
+            else
+                showConfirmation("Unlock vehicle for " + std::to_string(price) + " credits?", false);
+            break;
+        }
+        case 5: escPressed(); break;
+        case 10: {
+            menu::setShown(mYesNoPanel, false);
+            std::string caption = mYesNoText ? mYesNoText->text() : std::string();
+            if (caption.find("Exit") != std::string::npos) {
+                eng::Engine::requestQuit();
+            } else if (caption.find("Watch") != std::string::npos) {
+                if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
+            } else if (caption.find("credits?") != std::string::npos) {
+                if (data.isVehicleAvailable(carIndex)) break;
+                int price = data.getPrice(assets.getUserCar(carIndex));
+                if (DataManager::mMoney < price) break;
+                DataManager::mMoney -= price;
+                menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+                data.setVehicleState(carIndex, true);
+                data.StoreData();
+                bool available = data.isVehicleAvailable(carIndex);
+                menu::setInteractable(mSelectButton, available);
+                menu::setShown(mBuyButton, !available);
+                menu::setShown(mLockImage, !available);
+                menu::setShown(mPriceText, !available);
+            }
+            break;
+        }
+        case 11: menu::setShown(mYesNoPanel, false); break;
+        case -1: {
+            auto next = std::make_shared<GuiStateChangeInfo>();
+            next->nextState = ST_CARSELECT;
+            GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
+            break;
+        }
+        case -2:
+            if (mAdShowState)
+                showConfirmation("You can retry after a race!", true);
+            else
+                showConfirmation("Watch a video for 2000 credits?", false);
+            break;
+        default: break;
+    }
+}
+
+void CarSelectState::showConfirmation(const std::string& txt, bool warning) {
+    menu::setShown(mYesNoPanel, true);
+    menu::setText(mYesNoText, txt);
+    menu::setAnchoredPosition(mYesButton, warning ? eng::Vec2(0.0f, 20.0f) : eng::Vec2(-185.0f, 20.0f));
+    menu::setShown(mNoButton, !warning);
+    // A notice's single button only closes the dialog.
+    menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
+}
+
+void CarSelectState::escPressed() { showConfirmation("Exit Game?", false); }
+
+void CarSelectState::setButtonStates() {
+    mLastButtonStates = mButtonStates;
+    for (eng::ui::Button* b : {mSelectButton, mExitButton, mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton})
+        menu::setInteractable(b, mButtonStates);
+    updateSelection();
+}
+
+void CarSelectState::AdShown(bool /*rewarded*/) {
+    mButtonStates = false;
+    setButtonStates();
+    AudioPort::get().setMusicVolume(0.0f);
+}
+
+void CarSelectState::AdFinished(bool rewarded) {
+    mButtonStates = true;
+    mAdShowState = rewarded;
+    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+    AudioPort::get().setMusicVolume(DataManager::mMusicVolume);
+}
+
+void CarSelectState::Update() {
+    float dt = eng::Time::deltaTime();
+    if (mShowCamera) {
+        eng::Transform& t = mShowCamera->transform();
+        eng::Vec3 cur = t.localPosition();
+        t.setLocalPosition(cur + (cameraTarget(carIndex) - cur) * std::min(1.0f, 5.0f * dt));
+    }
+    menu::setAlpha(mPlusLogo, std::fabs(std::sin(2.0f * eng::Time::timeSinceLevelLoad())));
+    if (mButtonStates != mLastButtonStates) setButtonStates();
+    menu::setShown(mAdImage, mAdImageTimer > 0.0f && std::fmod(mAdImageTimer, 1.0f) < 0.5f);
+    mAdImageTimer -= dt;
+}
+
+void CarSelectState::refreshAfterReset() {
+    if (!mPanel) return;
+    if (mShowCamera) mShowCamera->transform().setLocalPosition(cameraTarget(carIndex));
+    updateSelection();
+}
+
+void CarSelectState::Deinit() {
+    mInfo = nullptr;
+    if (!mPanel) return;
+    for (eng::ui::Button* b : {mSelectButton, mExitButton, mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton,
+                               mYesButton, mNoButton})
+        menu::unlisten(b);
+    mPanel->setActive(false);
+    // The bindings die with the scene; the next Init makes new ones.
+    mPanel = nullptr;
+    mShowCamera = nullptr;
+}
+
+}  // namespace game

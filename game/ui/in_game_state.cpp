@@ -1,0 +1,203 @@
+#include "game/ui/in_game_state.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "game/core/data_manager.h"
+#include "game/core/game_level.h"
+#include "game/core/game_manager.h"
+#include "game/core/level_manager.h"
+#include "game/ui/race_sprites.h"
+#include "game/ui/utility.h"
+#include "game/vehicles/player_car.h"
+
+namespace game {
+
+namespace {
+
+// The wrong-way flag arrives with the car's recovery code; until then no car is inversed.
+template <class C> bool inversedOf(const C& car) {
+    if constexpr (requires { car.isInversed(); }) return car.isInversed();
+    else return false;
+}
+
+eng::SceneObject* lookup(const eng::SceneObject* below, const char* name) {
+    eng::SceneObject* o = below ? Utility::FindChild(below, name) : nullptr;
+    if (!o) eng::Log::warning(std::string("[ui] race screen: \"") + name + "\" not found");
+    return o;
+}
+
+template <class T> T* lookupComponent(const eng::SceneObject* below, const char* name) {
+    eng::SceneObject* o = lookup(below, name);
+    if (!o) return nullptr;
+    T* c = o->getComponent<T>();
+    if (!c) eng::Log::warning(std::string("[ui] race screen: \"") + name + "\" lacks its component");
+    return c;
+}
+
+}  // namespace
+
+InGameState::InGameState() : GuiState(ST_INGAME) { registerRaceSprites(); }
+
+bool InGameState::carInversed() const { return mPlayerCar && inversedOf(*mPlayerCar); }
+
+float InGameState::remainTime() const { return mGameLevel ? mGameLevel->getRemainTime() : 0.0f; }
+
+bool InGameState::gameEnded() const { return mGameLevel && mGameLevel->isGameEnded(); }
+
+bool InGameState::panelOpen() const { return mPausePanel && mPausePanel->activeSelf(); }
+
+void InGameState::Init(std::shared_ptr<GuiStateChangeInfo> info) { InitWith(std::move(info), nullptr, nullptr); }
+
+void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, GameLevel* level, PlayerCar* car) {
+    GuiState::Init(std::move(info));
+    mGameLevel = level ? level : (LevelManager::mInstance ? LevelManager::GetInstance().GetCurrentGameLevel() : nullptr);
+    mPlayerCar = car ? car : (mGameLevel ? mGameLevel->getPlayerCar() : nullptr);
+    if (!mGameLevel) eng::Log::warning("[ui] race screen opened without a race level");
+
+    mInfoTimer = 0;
+    mWheelDown = false;
+    mDropTime = 0.0f;
+    mResumeTime = 3.15f;
+    mDragRotation = mDropRotation = mCumulativeRotation = mWheelRotation = 0.0f;
+    minWheelAngle = -180.0f * DataManager::getSensivity(true);
+    maxWheelAngle = 180.0f * DataManager::getSensivity(true);
+
+    bindUi();
+
+    if (mDirImage) mDirImage->setEnabled(false);
+    mDirState = 0;
+
+    float target = mGameLevel ? mGameLevel->getTargetRange() : 0.0f;
+    if (mDistText) mDistText->setText(std::to_string(static_cast<int>(target)) + " m");
+    if (mTimeText) mTimeText->setText(Utility::formatTime(remainTime()));
+    if (mInfoText) mInfoText->setText("");
+    if (mInfoBack) mInfoBack->setEnabled(false);
+
+    setupControls();
+}
+
+void InGameState::bindUi() {
+    mGamePanel = mPausePanel = nullptr;
+    mUpButton = mDownButton = mLeftButton = mRightButton = mPauseButton = mResumeButton = mExitButton = nullptr;
+    mWheelImage = mDirImage = mIbreImage = mTimeBack = mInfoBack = nullptr;
+    mSpeedText = mDistText = mTimeText = mInfoText = mResumeText = nullptr;
+    mDistanceText = mAvgSpeedText = mBustedText = mDriftText = mFlyText = nullptr;
+    mKillText = mPenaltyText = mCheckText = mScoreText = mMoneyText = nullptr;
+    mDistSlider = mTimeSlider = nullptr;
+    mWheelTrans = nullptr;
+
+    eng::SceneObject* root = eng::SceneObject::find("_gameUI");
+    if (!root) {
+        eng::Log::warning("[ui] race screen: \"_gameUI\" not found");
+        return;
+    }
+    mGamePanel = lookup(root, "GamePanel");
+    if (mGamePanel) mGamePanel->setActive(true);
+    mPausePanel = lookup(root, "PausePanel");
+    if (mPausePanel) mPausePanel->setActive(false);
+    mResumeText = lookupComponent<eng::ui::Text>(root, "ResumeText");
+    if (mResumeText) mResumeText->sceneObject().setActive(true);
+
+    const eng::SceneObject* game = mGamePanel;
+    const eng::SceneObject* pause = mPausePanel;
+    mUpButton = lookupComponent<eng::ui::Button>(game, "UpButton");
+    mDownButton = lookupComponent<eng::ui::Button>(game, "DownButton");
+    mLeftButton = lookupComponent<eng::ui::Button>(game, "LeftButton");
+    mRightButton = lookupComponent<eng::ui::Button>(game, "RightButton");
+    mDistText = lookupComponent<eng::ui::Text>(game, "distText");
+    mTimeText = lookupComponent<eng::ui::Text>(game, "timeText");
+    mInfoText = lookupComponent<eng::ui::Text>(game, "infoText");
+    mSpeedText = lookupComponent<eng::ui::Text>(game, "speedText");
+    mDistSlider = lookupComponent<eng::ui::Slider>(game, "progressSlider");
+    mTimeSlider = lookupComponent<eng::ui::Slider>(game, "timerSlider");
+    mTimeBack = lookupComponent<eng::ui::Image>(mTimeSlider ? &mTimeSlider->sceneObject() : nullptr, "Background");
+    mInfoBack = lookupComponent<eng::ui::Image>(game, "infoPanel");
+    mDistanceText = lookupComponent<eng::ui::Text>(pause, "DistanceText");
+    mAvgSpeedText = lookupComponent<eng::ui::Text>(pause, "AvgSpeedText");
+    mBustedText = lookupComponent<eng::ui::Text>(pause, "BustedText");
+    mDriftText = lookupComponent<eng::ui::Text>(pause, "DriftText");
+    mFlyText = lookupComponent<eng::ui::Text>(pause, "FlyText");
+    mKillText = lookupComponent<eng::ui::Text>(pause, "KillText");
+    mPenaltyText = lookupComponent<eng::ui::Text>(pause, "PenaltyText");
+    mCheckText = lookupComponent<eng::ui::Text>(pause, "CheckText");
+    mScoreText = lookupComponent<eng::ui::Text>(pause, "ScoreText");
+    mMoneyText = lookupComponent<eng::ui::Text>(pause, "MoneyText");
+    mWheelImage = lookupComponent<eng::ui::Image>(game, "wheelImage");
+    mIbreImage = lookupComponent<eng::ui::Image>(game, "ibreImage");
+    mDirImage = lookupComponent<eng::ui::Image>(game, "dirImage");
+    mPauseButton = lookupComponent<eng::ui::Button>(game, "PauseButton");
+    mResumeButton = lookupComponent<eng::ui::Button>(pause, "ResumeButton");
+    mExitButton = lookupComponent<eng::ui::Button>(pause, "ExitButton");
+}
+
+void InGameState::Deinit() {
+    // The UI goes with the race scene; drop the links so nothing outlives it.
+    GuiState::Deinit();
+    mGameLevel = nullptr;
+    mPlayerCar = nullptr;
+    mWheelDown = false;
+}
+
+void InGameState::Update() {
+    if (mController == 1) gyroUpdate();
+    else if (mController == 2) wheelUpdate();
+
+    takometerUpdate();
+
+    if (mResumeTime > 0.0f) updateCountdown();
+
+    // Keyboard and gamepad way out of the panel: Return / A acts as the panel's
+    // live button (Resume while it can, else Exit).
+    if (panelOpen()) {
+        using eng::Input;
+        bool confirm = Input::getKeyDown(eng::Key::Return) || Input::getKeyDown(eng::Key::KeypadEnter);
+        for (int pad = 0; pad < Input::gamepadCount() && !confirm; ++pad)
+            confirm = Input::gamepadButtonDown(eng::PadButton::A, pad);
+        if (confirm) onButton(gameEnded() ? 10 : 9);
+    }
+
+    GameManager* gm = GameManager::GetInstance();
+    if (!gm) return;
+    float left = remainTime();
+    if (gm->GetTick1()) {
+        setImageDir(carInversed() ? 3 : -1);
+        if (left > 0.0f && left <= 10.0f && mPlayerCar) mPlayerCar->playPenaltySound(true, false);
+    }
+    if (gm->GetTick4()) hudTick4();
+    if (gm->GetTick10() && left > 10.0f) hudTick10();
+}
+
+void InGameState::onButton(int i) {
+    switch (i) {
+        case 0: PlayerCar::iup = true; break;
+        case 1: PlayerCar::iup = false; break;
+        case 2: PlayerCar::idown = true; break;
+        case 3: PlayerCar::idown = false; break;
+        case 4: PlayerCar::ileft = true; break;
+        case 5: PlayerCar::ileft = false; break;
+        case 6: PlayerCar::iright = true; break;
+        case 7: PlayerCar::iright = false; break;
+        case 8: setPause(true); break;
+        case 9: setPause(false); break;
+        case 10: {
+            if (GameManager* gm = GameManager::GetInstance()) gm->_SetPaused(false);
+            else eng::Time::setTimeScale(1.0f);
+            LevelChangeInfo menu;
+            menu.levelName = "MenuLevel";
+            LevelManager::GetInstance().SetLevelChangeInfo(menu);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,136 @@
+#pragma once
+// The race screen: the head-up display, the touch controls (buttons, wheel,
+// tilt) and the pause / results panel with its resume countdown. Split by
+// concern: in_game_state.cpp (binding and frame order), in_game_hud.cpp,
+// in_game_touch.cpp, in_game_pause.cpp.
+#include <memory>
+
+#include "engine/core/math.h"
+#include "game/ui/gui_state.h"
+
+namespace eng {
+class SceneObject;
+namespace ui {
+class Button;
+class Image;
+class Slider;
+class Text;
+class UiRect;
+struct PointerEventData;
+}  // namespace ui
+}  // namespace eng
+
+namespace game {
+
+class GameLevel;
+class PlayerCar;
+
+class InGameState : public GuiState {
+public:
+    /// Also registers the race-screen sprites, so the race scenes find them when they load.
+    InGameState();
+
+    /// Binds the HUD to the current race level and its player car, then sets up the controls.
+    void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
+    /// Init against a given level and car (null: whatever the level manager has).
+    void InitWith(std::shared_ptr<GuiStateChangeInfo> info, GameLevel* level, PlayerCar* car);
+    void Deinit() override;
+    /// Steering input, tachometer, countdown and the ticked HUD refreshes; runs while paused too.
+    void Update() override;
+    /// Application pause: opens the panel; a resume waits for the player.
+    void SetPaused(bool pause) override;
+    /// Escape / back key / gamepad Start: toggles the panel.
+    void escPressed() override;
+
+    /// Arrow code: -1 clears the wrong-way sign, 0 none, 1..6 turn / wrong way / crossing.
+    void setImageDir(int state);
+    void takometerUpdate();
+    /// true opens the pause (or results) panel; false starts the countdown back to the race.
+    void setPause(bool pause);
+    /// Action numbers: 0..7 pedals and steer buttons held / let go, 8 pause, 9 resume, 10 exit.
+    void onButton(int i);
+    /// Finger on the wheel: 0 down, 1 up, 2 drag; the point is found from the touches / mouse.
+    void onWheel(int type);
+    /// The same with the pointer's screen point (pixels, origin bottom left).
+    void onWheel(int type, eng::Vec2 point);
+    void wheelUpdate();
+    void gyroUpdate();
+
+    void setupButtonInput(eng::ui::Button* b, int actionClickIndex);
+    void setupButtonInput(eng::ui::Button* b, int actionEnterIndex, int actionExitIndex);
+    void setupWheelInput();
+
+    /// Sprite resource of an arrow code (1..6), nullptr otherwise.
+    static const char* arrowSprite(int code);
+    /// Text of the countdown for the time left in it ("3", "2", "1", "GO!").
+    static std::string countdownText(float resumeTime);
+
+    eng::SceneObject* mGamePanel = nullptr;
+    eng::SceneObject* mPausePanel = nullptr;
+    eng::ui::Button* mUpButton = nullptr;
+    eng::ui::Button* mDownButton = nullptr;
+    eng::ui::Button* mLeftButton = nullptr;
+    eng::ui::Button* mRightButton = nullptr;
+    eng::ui::Button* mPauseButton = nullptr;
+    eng::ui::Button* mResumeButton = nullptr;
+    eng::ui::Button* mExitButton = nullptr;
+    eng::ui::Image* mWheelImage = nullptr;
+    eng::ui::Image* mDirImage = nullptr;
+    eng::ui::Image* mIbreImage = nullptr;
+    eng::ui::Image* mTimeBack = nullptr;
+    eng::ui::Image* mInfoBack = nullptr;
+    eng::ui::Text* mSpeedText = nullptr;
+    eng::ui::Text* mDistText = nullptr;
+    eng::ui::Text* mTimeText = nullptr;
+    eng::ui::Text* mInfoText = nullptr;
+    eng::ui::Slider* mDistSlider = nullptr;
+    eng::ui::Slider* mTimeSlider = nullptr;
+    eng::ui::Text* mResumeText = nullptr;
+    eng::ui::Text* mDistanceText = nullptr;
+    eng::ui::Text* mAvgSpeedText = nullptr;
+    eng::ui::Text* mBustedText = nullptr;
+    eng::ui::Text* mDriftText = nullptr;
+    eng::ui::Text* mFlyText = nullptr;
+    eng::ui::Text* mKillText = nullptr;
+    eng::ui::Text* mPenaltyText = nullptr;
+    eng::ui::Text* mCheckText = nullptr;
+    eng::ui::Text* mScoreText = nullptr;
+    eng::ui::Text* mMoneyText = nullptr;
+    int mDirState = 0;
+    int mInfoTimer = 0;
+    float mResumeTime = 0.0f;
+    GameLevel* mGameLevel = nullptr;
+    PlayerCar* mPlayerCar = nullptr;
+    eng::ui::UiRect* mWheelTrans = nullptr;
+    bool mWheelDown = false;
+    float mCumulativeRotation = 0.0f;
+    float mWheelRotation = 0.0f;
+    float mDragRotation = 0.0f;
+    float mDropRotation = 0.0f;
+    float mDropTime = 0.0f;
+    int mController = 0;
+    float minWheelAngle = -360.0f;
+    float maxWheelAngle = 360.0f;
+
+protected:
+    /// The car faces against the road (seam: tests replace it).
+    virtual bool carInversed() const;
+
+private:
+    void bindUi();
+    void setupControls();
+    void layoutControls(bool mirrored);
+    void hudTick4();
+    void hudTick10();
+    void updateCountdown();
+    void writeResults();
+    void onWheelPointer(int type, const eng::ui::PointerEventData& e);
+    float remainTime() const;
+    bool gameEnded() const;
+    bool panelOpen() const;
+
+    int mWheelPointer = 0;     // pointer id holding the wheel (valid while mWheelDown)
+    bool mWheelBound = false;  // hook entries added to the wheel in this race
+};
+
+}  // namespace game

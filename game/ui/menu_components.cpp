@@ -1,0 +1,16 @@
+#include "game/ui/menu_components.h"
+
+#include "engine/core/component_registry.h"
+#include "game/ui/menu_sprites.h"
+#include "game/ui/showroom_car.h"
+#include "game/ui/showroom_view.h"
+
+namespace game {
+
+void registerMenuComponents() {
+    eng::ComponentRegistry::add<ShowroomCar>("ShowroomCar");
+    eng::ComponentRegistry::add<ShowroomView>("ShowroomView");
+    registerMenuSprites();
+}
+
+}  // namespace game

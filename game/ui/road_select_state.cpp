@@ -1,0 +1,260 @@
+#include "game/ui/road_select_state.h"
+
+#include <cmath>
+
+#include "engine/core/time.h"
+#include "engine/render/camera.h"
+#include "engine/ui/raw_image.h"
+#include "game/core/asset_manager.h"
+#include "game/core/audio_port.h"
+#include "game/core/data_manager.h"
+#include "game/core/game_manager.h"
+#include "game/core/level_change_info.h"
+#include "game/core/level_manager.h"
+#include "game/ui/car_select_state.h"
+#include "game/ui/gui_manager.h"
+#include "game/ui/menu_controls.h"
+#include "game/ui/menu_panel.h"
+
+namespace game {
+
+int RoadSelectState::roadIndex = 0;
+
+int RoadSelectState::roadBonus(int index) {
+    if (index == 3) return 40;
+    if (index == 4) return 70;
+    return 10 * index;
+}
+
+eng::Vec3 RoadSelectState::cameraPosition(int index) { return {500.0f - 250.0f * static_cast<float>(index), 10.0f, -300.0f}; }
+
+void RoadSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
+    GuiState::Init(std::move(info));
+    mAdImageTimer = 0.0f;
+    mButtonStates = mLastButtonStates = true;
+    trafficDensity = 1;
+    trafficTypeIndex = 1;
+
+    eng::SceneObject* cam = eng::SceneObject::find("showCamera2");
+    mShowCamera = cam ? cam->getComponent<eng::Camera>() : nullptr;
+    eng::SceneObject* ui = eng::SceneObject::find("_menuUI");
+    mPanel = menu::findBelow(ui, "SelectRoadPanel");
+    menu::setShown(mPanel, true);
+
+    using menu::findComponentBelow;
+    using eng::ui::Button;
+    using eng::ui::RawImage;
+    using eng::ui::Text;
+    mLockImage = findComponentBelow<RawImage>(mPanel, "LockImage");
+    mPlusLogo = findComponentBelow<RawImage>(ui, "PlusLogo");
+    mAdImage = findComponentBelow<RawImage>(ui, "adImage");
+    mMoneyText = findComponentBelow<Text>(ui, "MoneyText");
+    mPriceText = findComponentBelow<Text>(mPanel, "PriceText");
+    mBonusText = findComponentBelow<Text>(mPanel, "bonusText");
+    mAdButton = findComponentBelow<Button>(ui, "adButton");
+    mSettingsButton = findComponentBelow<Button>(ui, "OptionsButton");
+    mStartButton = findComponentBelow<Button>(mPanel, "StartButton");
+    mBackButton = findComponentBelow<Button>(mPanel, "BackButton");
+    mPrevButton = findComponentBelow<Button>(mPanel, "prevButton");
+    mNextButton = findComponentBelow<Button>(mPanel, "nextButton");
+    mBuyButton = findComponentBelow<Button>(mPanel, "BuyButton");
+    mDensityButton = findComponentBelow<Button>(mPanel, "densityButton");
+    mLaneButton = findComponentBelow<Button>(mPanel, "laneButton");
+    mYesNoPanel = menu::findBelow(ui, "yesNoPanel");
+    mYesNoText = findComponentBelow<Text>(mYesNoPanel, "captionText");
+    mYesButton = findComponentBelow<Button>(mYesNoPanel, "yesButton");
+    mNoButton = findComponentBelow<Button>(mYesNoPanel, "noButton");
+
+    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+    menu::setShown(mAdImage, false);
+    menu::listen(mAdButton, [this] { onButton(-2); });
+    menu::listen(mSettingsButton, [this] { onButton(-1); });
+    menu::listen(mStartButton, [this] { onButton(0); });
+    menu::listen(mBackButton, [this] { onButton(1); });
+    menu::listen(mPrevButton, [this] { onButton(2); });
+    menu::listen(mNextButton, [this] { onButton(3); });
+    menu::listen(mBuyButton, [this] { onButton(4); });
+    menu::listen(mDensityButton, [this] { onButton(5); });
+    menu::listen(mLaneButton, [this] { onButton(6); });
+    menu::listen(mYesButton, [this] { onButton(10); });
+    menu::listen(mNoButton, [this] { onButton(11); });
+    menu::setShown(mYesNoPanel, false);
+
+    onTrafficChange();
+    onLaneChange();
+    updateSelection();
+}
+
+void RoadSelectState::updateSelection() {
+    AssetManager& assets = AssetManager::GetInstance();
+    DataManager& data = DataManager::GetInstance();
+    menu::setInteractable(mNextButton, roadIndex < assets.getTotalRoads() - 1);
+    menu::setInteractable(mPrevButton, roadIndex > 0);
+    const std::string& name = assets.getRoad(roadIndex);
+    bool available = data.isRoadAvailable(roadIndex);
+    menu::setInteractable(mStartButton, available);
+    menu::setShown(mBuyButton, !available);
+    menu::setShown(mLockImage, !available);
+    menu::setShown(mPriceText, !available);
+    if (!available) {
+        menu::setText(mPriceText, std::to_string(data.getPrice(name)));
+        mAdImageTimer = 2.5f;
+    }
+    if (mShowCamera) mShowCamera->transform().setLocalPosition(cameraPosition(roadIndex));
+    updateBonusRate();
+}
+
+void RoadSelectState::updateBonusRate() {
+    bonus = (trafficDensity + trafficTypeIndex) * 10 + roadBonus(roadIndex);
+    menu::setText(mBonusText, "%" + std::to_string(bonus) + " ");
+}
+
+void RoadSelectState::onTrafficChange() {
+    static const char* kLabels[] = {"Low", "Normal", "High"};
+    if (trafficDensity >= 0 && trafficDensity <= 2) menu::setText(menu::buttonLabel(mDensityButton), kLabels[trafficDensity]);
+    updateBonusRate();
+}
+
+void RoadSelectState::onLaneChange() {
+    menu::setText(menu::buttonLabel(mLaneButton), trafficTypeIndex == 0 ? "One-Way" : "Two-Way");
+    updateBonusRate();
+}
+
+void RoadSelectState::onButton(int i) {
+    AssetManager& assets = AssetManager::GetInstance();
+    DataManager& data = DataManager::GetInstance();
+    switch (i) {
+        case 0: {
+            int car = CarSelectState::carIndex;
+            menu::setShown(mPanel, false);
+            LevelChangeInfo request;
+            request.levelName = "GameLevel0" + std::to_string(roadIndex + 1);
+            request.distanceLimit = 1000.0f;
+            request.gameType = 0;
+            request.timeLimit = 60;
+            request.bonusRatio = static_cast<float>(bonus) * 0.01f + 1.0f;
+            request.carType = assets.getUserCar(car);
+            request.contollerType = DataManager::mController;
+            request.doubleWay = trafficTypeIndex > 0;
+            request.aiCount = trafficDensity;
+            LevelManager::GetInstance().SetLevelChangeInfo(request);
+            break;
+        }
+        case 1: GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); break;
+        case 2:
+            if (roadIndex > 0) {
+                --roadIndex;
+                updateSelection();
+            }
+            break;
+        case 3:
+            if (roadIndex < assets.getTotalRoads() - 1) {
+                ++roadIndex;
+                updateSelection();
+            }
+            break;
+        case 4: {
+            int price = data.getPrice(assets.getRoad(roadIndex));
+            if (DataManager::mMoney < price)
+                showConfirmation("Insufficient credits!", true);
+            else
+                showConfirmation("Unlock road for " + std::to_string(price) + " credits?", false);
+            break;
+        }
+        case 5:
+            trafficDensity = trafficDensity >= 2 ? 0 : trafficDensity + 1;
+            onTrafficChange();
+            break;
+        case 6:
+            trafficTypeIndex = trafficTypeIndex >= 1 ? 0 : trafficTypeIndex + 1;
+            onLaneChange();
+            break;
+        case 10: {
+            menu::setShown(mYesNoPanel, false);
+            std::string caption = mYesNoText ? mYesNoText->text() : std::string();
+            if (caption.find("Watch") != std::string::npos) {
+                if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
+            } else if (caption.find("credits?") != std::string::npos) {
+                if (data.isRoadAvailable(roadIndex)) break;
+                int price = data.getPrice(assets.getRoad(roadIndex));
+                if (DataManager::mMoney < price) break;
+                DataManager::mMoney -= price;
+                menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+                data.setRoadState(roadIndex, true);
+                data.StoreData();
+                bool available = data.isRoadAvailable(roadIndex);
+                menu::setInteractable(mStartButton, available);
+                menu::setShown(mBuyButton, !available);
+                menu::setShown(mLockImage, !available);
+                menu::setShown(mPriceText, !available);
+            }
+            break;
+        }
+        case 11: menu::setShown(mYesNoPanel, false); break;
+        case -1: {
+            auto next = std::make_shared<GuiStateChangeInfo>();
+            next->nextState = ST_ROADSELECT;
+            GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
+            break;
+        }
+        case -2:
+            if (CarSelectState::mAdShowState)
+                showConfirmation("You can retry after a race!", true);
+            else
+                showConfirmation("Watch a video for 2000 credits?", false);
+            break;
+        default: break;
+    }
+}
+
+void RoadSelectState::showConfirmation(const std::string& txt, bool warning) {
+    menu::setShown(mYesNoPanel, true);
+    menu::setText(mYesNoText, txt);
+    menu::setAnchoredPosition(mYesButton, warning ? eng::Vec2(0.0f, 20.0f) : eng::Vec2(-185.0f, 20.0f));
+    menu::setShown(mNoButton, !warning);
+    // A notice's single button only closes the dialog.
+    menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
+}
+
+void RoadSelectState::escPressed() { GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); }
+
+void RoadSelectState::setButtonStates() {
+    mLastButtonStates = mButtonStates;
+    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton, mNextButton, mPrevButton, mBuyButton,
+                               mSettingsButton, mAdButton})
+        menu::setInteractable(b, mButtonStates);
+    updateSelection();
+}
+
+void RoadSelectState::AdShown(bool /*rewarded*/) {
+    mButtonStates = false;
+    setButtonStates();
+    AudioPort::get().setMusicVolume(0.0f);
+}
+
+void RoadSelectState::AdFinished(bool rewarded) {
+    mButtonStates = true;
+    CarSelectState::mAdShowState = rewarded;
+    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+    AudioPort::get().setMusicVolume(DataManager::mMusicVolume);
+}
+
+void RoadSelectState::Update() {
+    menu::setAlpha(mPlusLogo, std::fabs(std::sin(2.0f * eng::Time::timeSinceLevelLoad())));
+    if (mButtonStates != mLastButtonStates) setButtonStates();
+    menu::setShown(mAdImage, mAdImageTimer > 0.0f && std::fmod(mAdImageTimer, 1.0f) < 0.5f);
+    mAdImageTimer -= eng::Time::deltaTime();
+}
+
+void RoadSelectState::Deinit() {
+    mInfo = nullptr;
+    if (!mPanel) return;
+    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton, mNextButton, mPrevButton, mBuyButton,
+                               mSettingsButton, mAdButton, mYesButton, mNoButton})
+        menu::unlisten(b);
+    mPanel->setActive(false);
+    mPanel = nullptr;
+    mShowCamera = nullptr;
+}
+
+}  // namespace game

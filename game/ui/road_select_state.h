@@ -1,0 +1,81 @@
+#pragma once
+// The second menu screen: browse the roads, unlock one with credits, choose the
+// traffic density and direction (each raises the payout bonus) and start the race.
+#include <string>
+
+#include "engine/core/math.h"
+#include "game/ui/gui_state.h"
+
+namespace eng {
+class Camera;
+class SceneObject;
+namespace ui {
+class Button;
+class RawImage;
+class Text;
+}  // namespace ui
+}  // namespace eng
+
+namespace game {
+
+class RoadSelectState : public GuiState {
+public:
+    RoadSelectState() : GuiState(ST_ROADSELECT) {}
+
+    void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
+    void Deinit() override;
+    void Update() override;
+    /// Back to the car selection.
+    void escPressed() override;
+    void AdShown(bool rewarded) override;
+    void AdFinished(bool rewarded) override;
+
+    /// 0 start, 1 back, 2 previous, 3 next, 4 buy, 5 density, 6 lanes, 10 yes, 11 no, -1 options, -2 advert.
+    void onButton(int i);
+    /// Shows the road at roadIndex: arrows, lock, price, camera, bonus.
+    void updateSelection();
+    void showConfirmation(const std::string& txt, bool warning);
+    void setButtonStates();
+    /// Density label, then the bonus.
+    void onTrafficChange();
+    /// Direction label, then the bonus.
+    void onLaneChange();
+    /// bonus = (density + direction) x 10 + the road's part; text "%" bonus " ".
+    void updateBonusRate();
+
+    /// The road's part of the bonus: 40 for road 3, 70 for road 4, else 10 x index.
+    static int roadBonus(int index);
+    /// Where the second show camera stands for road `index`.
+    static eng::Vec3 cameraPosition(int index);
+
+    static int roadIndex;
+    int trafficDensity = 1;
+    int trafficTypeIndex = 1;
+    int bonus = 0;
+    bool mButtonStates = true;
+    bool mLastButtonStates = true;
+    eng::SceneObject* mPanel = nullptr;
+    eng::Camera* mShowCamera = nullptr;
+    eng::ui::Button* mStartButton = nullptr;
+    eng::ui::Button* mBackButton = nullptr;
+    eng::ui::Button* mDensityButton = nullptr;
+    eng::ui::Button* mLaneButton = nullptr;
+    eng::ui::Button* mNextButton = nullptr;
+    eng::ui::Button* mPrevButton = nullptr;
+    eng::ui::Button* mBuyButton = nullptr;
+    eng::ui::Button* mSettingsButton = nullptr;
+    eng::ui::Button* mAdButton = nullptr;
+    eng::ui::Text* mBonusText = nullptr;
+    eng::ui::Text* mMoneyText = nullptr;
+    eng::ui::Text* mPriceText = nullptr;
+    eng::ui::RawImage* mAdImage = nullptr;
+    eng::ui::RawImage* mLockImage = nullptr;
+    eng::ui::RawImage* mPlusLogo = nullptr;
+    float mAdImageTimer = 0.0f;
+    eng::SceneObject* mYesNoPanel = nullptr;
+    eng::ui::Button* mYesButton = nullptr;
+    eng::ui::Button* mNoButton = nullptr;
+    eng::ui::Text* mYesNoText = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the component types of game/world with eng::ComponentRegistry.
+namespace game {
+void registerWorldComponents();
+}

@@ -1,0 +1,443 @@
+// The endless road: chain advance, turn balance, lane measurement, materials,
+// trigger zones and the world origin shift, on a small scene of fifteen blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_module.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/render/render_module.h"
+#include "engine/spline/spline.h"
+#include "engine/spline/spline_group.h"
+#include "engine/spline/spline_module.h"
+#include "game/road/followers.h"
+#include "game/road/path_generator.h"
+#include "game/road/road_components.h"
+#include "game/road/road_mesh.h"
+#include "game/road/trigger_zones.h"
+#include "game/ui/utility.h"
+#include "game/vehicles/player_car.h"
+#include "game/world/base_vehicle.h"
+
+using namespace game;
+using eng::SceneObject;
+using eng::Vec3;
+
+namespace {
+
+// A vehicle that records the hooks the road calls.
+class ProbeVehicle : public BaseVehicle {
+public:
+    bool ai = false;
+    int lastRoadHits = 0;
+    int changes = 0;
+    int limits = 0;
+    bool lastBack = false;
+    bool isAI() const override { return ai; }
+    void hitLastRoad() override { ++lastRoadHits; }
+    void hitLimit(bool back) override {
+        ++limits;
+        lastBack = back;
+    }
+    void roadBlockChanged(SceneObject* road) override {
+        ++changes;
+        BaseVehicle::roadBlockChanged(road);
+    }
+};
+
+class RoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::Log::setQuiet(true);
+        eng::Engine::shutdown();
+        eng::Resources::clear();
+        eng::Resources::setSearchPaths({KERBLINE_TEST_DATA "/game/road", KERBLINE_ASSET_DIR});
+        eng::Engine::init();
+        eng::physics::install();
+        eng::spline::install();
+        eng::render::registerComponents();
+        registerRoadComponents();
+        PathGenerator::roadLimit = 6;
+        Utility::straightRoads = false;
+        eng::Random::seed(42);
+        eng::Log::clearKept();
+    }
+    void TearDown() override {
+        eng::Engine::shutdown();
+        eng::physics::shutdown();
+    }
+
+    PathGenerator* loadRoad() {
+        EXPECT_TRUE(eng::SceneManager::loadNow("RoadTest"));
+        eng::Engine::runFrame(0.02f);
+        PathGenerator* g = PathGenerator::GetInstance();
+        EXPECT_NE(g, nullptr);
+        return g;
+    }
+
+    ProbeVehicle* vehicle(bool ai) {
+        SceneObject* o = SceneObject::create(ai ? "Traffic" : "Player");
+        o->transform().setPosition(Vec3(ai ? 900.0f : -900.0f, 300.0f, 900.0f));  // clear of every zone
+        auto* v = o->addComponent<ProbeVehicle>();
+        v->ai = ai;
+        SceneObject* body = SceneObject::create("collision", o);
+        body->addComponent<eng::BoxCollider>();
+        return v;
+    }
+    static eng::Collider& colliderOf(ProbeVehicle* v) {
+        return *v->sceneObject().findChild("collision")->getComponent<eng::Collider>();
+    }
+
+    // The block after the one the car is in (the chain's second block at first).
+    static SceneObject* enterNext(PathGenerator* g) {
+        auto it = std::find(g->mRoads.begin(), g->mRoads.end(), g->mCurrentRoad);
+        return it == g->mRoads.end() ? g->mRoads[0] : *(it + 1);
+    }
+
+    // The splines of the chain, in chain order, are the group's members.
+    static void expectGroupMatchesChain(PathGenerator* g) {
+        ASSERT_EQ(g->mSplines->members().size(), g->mRoads.size());
+        for (size_t i = 0; i < g->mRoads.size(); ++i) EXPECT_EQ(g->mSplines->members()[i], g->getRoadSpline(g->mRoads[i]));
+        EXPECT_EQ(g->mRoads.size() + g->mAvailables.size(), 15u);
+        EXPECT_EQ(g->mNextRoad, g->mRoads.back());
+    }
+};
+
+TEST_F(RoadTest, StartBuildsPoolAndInitialChain) {
+    PathGenerator* g = loadRoad();
+    ASSERT_EQ(g->mPoolSize, 15);
+    EXPECT_EQ(std::count(g->mTypePool.begin(), g->mTypePool.end(), PathGenerator::RT_STRAIGHT1), 6);
+    EXPECT_EQ(std::count(g->mTypePool.begin(), g->mTypePool.end(), PathGenerator::RT_LEFT45), 2);
+    EXPECT_EQ(std::count(g->mTypePool.begin(), g->mTypePool.end(), PathGenerator::RT_RIGHT90), 1);
+    ASSERT_EQ(g->mRoads.size(), 4u);
+    EXPECT_EQ(g->mRoads[0], g->mStraightRoad1);
+    EXPECT_EQ(g->mNextRoad, g->mStraightRoad4);
+    EXPECT_EQ(g->mStraightRoadP->transform().position(), g->roadDeadPos);
+    EXPECT_FALSE(g->mCheckPoint->activeSelf());
+    expectGroupMatchesChain(g);
+    EXPECT_NEAR(g->mSplines->length(), 400.0f, 0.5f);
+    // The right-turn points land where the block's entry and exit are.
+    Vec3 cp0 = Utility::FindChild(g->mRight90Road1, "CP000")->transform().position();
+    Vec3 cp3 = Utility::FindChild(g->mRight90Road1, "CP003")->transform().position();
+    Vec3 origin = g->mRight90Road1->transform().position();
+    EXPECT_NEAR(glm::distance(cp0, origin), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(cp3, origin + Vec3(70, 0, 70)), 0.0f, 1e-3f);
+}
+
+TEST_F(RoadTest, ChainAdvancesOneBlockPerNewEntry) {
+    PathGenerator* g = loadRoad();
+    ProbeVehicle* car = vehicle(false);
+    Vec3 backStart = g->mBackLimit->transform().position();
+
+    EXPECT_TRUE(g->triggerVehicle(car, g->mRoads[0]));  // the start block: no back limit move
+    EXPECT_EQ(g->mBackLimit->transform().position(), backStart);
+    EXPECT_EQ(g->mRoads.size(), 5u);
+    EXPECT_TRUE(g->triggerVehicle(car, g->mRoads[1]));
+    EXPECT_EQ(g->mRoads.size(), 6u);
+    EXPECT_EQ(g->mBackLimit->transform().position(), g->mStraightRoad1->transform().position());
+    expectGroupMatchesChain(g);
+
+    for (int step = 0; step < 20; ++step) {
+        SceneObject* prevNext = g->mNextRoad;
+        Vec3 exit = Utility::FindChild(prevNext, g->typeOf(prevNext) < PathGenerator::RT_LEFT45 ? "CP002" : "CP003")
+                        ->transform()
+                        .position();
+        SceneObject* dropped = g->mRoads.front();
+        std::vector<SceneObject*> on;
+        for (SceneObject* b : g->mRoads) on.push_back(b);
+        for (SceneObject* b : g->mAvailables)
+            if (b->activeSelf()) on.push_back(b);
+        ASSERT_TRUE(g->triggerVehicle(car, g->mRoads[2]));
+        EXPECT_EQ(g->mRoads.size(), 6u);
+        EXPECT_NEAR(glm::distance(g->mNextRoad->transform().position(), exit), 0.0f, 1e-2f);
+        EXPECT_FALSE(dropped->activeSelf());
+        int switchedOff = 0;
+        for (SceneObject* b : on) switchedOff += b->activeSelf() ? 0 : 1;
+        EXPECT_EQ(switchedOff, 1);
+        EXPECT_EQ(g->mCurrentRoad, g->mRoads[1]);
+        expectGroupMatchesChain(g);
+    }
+}
+
+TEST_F(RoadTest, ReenteringCurrentOrLastBlockChangesNothing) {
+    PathGenerator* g = loadRoad();
+    ProbeVehicle* car = vehicle(false);
+    g->triggerVehicle(car, g->mRoads[0]);
+    g->triggerVehicle(car, g->mRoads[1]);
+    auto roads = g->mRoads;
+    int status = g->mDirStatus;
+    EXPECT_FALSE(g->triggerVehicle(car, g->mCurrentRoad));
+    EXPECT_EQ(car->lastRoadHits, 0);
+    EXPECT_FALSE(g->triggerVehicle(car, g->mLastRoad));
+    EXPECT_EQ(car->lastRoadHits, 1);
+    EXPECT_EQ(g->mRoads, roads);
+    EXPECT_EQ(g->mDirStatus, status);
+}
+
+TEST_F(RoadTest, TurnBalanceExcludesTheCrowdedSide) {
+    PathGenerator* g = loadRoad();
+    struct Case {
+        int status;
+        bool leftsAllowed, rightsAllowed;
+    } cases[] = {{-200, false, true}, {-150, false, true}, {150, true, false}, {100, true, true}, {0, true, true}};
+    for (const Case& c : cases) {
+        int lefts = 0, rights = 0;
+        for (int i = 0; i < 300; ++i) {
+            g->mDirStatus = c.status;
+            PathGenerator::RoadType t;
+            ASSERT_NE(g->pickNextRoad(PathGenerator::RT_STRAIGHT1, t), nullptr);
+            lefts += (t == PathGenerator::RT_LEFT45 || t == PathGenerator::RT_LEFT90);
+            rights += (t == PathGenerator::RT_RIGHT45 || t == PathGenerator::RT_RIGHT90);
+        }
+        EXPECT_EQ(lefts > 0, c.leftsAllowed) << "balance " << c.status;
+        EXPECT_EQ(rights > 0, c.rightsAllowed) << "balance " << c.status;
+    }
+}
+
+TEST_F(RoadTest, StraightsWalkTheBalanceBackToZero) {
+    PathGenerator* g = loadRoad();
+    ProbeVehicle* car = vehicle(false);
+    // Only straights can be laid: the turns are taken out of the free list.
+    auto isTurn = [&](SceneObject* b) { return g->typeOf(b) >= PathGenerator::RT_LEFT45; };
+    g->mAvailables.erase(std::remove_if(g->mAvailables.begin(), g->mAvailables.end(), isTurn), g->mAvailables.end());
+    g->mTypePool = {PathGenerator::RT_STRAIGHT1, PathGenerator::RT_STRAIGHTP, PathGenerator::RT_STRAIGHTUP,
+                    PathGenerator::RT_STRAIGHTDOWN};
+    g->mPoolSize = 4;
+    g->mDirStatus = -200;  // after two 90 degree left turns
+    int expected[] = {-150, -100, -50, 0, 0};
+    for (int e : expected) {
+        ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
+        EXPECT_EQ(g->mDirStatus, e);
+    }
+    g->mDirStatus = 50;  // a 45 degree right turn followed by a straight
+    ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
+    EXPECT_EQ(g->mDirStatus, 0);
+}
+
+TEST_F(RoadTest, LaneMarkersGiveCountWidthAndOffsets) {
+    struct Case {
+        std::vector<std::pair<const char*, float>> markers;
+        int count;
+        float width;
+        std::vector<float> right, left, all;
+    } cases[] = {
+        {{{"lane1", -7.5f}, {"lane2", -2.5f}, {"lane3", 2.5f}, {"lane4", 7.5f}},
+         4, 5.0f, {-7.5f, -2.5f}, {2.5f, 7.5f}, {-7.5f, -2.5f, 2.5f, 7.5f}},
+        {{{"lane0", -12.5f}, {"lane1", -7.5f}, {"lane2", -2.5f}, {"lane3", 2.5f}, {"lane4", 7.5f}, {"lane5", 12.5f}},
+         6, 5.0f, {-12.5f, -7.5f, -2.5f}, {2.5f, 7.5f, 12.5f}, {-12.5f, -7.5f, -2.5f, 2.5f, 7.5f, 12.5f}},
+        {{{"lane2", 1.0f}, {"lane3", 5.0f}}, 2, 4.0f, {-2.0f}, {2.0f}, {-2.0f, 2.0f}},
+        // No markers: count and width stay, every offset is 0.
+        {{}, 2, 4.0f, {0.0f}, {0.0f}, {0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        eng::Engine::shutdown();
+        eng::Engine::init();
+        SceneObject* lanes = SceneObject::create("lanes");
+        for (auto& [n, x] : c.markers) SceneObject::create(n, lanes)->transform().setPosition(Vec3(x, 0, 3));
+        SceneObject* track = SceneObject::create("Track");
+        track->addComponent<PathGenerator>();  // awake measures the lanes
+        EXPECT_EQ(PathGenerator::laneCount, c.count);
+        EXPECT_FLOAT_EQ(PathGenerator::laneW, c.width);
+        EXPECT_EQ(PathGenerator::roadRightOffsets, c.right);
+        EXPECT_EQ(PathGenerator::roadLeftOffsets, c.left);
+        EXPECT_EQ(PathGenerator::roadOffsets, c.all);
+        EXPECT_TRUE(lanes->pendingDestroy() || c.markers.empty());
+    }
+    eng::Log::clearKept();
+    eng::Engine::shutdown();
+    eng::Engine::init();
+    PathGenerator::laneCount = 6;
+    PathGenerator::laneW = 5;
+    loadRoad();
+    EXPECT_TRUE(eng::Log::contains("lane ct 6 lane dist 5"));
+}
+
+TEST_F(RoadTest, CollidersGetRoadOrGroundMaterialAndShadowsFollowMaterials) {
+    PathGenerator* g = loadRoad();
+    SceneObject* s1 = g->mStraightRoad1;
+    EXPECT_EQ(s1->findChild("surface")->getComponent<eng::BoxCollider>()->materialName(), "roadmat");   // height 1
+    EXPECT_EQ(s1->findChild("verge")->getComponent<eng::BoxCollider>()->materialName(), "mapmat");      // height 1.01
+    EXPECT_EQ(s1->findChild("deck")->getComponent<eng::MeshCollider>()->materialName(), "roadmat");
+    EXPECT_EQ(PathGenerator::roadMat, s1->findChild("deck")->getComponent<eng::MeshCollider>()->sharedMaterial());
+    auto* paint = s1->findChild("paint")->getComponent<eng::MeshRenderer>();
+    auto* tree = s1->findChild("tree")->getComponent<eng::MeshRenderer>();
+    EXPECT_FALSE(paint->castShadows);
+    EXPECT_TRUE(paint->receiveShadows);
+    EXPECT_FALSE(tree->castShadows);
+    EXPECT_FALSE(tree->receiveShadows);
+}
+
+TEST_F(RoadTest, RoadZoneAdvancesOnlyForThePlayer) {
+    PathGenerator* g = loadRoad();
+    ProbeVehicle* traffic = vehicle(true);
+    ProbeVehicle* car = vehicle(false);
+    auto* zone2 = g->mRoads[1]->findChild("zone")->getComponent<RoadCollision>();
+    ASSERT_NE(zone2, nullptr);
+    zone2->onTriggerEnter(colliderOf(traffic));
+    EXPECT_EQ(traffic->changes, 1);
+    EXPECT_EQ(traffic->mCurrentRoad, g->mRoads[1]);
+    EXPECT_EQ(g->mRoads.size(), 4u);
+    zone2->onTriggerEnter(colliderOf(car));
+    EXPECT_EQ(car->changes, 1);
+    EXPECT_EQ(g->mRoads.size(), 5u);
+    EXPECT_EQ(car->mRoadDir, Vec3(0, 0, 1));
+    zone2->onTriggerEnter(colliderOf(car));  // the block it is already in
+    EXPECT_EQ(car->changes, 1);
+}
+
+TEST_F(RoadTest, LimitAndStartZonesReactToTheRightVehicles) {
+    loadRoad();
+    ProbeVehicle* traffic = vehicle(true);
+    ProbeVehicle* car = vehicle(false);
+    SceneObject* area = SceneObject::create("startArea");
+    SceneObject* zoneObj = SceneObject::create("zone", area);
+    auto* start = zoneObj->addComponent<StartRoadLeave>();
+    StartRoadLeave::resetOk = true;
+    eng::Engine::runFrame(0.02f);
+    EXPECT_FALSE(StartRoadLeave::resetOk);
+    start->onTriggerExit(colliderOf(traffic));
+    EXPECT_FALSE(area->pendingDestroy());
+    start->onTriggerExit(colliderOf(car));
+    EXPECT_TRUE(area->pendingDestroy());
+    EXPECT_TRUE(StartRoadLeave::resetOk);
+
+    auto* back = SceneObject::find("back")->getComponent<LimitCollision>();
+    back->onTriggerEnter(colliderOf(car));
+    EXPECT_EQ(car->limits, 0);
+    back->onTriggerEnter(colliderOf(traffic));
+    EXPECT_EQ(traffic->limits, 1);
+    EXPECT_TRUE(traffic->lastBack);
+}
+
+TEST_F(RoadTest, CheckpointMarkerSitsOnTheGroundAndHides) {
+    PathGenerator* g = loadRoad();
+    BaseVehicle::carzMask = 1 << eng::Layers::add("carz");
+    eng::Engine::runFrame(0.05f);  // colliders in the world
+    g->showCheckPoint(Vec3(0, 3, 50), eng::euler(0, 30, 0));
+    EXPECT_TRUE(g->mCheckPoint->activeSelf());
+    EXPECT_NEAR(g->mCheckPoint->transform().position().y, 0.0f, 1e-3f);  // top of the height-1 surface box
+    g->showCheckPoint(Vec3(500, 3, 50), eng::identityQuat());  // nothing below: stays at the given height
+    EXPECT_NEAR(g->mCheckPoint->transform().position().y, 3.0f, 1e-4f);
+    g->checkPointReached();
+    EXPECT_FALSE(g->mCheckPoint->activeSelf());
+}
+
+TEST_F(RoadTest, OriginShiftsBeyondThreeKilometres) {
+    struct Case {
+        Vec3 car;
+        bool shift;
+    } cases[] = {{{2999, 100, 0}, false}, {{3001, 0, 0}, true}, {{2000, 5, 2300}, true}};
+    for (const Case& c : cases) {
+        eng::Engine::shutdown();
+        eng::Engine::init();
+        PlayerCar::skidOffset = Vec3(0.0f);
+        SceneObject* carObj = SceneObject::create("car");
+        carObj->transform().setPosition(c.car);
+        SceneObject* child = SceneObject::create("wheel", carObj);
+        child->transform().setLocalPosition(Vec3(1, 0, 0));
+        SceneObject* house = SceneObject::create("house");
+        house->transform().setPosition(Vec3(10, 2, 10));
+        SceneObject* fx = SceneObject::create("fx");
+        auto* playing = fx->addComponent<eng::ParticleEmitter>();
+        playing->maxParticles = 4;
+        playing->play();
+        playing->emit(2);
+        auto* paused = SceneObject::create("fx2")->addComponent<eng::ParticleEmitter>();
+        paused->maxParticles = 4;
+        paused->emit(1);
+        paused->pause();
+        Vec3 p0 = playing->particles()[0].position;
+        auto* fixer = carObj->addComponent<OriginFixer>();
+        fixer->vehicle = &carObj->transform();
+        eng::Log::clearKept();
+        eng::Engine::runFrame(0.02f);
+        Vec3 d = c.shift ? Vec3(c.car.x, 0, c.car.z) : Vec3(0.0f);
+        EXPECT_EQ(eng::Log::contains("world origin fixed at "), c.shift);
+        EXPECT_LT(glm::distance(house->transform().position(), Vec3(10, 2, 10) - d), 1e-2f);
+        EXPECT_LT(glm::distance(child->transform().position(), c.car + Vec3(1, 0, 0) - d), 1e-2f);
+        EXPECT_EQ(PlayerCar::skidOffset, d);
+        ASSERT_GE(playing->particleCount(), 2);
+        EXPECT_LT(glm::distance(playing->particles()[0].position, p0 - d), 1.0f);  // moved with the world
+        EXPECT_TRUE(playing->isPlaying() && !playing->isPaused());
+        EXPECT_TRUE(paused->isPaused());
+    }
+}
+
+TEST_F(RoadTest, OriginShiftMovesTheRoadCurveWithTheBlocks) {
+    PathGenerator* g = loadRoad();
+    Vec3 start = g->mSplines->positionAt(0.0f);
+    SceneObject* carObj = SceneObject::create("car");
+    carObj->transform().setPosition(Vec3(0, 0, 3500));
+    carObj->addComponent<OriginFixer>()->vehicle = &carObj->transform();
+    eng::Engine::runFrame(0.02f);
+    EXPECT_LT(glm::distance(g->mSplines->positionAt(0.0f), start - Vec3(0, 0, 3500)), 1e-2f);
+    EXPECT_LT(glm::distance(carObj->transform().position(), Vec3(0.0f)), 1e-3f);
+}
+
+TEST_F(RoadTest, BlobLiesLevelUnderAPitchedCar) {
+    SceneObject* car = SceneObject::create("car");
+    car->transform().setPosition(Vec3(5, 1, 5));
+    car->transform().setRotation(eng::euler(-20, 40, 0));  // nose up, heading 40
+    SceneObject* blob = SceneObject::create("blob", car);
+    blob->transform().setLocalPosition(Vec3(0, -0.4f, 0));
+    blob->addComponent<PosKeeperBlob>();
+    eng::Engine::runFrame(0.02f);
+    EXPECT_LT(glm::distance(blob->transform().position(), Vec3(5, 0.6f, 5)), 1e-4f);
+    EXPECT_LT(eng::angle(blob->transform().rotation(), eng::euler(90, 40, 0)), 0.05f);
+}
+
+TEST_F(RoadTest, DomeFollowsTheRegisteredCarAtItsHeight) {
+    SceneObject* dome = SceneObject::create("skydome");
+    dome->transform().setPosition(Vec3(1, 30, 2));
+    auto* keeper = dome->addComponent<PosKeeperDome>();
+    SceneObject* car = SceneObject::create("car");
+    car->transform().setPosition(Vec3(100, 7, -40));
+    eng::Engine::runFrame(0.02f);
+    EXPECT_EQ(dome->transform().position(), Vec3(1, 30, 2));  // not registered yet
+    keeper->registerPlayer(car->addComponent<OriginFixer>());
+    eng::Engine::runFrame(0.02f);
+    EXPECT_EQ(dome->transform().position(), Vec3(101, 30, -38));
+}
+
+TEST_F(RoadTest, RoadMeshJoinsBlocksWithoutAStep) {
+    ASSERT_TRUE(eng::SceneManager::loadNow("GameLevel01"));
+    eng::Engine::runFrame(0.02f);
+    PathGenerator* g = PathGenerator::GetInstance();
+    ASSERT_NE(g, nullptr);
+    ProbeVehicle* car = vehicle(false);
+    for (int i = 0; i < 14; ++i) ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
+    eng::Engine::runFrame(0.05f);  // moved colliders reach the physics world
+    int joints = 0;
+    for (size_t i = 0; i + 1 < g->mRoads.size(); ++i) {
+        SceneObject* exit = Utility::FindChild(g->mRoads[i], g->typeOf(g->mRoads[i]) < 4 ? "CP002" : "CP003");
+        Vec3 p = exit->transform().position();
+        Vec3 f = exit->transform().forward(), r = exit->transform().right();
+        for (float side : {-12.0f, -4.0f, 0.0f, 4.0f, 12.0f}) {
+            eng::RaycastHit before, after;
+            Vec3 q = p + r * side + Vec3(0, 5, 0);
+            ASSERT_TRUE(eng::Physics::raycast(q - f * 0.3f, Vec3(0, -1, 0), 20.0f, before))
+                << g->mRoads[i]->name() << " side " << side;
+            ASSERT_TRUE(eng::Physics::raycast(q + f * 0.3f, Vec3(0, -1, 0), 20.0f, after))
+                << g->mRoads[i + 1]->name() << " side " << side << " at " << Utility::tostr(q + f * 0.3f);
+            EXPECT_NEAR(before.point.y, p.y, 0.03f) << g->mRoads[i]->name() << " side " << side;
+            EXPECT_NEAR(after.point.y, p.y, 0.03f) << g->mRoads[i + 1]->name() << " side " << side;
+            EXPECT_EQ(after.collider->materialName(), "roadmat");
+        }
+        ++joints;
+    }
+    EXPECT_EQ(joints, 5);
+}
+
+}  // namespace
