@@ -28,7 +28,9 @@
 #include "game/core/game_manager.h"
 #include "game/core/settings.h"
 #include "game/road/road_components.h"
+#include "game/ui/menu_components.h"
 #include "game/ui/race_sprites.h"
+#include "game/vehicles/autopilot.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
 
@@ -110,6 +112,10 @@ ScriptHooks makeScriptHooks() {
         return down ? eng::input::injectKeyDown(k) : eng::input::injectKeyUp(k);
     };
     h.screenshot = [](const std::string& file) { return eng::Renderer::saveScreenshot(file); };
+    h.autopilot = [](bool on) {
+        game::Autopilot::SetEnabled(on);
+        return true;
+    };
     return h;
 }
 
@@ -136,8 +142,10 @@ bool installModules(const Options& o) {
     game::registerVehicleComponents();
     game::registerRoadComponents();
     game::registerRaceSprites();
+    game::registerMenuComponents();
     installGamePorts();
     if (o.seed) game::GameManager::SetFixedSeed(*o.seed);
+    game::Autopilot::SetEnabled(o.autopilot);
     if (!o.scriptFile.empty()) {
         gScript = std::make_unique<ScriptRunner>();
         std::string error;

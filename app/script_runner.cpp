@@ -62,8 +62,12 @@ bool ScriptRunner::load(const std::string& text, std::string& error) {
         std::string w;
         while (words >> w) c.args.push_back(w);
         if (!c.args.empty()) {
-            auto pos = line.find(c.args[0], c.verb.size());
-            c.rest = pos == std::string::npos ? "" : line.substr(pos + c.args[0].size());
+            // The text of expect-text is taken as written, trailing blanks included.
+            std::string src = raw;
+            if (!src.empty() && src.back() == '\r') src.pop_back();
+            auto verbAt = src.find(c.verb);
+            auto pos = src.find(c.args[0], verbAt + c.verb.size());
+            c.rest = pos == std::string::npos ? "" : src.substr(pos + c.args[0].size());
             if (!c.rest.empty() && c.rest[0] == ' ') c.rest.erase(0, 1);
         }
         auto bad = [&](const std::string& why) {

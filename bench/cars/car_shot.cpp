@@ -32,6 +32,15 @@ namespace {
 const char* const kCars[] = {"6A3",    "2Pickup", "BTaxi",  "ASedan",     "4Van",  "9Police",
                              "8Coupe", "5Golf",   "7Coupe", "3PoliceCar", "1Sport"};
 
+// Triangles and renderers of a model's meshes.
+void countMeshes(eng::Transform& t, size_t& tris, int& renderers) {
+    if (auto* r = t.sceneObject().getComponent<eng::MeshRenderer>(); r && r->mesh) {
+        tris += r->mesh->triangles.size() / 3;
+        ++renderers;
+    }
+    for (eng::Transform* c : t.children()) countMeshes(*c, tris, renderers);
+}
+
 void ground() {
     eng::MeshBuilder b;
     b.setColor(eng::Color(0.42f, 0.44f, 0.42f, 1.0f));
@@ -81,6 +90,10 @@ int main(int argc, char** argv) {
     const int cols = 4, rows = int(cars.size() + cols - 1) / cols;
     const char* const tags[] = {"front", "rear", "side"};
     std::vector<std::vector<uint8_t>> sheets(3, std::vector<uint8_t>(size_t(w * cols) * size_t(h * rows) * 4, 255));
+    camObj->transform().setPosition(eng::Vec3(4.3f, 2.0f, 5.3f));
+    camObj->transform().lookAt(eng::Vec3(0.0f, 0.7f, 0.0f));
+    for (int i = 0; i < 2; ++i) eng::Engine::runFrame(0.02f);
+    const int groundTris = eng::Renderer::stats().triangles, groundDraws = eng::Renderer::stats().drawCalls;
     bool ok = true;
     for (size_t k = 0; k < cars.size(); ++k) {
         const std::string& name = cars[k];
@@ -91,6 +104,7 @@ int main(int argc, char** argv) {
             continue;
         }
         eng::SceneObject* car = eng::instantiate(*model, eng::Vec3(0.0f), eng::Quat(1, 0, 0, 0));
+        bool counted = false;
         const struct {
             const char* tag;
             eng::Vec3 eye;
@@ -100,6 +114,16 @@ int main(int argc, char** argv) {
             camObj->transform().setPosition(v.eye);
             camObj->transform().lookAt(eng::Vec3(0.0f, 0.7f, 0.0f));
             for (int i = 0; i < 2; ++i) eng::Engine::runFrame(0.02f);
+            if (!counted) {
+                // Drawn from the front, the whole car is in view: its share of the frame's work.
+                const eng::RenderStats& st = eng::Renderer::stats();
+                size_t tris = 0;
+                int renderers = 0;
+                countMeshes(car->transform(), tris, renderers);
+                std::printf("%s: %zu triangles in %d renderers; %d triangles, %d draw calls per frame with shadows\n",
+                            name.c_str(), tris, renderers, st.triangles - groundTris, st.drawCalls - groundDraws);
+                counted = true;
+            }
             const std::string file = std::string(argv[1]) + "/" + name + "_" + v.tag + ".png";
             ok = eng::Renderer::saveScreenshot(file) && ok;
             std::vector<uint8_t> px;

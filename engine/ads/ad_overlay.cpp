@@ -38,7 +38,8 @@ Color hueColor(float h, float v) {
 OverlayLayout overlayLayout(const AdService& s, float w, float h) {
     float k = uiScale(w, h);
     OverlayLayout l;
-    float bw = std::min(w, 640.0f * k), bh = 64.0f * k;
+    // The classic 468x60 strip: leaves room for the menu bar's buttons at its sides.
+    float bw = std::min(w, 468.0f * k), bh = 60.0f * k;
     float bx = (w - bw) * 0.5f, by = 0.0f;
     switch (s.bannerPosition()) {
         case BannerPosition::TopLeft: bx = 0.0f; break;

@@ -14,17 +14,16 @@
 #include "game/core/audio_port.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
+#include "game/ui/car_select_state.h"
 #include "game/ui/gui_manager.h"
+#include "game/ui/in_game_state.h"
+#include "game/ui/road_select_state.h"
 #include "game/ui/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/entity_manager.h"
 #if __has_include("game/world/ai_car.h")
 #include "game/world/ai_car.h"
 #define KL_HAVE_AI_CAR 1
-#endif
-#if __has_include("game/ui/in_game_state.h")
-#include "game/ui/in_game_state.h"
-#define KL_HAVE_INGAME_STATE 1
 #endif
 
 namespace game {
@@ -164,11 +163,9 @@ void GameLevel::Update() {
         if (mGameTime <= extraTime) {
             // Five seconds after the time ran out: the results panel opens.
             mGameTime = extraTime;
-#ifdef KL_HAVE_INGAME_STATE
             if (GuiManager::HasInstance())
                 if (auto* hud = dynamic_cast<InGameState*>(GuiManager::GetInstance().GetCurrentState()))
                     hud->setPause(true);
-#endif
         }
     }
 
@@ -223,7 +220,8 @@ void GameLevel::Deinit() {
     if (mEntityManager) mEntityManager->deinit();
     if (GameManager* gm = GameManager::GetInstance()) gm->stopAllRoutines();
     AudioPort::get().setListenerVolume(0.0f);
-    if (GuiManager::HasInstance()) GuiManager::GetInstance().ResetMenuSelections();
+    CarSelectState::carIndex = 0;
+    RoadSelectState::roadIndex = 0;
     Level::Deinit();
 }
 

@@ -18,13 +18,10 @@
 #include "engine/spline/spline.h"
 #include "engine/spline/spline_group.h"
 #include "game/ui/gui_manager.h"
+#include "game/ui/in_game_state.h"
 #include "game/ui/my_extensions.h"
 #include "game/ui/utility.h"
 #include "game/world/base_vehicle.h"
-#if __has_include("game/ui/in_game_state.h")
-#include "game/ui/in_game_state.h"
-#define KL_HAVE_INGAME_STATE 1
-#endif
 
 namespace game {
 
@@ -370,9 +367,7 @@ bool PathGenerator::triggerVehicle(BaseVehicle* v, eng::SceneObject* road) {
                 }
             }
             mLastImageDir = code;
-#ifdef KL_HAVE_INGAME_STATE
             if (auto* hud = dynamic_cast<InGameState*>(st)) hud->setImageDir(code);
-#endif
         }
     }
     if (mCurrentRoad) {

@@ -16,10 +16,13 @@ class PathGenerator;
 
 /// The vehicle a collider belongs to (null for road, scenery, pedestrians).
 BaseVehicle* vehicleOfCollider(const eng::Collider& c);
+/// Puts a zone's object on the layer "roadZone", which ignores the default layer.
+void useZoneLayer(eng::SceneObject& obj);
 
 /// On the zone covering a road block (a child of the block).
 class RoadCollision : public eng::Component {
 public:
+    void awake() override;
     void start() override;
     void onTriggerEnter(eng::Collider& other) override;
 
@@ -32,6 +35,7 @@ class LimitCollision : public eng::Component {
 public:
     /// Field: "isBack".
     void read(const eng::Json& fields) override;
+    void awake() override;
     void onTriggerEnter(eng::Collider& other) override;
 
     bool isBack = false;
@@ -40,6 +44,7 @@ public:
 /// On the start area: traffic starts once the player's car has left it.
 class StartRoadLeave : public eng::Component {
 public:
+    void awake() override;
     void start() override;
     void onTriggerExit(eng::Collider& other) override;
 

@@ -86,7 +86,8 @@ TEST_F(ScriptRunnerTest, SyntaxErrorsNameTheLine) {
 
 TEST_F(ScriptRunnerTest, WaitsOnFrameTimeThenRunsTheRest) {
     texts["Money"] = "1000";
-    start("wait 0.5\nprint Money\nexpect-text Money 1000\nclick OkButton\nquit\n");
+    texts["Bonus"] = "%20 ";
+    start("wait 0.5\nprint Money\nexpect-text Money 1000\nexpect-text Bonus %20 \nclick OkButton\nquit\n");
     run(4);
     EXPECT_TRUE(printed.empty());
     run(10);

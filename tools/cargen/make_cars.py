@@ -306,77 +306,83 @@ def taxi_extras(p, parts, roof, z):
 
 
 # ------------------------------------------------------------------ the cars
-# Tuning notes: force at the tyre is roughly torque / (50 x radius) per driven
-# wheel, so acceleration follows gear x final drive x maxTork and the drive type;
-# top speed is where drag meets the top-gear force, or the rev limit in top gear.
-
+# Tuning (measured with bench_cars; tune_cars.py searches the numbers):
+# - top speed is the rev limit in top gear, so "top" sets the final drive;
+#   drag only has to stay low enough for the car to get there;
+# - 0-100 km/h follows maxTork until the driven tyres spin; the centre of mass
+#   toward the driven axle (comOffset z) raises that limit;
+# - braking distance follows brakeTork (the tyres carry it, so mass barely counts);
+# - cornering grip is the sideways friction factor; the yaw damping
+#   (overSteerRecoverPower) is higher on the rear-driven cars so that a held
+#   turn on the throttle never swaps ends. The centre of mass sits below the
+#   wheel centres, so the bodies do not roll over in turns.
 CARS = [
     dict(name="6A3", style="sedan", L=4.1, W=1.66, bottom=0.3, belt=0.82, roof=1.4, hood=1.05, trunk=0.8,
          ws=0.55, rw=0.4, color=[0.55, 0.68, 0.78, 1], roofColor=[0.92, 0.92, 0.88, 1], bumper=CHROME,
          wheelbase=2.45, track=1.42, radius=0.3, wheelW=0.19, hub=[0.62, 0.62, 0.64, 1],
-         mass=1050, maxTork=1500, brakeTork=7000, msteer=30, assist=1, drag=2.3, drive="DT_FWD",
-         gears=[4.3, 3.3, 1.9, 1.28, 0.96], maxRpm=6000, com=[0, -0.3, 0.1], spring=6000, damping=4200,
-         fwd=1.0, side=1.0),
+         mass=1050, maxTork=1112, brakeTork=10640, msteer=30, assist=1, drag=1.6, drive="DT_FWD",
+         top=172, gears=[3.3, 1.9, 1.28, 0.96], maxRpm=6000, com=[0, -0.3, 0.1], spring=6000, damping=4200,
+         fwd=1.0, side=0.926),
     dict(name="2Pickup", style="pickup", L=5.1, W=1.86, bottom=0.42, belt=1.08, roof=1.78, hood=1.3, bed=1.75,
          ws=0.5, color=[0.2, 0.34, 0.22, 1], bedColor=[0.25, 0.2, 0.15, 1],
          wheelbase=3.1, track=1.6, radius=0.4, wheelW=0.26, hub=[0.35, 0.35, 0.37, 1],
-         mass=2100, maxTork=2600, brakeTork=13000, msteer=26, assist=1, drag=2.8, drive="DT_RWD",
-         gears=[3.9, 3.1, 1.85, 1.2, 0.88], maxRpm=5200, com=[0, -0.55, 0.2], spring=10500, damping=7000,
-         fwd=1.0, side=0.95),
+         muzzlePitch=0.15, mass=2100, maxTork=1080, brakeTork=12280, msteer=26, assist=1, drag=2.8, drive="DT_RWD",
+         top=155, gears=[3.1, 1.85, 1.2, 0.88], maxRpm=5200, com=[0, -0.55, 0.2], spring=10500, damping=7000,
+         fwd=1.0, side=0.899),
     dict(name="BTaxi", style="sedan", L=4.75, W=1.8, bottom=0.3, belt=0.86, roof=1.44, hood=1.25, trunk=0.95,
          ws=0.6, rw=0.5, color=[0.98, 0.76, 0.05, 1], lampW=0.36,
          wheelbase=2.75, track=1.54, radius=0.33, wheelW=0.21, hub=[0.7, 0.7, 0.72, 1],
-         mass=1450, maxTork=2000, brakeTork=9500, msteer=30, assist=1, drag=2.2, drive="DT_RWD",
-         gears=[4.1, 3.2, 1.85, 1.25, 0.93], maxRpm=6000, com=[0, -0.35, 0.1], spring=7800, damping=5200,
-         fwd=1.0, side=1.0, extra="taxi"),
+         mass=1450, maxTork=1062, brakeTork=15082, msteer=30, assist=1, drag=2.2, drive="DT_RWD",
+         top=176, gears=[3.2, 1.85, 1.25, 0.93], maxRpm=6000, com=[0, -0.35, -0.15], spring=7800, damping=5200,
+         fwd=1.0, side=1.025, extra="taxi"),
     dict(name="ASedan", style="sedan", L=4.9, W=1.84, bottom=0.3, belt=0.86, roof=1.44, hood=1.35, trunk=1.0,
          ws=0.65, rw=0.55, color=[0.14, 0.18, 0.34, 1], grille=CHROME, stripe=CHROME, lampW=0.38,
          wheelbase=2.85, track=1.56, radius=0.34, wheelW=0.22, hub=[0.78, 0.78, 0.8, 1],
-         mass=1500, maxTork=2150, brakeTork=9500, msteer=30, assist=1, drag=2.1, drive="DT_RWD",
-         gears=[4.0, 3.2, 1.85, 1.26, 0.94, 0.8], maxRpm=6200, com=[0, -0.35, 0.1], spring=8000, damping=5400,
-         fwd=1.0, side=1.0),
+         mass=1500, maxTork=1030, brakeTork=14691, msteer=30, assist=1, drag=2.1, drive="DT_RWD",
+         top=185, gears=[3.2, 1.85, 1.26, 0.94, 0.8], maxRpm=6200, com=[0, -0.35, -0.15], spring=8000, damping=5400,
+         fwd=1.0, side=1.088),
     dict(name="4Van", style="van", L=4.95, W=1.9, bottom=0.36, belt=1.02, roof=2.05, hood=0.75,
          ws=0.55, color=[0.93, 0.93, 0.9, 1], stripe=[0.1, 0.45, 0.8, 1],
          wheelbase=3.0, track=1.62, radius=0.36, wheelW=0.23, hub=[0.55, 0.55, 0.57, 1],
-         mass=1900, maxTork=2700, brakeTork=12000, msteer=28, assist=1, drag=2.6, drive="DT_RWD",
-         gears=[4.1, 3.3, 1.9, 1.3, 0.98, 0.8], maxRpm=6000, com=[0, -0.75, 0.1], spring=9800, damping=6600,
-         fwd=1.0, side=1.0),
+         muzzlePitch=0.16, mass=1900, maxTork=1141, brakeTork=14105, msteer=28, assist=1, drag=2.6, drive="DT_RWD",
+         top=192, gears=[3.3, 1.9, 1.3, 0.98, 0.8], maxRpm=6000, com=[0, -0.75, -0.15], spring=9800, damping=6600,
+         fwd=1.0, side=1.015),
     dict(name="9Police", style="sedan", L=4.85, W=1.84, bottom=0.3, belt=0.86, roof=1.44, hood=1.3, trunk=1.0,
          ws=0.62, rw=0.52, color=[0.1, 0.1, 0.12, 1], roofColor=WHITE, lampW=0.36,
          wheelbase=2.85, track=1.56, radius=0.34, wheelW=0.22, hub=[0.4, 0.4, 0.42, 1],
-         mass=1600, maxTork=2500, brakeTork=11000, msteer=31, assist=1, drag=2.0, drive="DT_RWD",
-         gears=[4.1, 3.2, 1.85, 1.26, 0.95, 0.8], maxRpm=6400, com=[0, -0.38, 0.1], spring=8600, damping=5800,
-         fwd=1.05, side=1.02, extra="police"),
+         mass=1600, maxTork=1236, brakeTork=15707, msteer=31, assist=1, drag=2.0, drive="DT_RWD",
+         top=202, gears=[3.2, 1.85, 1.26, 0.95, 0.8], maxRpm=6400, com=[0, -0.38, -0.15], spring=8600, damping=5800,
+         fwd=1.05, side=1.133, extra="police"),
     dict(name="8Coupe", style="coupe", L=4.4, W=1.8, bottom=0.26, belt=0.76, roof=1.26, hood=1.45, trunk=0.6,
          ws=0.7, rw=0.75, color=[0.78, 0.07, 0.07, 1], roofColor=[0.1, 0.1, 0.11, 1], stripe=WHITE, lip=TRIM,
          wheelbase=2.6, track=1.54, radius=0.33, wheelW=0.24, hub=[0.8, 0.8, 0.82, 1],
-         mass=1300, maxTork=2050, brakeTork=10000, msteer=32, assist=1, drag=1.9, drive="DT_RWD",
-         gears=[4.2, 3.2, 1.9, 1.3, 1.0, 0.82], maxRpm=6800, com=[0, -0.32, 0.05], spring=7200, damping=4800,
-         fwd=1.12, side=1.05),
-    dict(name="5Golf", style="hatch", L=4.05, W=1.76, bottom=0.3, belt=0.84, roof=1.44, hood=0.95,
-         ws=0.6, rw=0.22, color=[0.15, 0.55, 0.3, 1], stripe=WHITE,
+         muzzleVolume=0.14, mass=1300, maxTork=1278, brakeTork=17426, msteer=32, assist=1, drag=1.9, drive="DT_RWD",
+         top=208, gears=[3.2, 1.9, 1.3, 1.0, 0.82], maxRpm=6800, com=[0, -0.32, -0.15], spring=7200, damping=4800,
+         fwd=1.12, side=1.225),
+    dict(name="5Golf", style="hatch", L=3.95, W=1.76, bottom=0.3, belt=0.84, roof=1.44, hood=0.95,
+         ws=0.6, rw=0.4, color=[0.15, 0.55, 0.3, 1], stripe=WHITE,
          wheelbase=2.55, track=1.52, radius=0.32, wheelW=0.21, hub=[0.8, 0.8, 0.82, 1],
-         mass=1150, maxTork=2150, brakeTork=9000, msteer=33, assist=1, drag=1.8, drive="DT_FWD",
-         gears=[4.3, 3.3, 1.95, 1.34, 1.03, 0.84], maxRpm=7000, com=[0, -0.32, 0.1], spring=6600, damping=4400,
-         fwd=1.08, side=1.08),
+         mass=1150, maxTork=1341, brakeTork=16527, msteer=33, assist=1, drag=1.8, drive="DT_FWD",
+         top=216, gears=[3.3, 1.95, 1.34, 1.03, 0.84], maxRpm=7000, com=[0, -0.32, 0.3], spring=6600, damping=4400,
+         fwd=1.08, side=1.131),
     dict(name="7Coupe", style="coupe", L=4.55, W=1.86, bottom=0.25, belt=0.74, roof=1.22, hood=1.6, trunk=0.45,
-         ws=0.75, rw=0.95, color=[0.75, 0.77, 0.8, 1], stripe=[0.95, 0.45, 0.05, 1],
+         ws=0.75, rw=0.95, color=[0.4, 0.12, 0.55, 1], stripe=[0.95, 0.72, 0.15, 1],
          wheelbase=2.7, track=1.6, radius=0.34, wheelW=0.26, hub=[0.2, 0.2, 0.22, 1],
-         mass=1350, maxTork=2300, brakeTork=10500, msteer=32, assist=1, drag=1.75, drive="DT_RWD",
-         gears=[4.2, 3.2, 1.95, 1.36, 1.05, 0.84], maxRpm=7200, com=[0, -0.3, 0.05], spring=7400, damping=5000,
-         fwd=1.12, side=1.06),
+         muzzleVolume=0.16, mass=1350, maxTork=1304, brakeTork=16059, msteer=32, assist=1, drag=1.2, drive="DT_RWD",
+         top=222, gears=[3.2, 1.95, 1.36, 1.05, 0.84], maxRpm=7200, com=[0, -0.3, -0.25], spring=7400, damping=5000,
+         fwd=1.35, side=1.307),
     dict(name="3PoliceCar", style="coupe", L=4.7, W=1.88, bottom=0.26, belt=0.78, roof=1.3, hood=1.5, trunk=0.55,
          ws=0.72, rw=0.85, color=[0.08, 0.16, 0.42, 1], roofColor=WHITE, stripe=WHITE, lip=TRIM,
          wheelbase=2.8, track=1.62, radius=0.34, wheelW=0.26, hub=[0.3, 0.3, 0.32, 1],
-         mass=1500, maxTork=2300, brakeTork=11000, msteer=32, assist=1, drag=1.6, drive="DT_4WD",
-         gears=[4.1, 3.2, 1.95, 1.38, 1.08, 0.86], maxRpm=7200, com=[0, -0.32, 0.05], spring=8000, damping=5400,
-         fwd=1.1, side=1.08, extra="police"),
+         muzzleVolume=0.16, mass=1500, maxTork=2251, brakeTork=17271, msteer=32, assist=1, drag=1.6, drive="DT_4WD",
+         top=236, gears=[3.2, 1.95, 1.38, 1.08, 0.86], maxRpm=7200, com=[0, -0.32, 0.05], spring=8000, damping=5400,
+         fwd=1.1, side=1.12, extra="police"),
     dict(name="1Sport", style="sport", L=4.5, W=2.0, bottom=0.22, belt=0.78, roof=1.14, hood=1.55, trunk=1.25,
          ws=0.8, rw=0.5, color=[0.98, 0.42, 0.02, 1], accent=[0.08, 0.08, 0.09, 1],
          wheelbase=2.7, track=1.7, radius=0.35, wheelW=0.3, hub=[0.85, 0.75, 0.2, 1],
-         mass=1350, maxTork=2600, brakeTork=11000, msteer=32, assist=1, drag=1.35, drive="DT_4WD",
-         gears=[4.0, 3.3, 2.05, 1.45, 1.13, 0.9, 0.76], maxRpm=7800, com=[0, -0.3, 0.0], spring=7600, damping=5200,
-         fwd=1.15, side=1.12),
+         muzzleVolume=0.2, muzzlePitch=0.25, mass=1350, maxTork=2651, brakeTork=16724, msteer=32, assist=1, drag=1.35, drive="DT_4WD",
+         top=290, gears=[3.3, 2.05, 1.45, 1.13, 0.9, 0.76], maxRpm=7800, com=[0, -0.3, 0.0], spring=7600, damping=5200,
+         fwd=1.15, side=1.232),
 ]
 
 
@@ -437,6 +443,15 @@ def wheel_component(p):
     }
 
 
+def gear_ratios(p):
+    # The final drive puts the rev limit in top gear at the car's top speed:
+    # km/h = rpm x (radius x 2 pi x 60 / 1000) / (final x top gear).
+    gears = p["gears"]
+    kmh_per_rpm = p["radius"] * 6.2831855 * 60 / 1000
+    final = p["maxRpm"] * kmh_per_rpm / (p["top"] * gears[-1])
+    return [round(final, 3)] + gears
+
+
 def build(p):
     parts = STYLES[p["style"]](p)
     extras(p, parts)
@@ -459,8 +474,11 @@ def build(p):
     body_top = p["belt"] if p["style"] != "van" else p["belt"] + 0.5
     col_h = body_top - p["bottom"] + 0.1
     col_y = p["bottom"] + col_h / 2 - 0.05
-    lamp_y = p["belt"] - 0.12 if p["style"] != "sport" else p["bottom"] + 0.22
-    tail_y = p["belt"] - 0.1
+    # Flares sit on the lamps the body style draws.
+    head_off, tail_off = {"sedan": (-0.12, -0.12), "hatch": (-0.12, -0.05), "coupe": (-0.1, -0.08),
+                          "pickup": (-0.14, -0.12), "van": (-0.12, 0.1), "sport": (None, -0.1)}[p["style"]]
+    lamp_y = p["belt"] + head_off if head_off is not None else p["bottom"] + 0.22
+    tail_y = p["belt"] + tail_off
     lamps = []
     for name, sx, sz, colr in (("flLight", -1, 1, [0.5, 0.5, 0.5, 1]), ("frLight", 1, 1, [0.5, 0.5, 0.5, 1]),
                                ("rlLight", -1, -1, [0.5, 0.05, 0, 1]), ("rrLight", 1, -1, [0.5, 0.05, 0, 1])):
@@ -474,11 +492,13 @@ def build(p):
         "components": [
             {"type": "RigidBody", "mass": p["mass"], "drag": 0, "angularDrag": 0.05, "sleepingAllowed": False},
             {"type": "PlayerCar", "msteer": p["msteer"], "steeringAssist": p["assist"], "maxTork": p["maxTork"],
-             "brakeTork": p["brakeTork"], "underSteerRecoverPower": p.get("usr", 100),
-             "overSteerRecoverPower": p.get("osr", 200), "comOffset": p["com"], "driveType": p["drive"],
+             "brakeTork": p["brakeTork"], "underSteerRecoverPower": p.get("usr", 50),
+             "overSteerRecoverPower": p.get("osr", 900 if p["drive"] == "DT_RWD" else 600), "comOffset": p["com"], "driveType": p["drive"],
              "minRpm": 900, "maxRpm": p["maxRpm"], "refRpm": round(p["maxRpm"] * 0.77),
-             "rpmAcc": 16, "rpmSpeed": 1000, "gearRatios": p["gears"], "mDragCoefficient": p["drag"],
-             "slipThreshold": 1},
+             "rpmAcc": 16, "rpmSpeed": p.get("rpmSpeed", 1000), "gearRatios": gear_ratios(p), "mDragCoefficient": p["drag"],
+             "slipThreshold": 1, "mHitClip1": "Sounds/hit_light", "mHitClip2": "Sounds/hit_heavy",
+             "MuzzleClip": "Sounds/backfire", "MuzzleVolume": p.get("muzzleVolume", 0.1),
+             "MuzzlePitch": p.get("muzzlePitch", 0.2), "MuzzleInterval": 0.1, "MuzzleLimit": 0.1},
             {"type": "AudioSource", "clip": "Sounds/engine_idle", "loop": True, "playOnAwake": True,
              "volume": 0.6, "spatialBlend": 0},
             {"type": "AudioSource", "clip": "Sounds/tyre_squeal", "loop": True, "playOnAwake": False,
@@ -511,12 +531,12 @@ def dump(doc):
 
 
 def overrides():
-    """NAME:key=value,... from the arguments after the car names, for trying tunings."""
+    """NAME:key=value;... from the arguments after the car names, for trying tunings."""
     out = {}
     for arg in sys.argv[1:]:
         if ":" in arg:
             name, kv = arg.split(":", 1)
-            for item in kv.split(","):
+            for item in kv.split(";"):
                 k, v = item.split("=")
                 out.setdefault(name, {})[k] = json.loads(v)
     return out

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/model.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -24,6 +25,8 @@
 #include "engine/spline/spline_module.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
+#include "game/vehicles/vehicle_components.h"
+#include "game/world/world_components.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -48,8 +51,19 @@ int main(int argc, char** argv) {
     eng::render::registerComponents();
     if (!eng::render::install(true, w, h)) return 1;
     game::registerRoadComponents();
+    game::registerWorldComponents();
+    game::registerVehicleComponents();
     eng::Random::seed(7);
     if (!eng::SceneManager::loadNow(argv[1])) return 1;
+    // The default car at the start, seen from behind as in a race.
+    if (eng::SceneObject* sp = eng::SceneObject::find("startpos")) {
+        eng::Vec3 p = sp->transform().position();
+        if (auto car = eng::Resources::load<eng::Model>("Entity/PlayerCar")) eng::instantiate(*car, p, eng::identityQuat());
+        if (eng::Camera* cam = eng::Camera::main()) {
+            cam->transform().setPosition(p + eng::Vec3(0.0f, 2.6f, -7.5f));
+            cam->transform().setEulerAngles(eng::Vec3(9.0f, 0.0f, 0.0f));
+        }
+    }
     eng::Engine::runFrame(0.02f);
     int advances = argc > 3 && argv[3][0] != '@' ? std::atoi(argv[3]) : 0;
     game::PathGenerator* g = game::PathGenerator::GetInstance();

@@ -1,5 +1,7 @@
 // The car and road screens: browsing, buying with enough and too few credits,
 // the traffic options with their bonus, the race request and the advert flow.
+#include <vector>
+
 #include "engine/core/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/ui/slider.h"
@@ -7,6 +9,7 @@
 #include "game/core/data_manager.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/road_select_state.h"
+#include "game/ui/utility.h"
 #include "tests/game/ui/menu_test_support.h"
 
 namespace game::test {
@@ -220,6 +223,39 @@ TEST_F(SelectScreensTest, TheShowroomIsSeenThroughTheScreensCamera) {
     ASSERT_TRUE(click("SelectButton"));
     eng::Engine::runFrame(0.02f);
     EXPECT_EQ(eng::Camera::main()->sceneObject().name(), "showCamera2");
+    // Once the menu scene goes (its screen let go first, as on a level change),
+    // the camera that survives scene loads is back.
+    GuiManager::GetInstance().UnloadCurrentState();
+    eng::SceneObject::destroy(obj("MenuLevelContent"));
+    eng::Engine::runFrame(0.02f);
+    ASSERT_NE(eng::Camera::main(), nullptr);
+    EXPECT_EQ(eng::Camera::main()->sceneObject().name(), "Main Camera");
+}
+
+TEST_F(SelectScreensTest, TheMenuLayoutHasEveryObjectTheScreensLookUp) {
+    eng::SceneObject* ui = obj("_menuUI");
+    ASSERT_NE(ui, nullptr);
+    struct Case {
+        const char* below;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {
+        {"_menuUI", {"BackPanel", "MainPanel", "AboutPanel", "SelectCarPanel", "SelectRoadPanel", "SettingsPanel", "yesNoPanel",
+                     "PlusLogo", "adImage", "MoneyText", "adButton", "OptionsButton", "Stat1Slider", "Stat2Slider",
+                     "Stat3Slider", "Stat4Slider"}},
+        {"SelectCarPanel", {"LockImage", "PriceText", "SelectButton", "ExitButton", "prevButton", "nextButton", "BuyButton"}},
+        {"SelectRoadPanel", {"LockImage", "PriceText", "bonusText", "StartButton", "BackButton", "prevButton", "nextButton",
+                             "BuyButton", "densityButton", "laneButton"}},
+        {"yesNoPanel", {"captionText", "yesButton", "noButton"}},
+    };
+    for (const Case& c : cases) {
+        eng::SceneObject* root = std::string(c.below) == "_menuUI" ? ui : Utility::FindChild(ui, c.below);
+        ASSERT_NE(root, nullptr) << c.below;
+        for (const char* n : c.names) EXPECT_NE(Utility::FindChild(root, n), nullptr) << n << " below " << c.below;
+    }
+    // The nested panels are direct children, so the layout reset hides them.
+    for (const char* n : {"MainPanel", "AboutPanel", "SettingsPanel", "yesNoPanel"})
+        EXPECT_EQ(Utility::FindChild(ui, n)->parent(), ui) << n;
 }
 
 }  // namespace
