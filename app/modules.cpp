@@ -108,6 +108,13 @@ ScriptHooks makeScriptHooks() {
     h.click = scriptClick;
     h.press = scriptPress;
     h.text = scriptText;
+    h.interactable = [](const std::string& name) -> std::optional<bool> {
+        std::string why;
+        eng::SceneObject* o = findActive(name, why);
+        auto* b = o ? o->getComponent<eng::ui::Button>() : nullptr;
+        if (!b) return std::nullopt;
+        return b->isActiveAndEnabled() && b->interactable();
+    };
     h.key = [](const std::string& k, bool down) {
         return down ? eng::input::injectKeyDown(k) : eng::input::injectKeyUp(k);
     };

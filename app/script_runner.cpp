@@ -16,7 +16,8 @@ namespace {
 const std::set<std::string> kVerbs = {"wait",   "wait-scene",   "click",         "press",          "release",
                                       "key",    "keydown",      "keyup",         "expect-scene",   "expect-text",
                                       "expect-active", "expect-inactive", "wait-active", "print", "screenshot",
-                                      "quit",   "autopilot"};
+                                      "quit",   "autopilot", "wait-text", "expect-interactable",
+                                      "expect-not-interactable"};
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -53,7 +54,7 @@ bool ScriptRunner::load(const std::string& text, std::string& error) {
         c.line = lineNo;
         std::istringstream words(line);
         words >> c.verb;
-        if (c.verb != "expect-text") {
+        if (c.verb != "expect-text" && c.verb != "wait-text") {
             auto hash = line.find(" #");
             if (hash != std::string::npos) line = trim(line.substr(0, hash));
             words = std::istringstream(line);
@@ -83,10 +84,12 @@ bool ScriptRunner::load(const std::string& text, std::string& error) {
             return bad(c.verb + " needs a name and optional seconds");
         if ((c.verb == "click" || c.verb == "press" || c.verb == "release" || c.verb == "key" ||
              c.verb == "keydown" || c.verb == "keyup" || c.verb == "expect-scene" || c.verb == "expect-active" ||
-             c.verb == "expect-inactive" || c.verb == "print" || c.verb == "screenshot") &&
+             c.verb == "expect-inactive" || c.verb == "print" || c.verb == "screenshot" ||
+             c.verb == "expect-interactable" || c.verb == "expect-not-interactable") &&
             n != 1)
             return bad(c.verb + " needs one argument");
-        if (c.verb == "expect-text" && n < 1) return bad("expect-text needs a name and a text");
+        if ((c.verb == "expect-text" || c.verb == "wait-text") && n < 1)
+            return bad(c.verb + " needs a name and a text");
         if (c.verb == "autopilot" && (n != 1 || (c.args[0] != "on" && c.args[0] != "off")))
             return bad("autopilot needs on or off");
         if (c.verb == "quit" && n != 0) return bad("quit takes no argument");
@@ -191,6 +194,32 @@ bool ScriptRunner::step() {
                 else std::printf("%s\n", line.c_str()), std::fflush(stdout);
             } else if (*t != c.rest) {
                 fail(c, "expected text \"" + c.rest + "\" on " + a0 + ", found \"" + *t + "\"");
+                return false;
+            }
+        } else if (c.verb == "wait-text") {
+            if (!mWaiting) {
+                mWaiting = true;
+                mDeadline = now() + 600.0;
+            }
+            auto t = mHooks.text ? mHooks.text(a0) : std::nullopt;
+            if (!t || *t != c.rest) {
+                if (now() >= mDeadline) {
+                    mWaiting = false;
+                    fail(c, "expected text \"" + c.rest + "\" on " + a0 + ", found \"" + (t ? *t : "") + "\"");
+                    return false;
+                }
+                return true;
+            }
+            mWaiting = false;
+        } else if (c.verb == "expect-interactable" || c.verb == "expect-not-interactable") {
+            auto on = mHooks.interactable ? mHooks.interactable(a0) : std::nullopt;
+            bool want = c.verb == "expect-interactable";
+            if (!on) {
+                fail(c, "no active button on " + a0);
+                return false;
+            }
+            if (*on != want) {
+                fail(c, "expected " + a0 + (want ? " to be interactable" : " not to be interactable"));
                 return false;
             }
         } else if (c.verb == "expect-active" || c.verb == "expect-inactive") {

@@ -8,6 +8,8 @@
 //   key K / keydown K / keyup K  key by SDL name (Escape, C, Up, Left ...)
 //   expect-scene NAME, expect-text NAME TEXT, expect-active NAME, expect-inactive NAME
 //   wait-active NAME [S]   until object NAME is active (fails after S s, default 30)
+//   wait-text NAME TEXT    until the label on NAME shows TEXT (fails after 600 s)
+//   expect-interactable NAME, expect-not-interactable NAME   (a button on NAME)
 //   print NAME             writes "text NAME: <label text>" to standard output
 //   screenshot FILE, autopilot on|off, quit
 // A failure prints "script line N: ..." and the game exits with status 3.
@@ -29,6 +31,8 @@ struct ScriptHooks {
     std::function<bool(const std::string& name, bool down, std::string& why)> press;
     /// Key down (or up) by name; false when the name is unknown.
     std::function<bool(const std::string& key, bool down)> key;
+    /// Whether the button on the named object can be clicked (nullopt: no button there).
+    std::function<std::optional<bool>(const std::string& name)> interactable;
     /// The text shown by the label on the named object, if it has one.
     std::function<std::optional<std::string>(const std::string& name)> text;
     std::function<bool(const std::string& file)> screenshot;

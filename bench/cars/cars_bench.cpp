@@ -6,7 +6,8 @@
 //     acceleration of the path over its last 2 s, peak body tilt, peak slip angle, whether
 //     the car stayed on its wheels;
 //   - peak slip angle in a held full turn at 140 km/h (2 s) and in a full turn
-//     with the brake held from 100 km/h (2 s): a spin shows as a large angle.
+//     with the brake held from 100 km/h (2 s): a spin shows as a large angle;
+//   - peak tilt over a 2 m kicker at 100 km/h, through the flight and the landing.
 // Prints a table and checks the figures against the rating order of the car
 // selection screen.      bench_cars [CAR ...]      (CARS_TRACE=N prints every N steps)
 //
@@ -59,7 +60,8 @@ struct Figures {
     float mass = 0.0f, torque = 0.0f;
     float topKmh = 0.0f, zeroTo100 = 0.0f, brakeM = 0.0f;
     float turnG = 0.0f, tiltDeg = 0.0f, slipDeg = 0.0f, turnOutKmh = 0.0f;
-    float fastSlipDeg = 0.0f, trailSlipDeg = 0.0f;
+    float fastSlipDeg = 0.0f, trailSlipDeg = 0.0f, jumpTiltDeg = 0.0f;
+    bool jumpOk = true;
     bool upright = true;
 };
 
@@ -188,6 +190,48 @@ Turn turn(const std::string& name, float kmh, int steps, bool throttle, bool bra
     return t;
 }
 
+// Over a 2 m kicker at 100 km/h: peak tilt in the air and after landing, whether it lands on its wheels.
+Turn jump(const std::string& name) {
+    Turn t;
+    startWorld();
+    ground(-25, 25, -800, 600);
+    // The kicker: a 15 m slab tilted up by 8 degrees on the flat, its top edge at z = 0 and 2 m high.
+    const float deg = 8.0f, len = 15.0f;
+    const float rad = glm::radians(deg);
+    auto* ramp = eng::SceneObject::create("Ramp");
+    const eng::Vec3 topEdge(0.0f, len * std::sin(rad), 0.0f);
+    const eng::Vec3 along(0.0f, std::sin(rad), std::cos(rad));
+    const eng::Vec3 normal(0.0f, std::cos(rad), -std::sin(rad));
+    ramp->transform().setPosition(topEdge - along * (len * 0.5f) - normal * 0.5f);
+    ramp->transform().setEulerAngles(eng::Vec3(-deg, 0.0f, 0.0f));
+    ramp->addComponent<eng::BoxCollider>()->setSize({8.0f, 1.0f, len});
+    PlayerCar* car = placeCar(name, -700.0f);
+    if (!car) {
+        stopWorld();
+        return t;
+    }
+    PlayerCar::iup = true;
+    for (int i = 0; i < int(90.0f / kDt) && car->getSpeed() < 100.0f; ++i) step();
+    PlayerCar::iup = false;
+    // Hold 100 km/h up to the kicker.
+    while (car->transform().position().z < -len) {
+        PlayerCar::iup = car->getSpeed() < 100.0f;
+        step();
+    }
+    PlayerCar::iup = true;
+    for (int i = 0; i < 300; ++i) {
+        step();
+        trace("jump", i, car);
+        const eng::Vec3 up = car->transform().up();
+        t.tiltDeg = std::max(t.tiltDeg, glm::degrees(std::acos(std::clamp(up.y, -1.0f, 1.0f))));
+        if (tipped(car)) t.upright = false;
+    }
+    t.outKmh = car->getSpeed();
+    t.upright = t.upright && car->transform().position().y > -1.0f;
+    stopWorld();
+    return t;
+}
+
 Figures measure(const std::string& name) {
     Figures f;
     const int n90 = int(90.0f / kDt);
@@ -254,6 +298,9 @@ Figures measure(const std::string& name) {
     f.fastSlipDeg = fast.slipDeg;
     f.trailSlipDeg = trail.slipDeg;
     f.upright = f.upright && fast.upright && trail.upright;
+    const Turn j = jump(name);
+    f.jumpTiltDeg = j.tiltDeg;
+    f.jumpOk = j.upright;
     f.ok = true;
     return f;
 }
@@ -281,13 +328,13 @@ int main(int argc, char** argv) {
     std::vector<Figures> rows;
     for (const std::string& n : names) rows.push_back(measure(n));
 
-    std::printf("| car | mass kg | maxTork | top km/h | 0-100 s | 100-0 m | turn g | tilt deg | slip deg | out km/h | slip 140 | slip brake | upright |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| car | mass kg | maxTork | top km/h | 0-100 s | 100-0 m | turn g | tilt deg | slip deg | out km/h | slip 140 | slip brake | jump tilt | upright |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t i = 0; i < rows.size(); ++i) {
         const Figures& r = rows[i];
-        std::printf("| %s | %.0f | %.0f | %.1f | %.2f | %.1f | %.2f | %.1f | %.1f | %.0f | %.1f | %.1f | %s |\n", names[i].c_str(),
+        std::printf("| %s | %.0f | %.0f | %.1f | %.2f | %.1f | %.2f | %.1f | %.1f | %.0f | %.1f | %.1f | %.1f | %s |\n", names[i].c_str(),
                     r.mass, r.torque, r.topKmh, r.zeroTo100, r.brakeM, r.turnG, r.tiltDeg, r.slipDeg, r.turnOutKmh,
-                    r.fastSlipDeg, r.trailSlipDeg, r.ok && r.upright ? "yes" : "NO");
+                    r.fastSlipDeg, r.trailSlipDeg, r.jumpTiltDeg, r.ok && r.jumpOk && r.upright ? "yes" : "NO");
     }
     if (!all) return 0;
     auto rate = [](int Rating::*field) { return [field](size_t i) { return kRatings[i].*field; }; };

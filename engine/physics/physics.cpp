@@ -127,4 +127,8 @@ int Physics::activePairCount() {
     return w ? w->activePairCount() : 0;
 }
 
+void Physics::syncTransforms() {
+    if (auto* w = PhysicsWorld::get()) w->syncTransforms();
+}
+
 }  // namespace eng

@@ -51,6 +51,10 @@ class Physics {
     static void resetSettings();
     /// Contact pairs currently touching (contacts and zones), for tools and tests.
     static int activePairCount();
+    /// Hands bodies and colliders moved by code to the physics world now rather
+    /// than at the next step, so queries made before it (wheel rays in
+    /// fixedUpdate) see them where they are; used after shifting the world.
+    static void syncTransforms();
 };
 
 }  // namespace eng

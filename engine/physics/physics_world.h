@@ -69,6 +69,11 @@ class PhysicsWorld {
   public:
     /// The installed world, or null.
     static PhysicsWorld* get();
+    /// Pose sync of everything moved by code, outside a step.
+    void syncTransforms() {
+        flush();
+        syncBefore();
+    }
     static void create();
     static void destroy();
 

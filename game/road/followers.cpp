@@ -7,6 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/spline/spline_group.h"
 #include "game/road/path_generator.h"
@@ -33,6 +34,8 @@ void OriginFixer::shiftWorld(const eng::Vec3& p) {
         t.setLocalPosition(t.localPosition() - p);
     }
     PlayerCar::skidOffset += p;
+    // Bullet must see the moved world before the next step's wheel rays.
+    eng::Physics::syncTransforms();
     // The road's curve is kept in world space: rebuild it where the blocks are now.
     if (PathGenerator* g = PathGenerator::GetInstance())
         if (g->mSplines) g->mSplines->refresh();

@@ -45,6 +45,11 @@ protected:
             return true;
         };
         h.sceneName = [] { return std::string("MenuLevel"); };
+        h.interactable = [](const std::string& n) -> std::optional<bool> {
+            if (n == "ResumeButton") return false;
+            if (n == "ExitButton") return true;
+            return std::nullopt;
+        };
         runner.setHooks(h);
         runner.setOutput([this](const std::string& s) { printed.push_back(s); });
         eng::Engine::addSystem(&runner, -200);
@@ -120,6 +125,9 @@ TEST_F(ScriptRunnerTest, FailuresStopTheGameWithTheLine) {
         {"expect-active Ghost", "script line 1: expected Ghost to be active"},
         {"wait-active Ghost 0.5", "script line 1: expected Ghost to become active"},
         {"print Ghost", "script line 1: no text label on Ghost"},
+        {"expect-interactable ResumeButton", "script line 1: expected ResumeButton to be interactable"},
+        {"expect-not-interactable ExitButton", "script line 1: expected ExitButton not to be interactable"},
+        {"expect-interactable Ghost", "script line 1: no active button on Ghost"},
     };
     for (auto& c : cases) {
         TearDown();
@@ -141,6 +149,17 @@ TEST_F(ScriptRunnerTest, ActiveChecksSeeTheSceneTree) {
     EXPECT_FALSE(runner.quitRequested());
     panel->setActive(true);
     run(3);
+    EXPECT_TRUE(runner.quitRequested());
+    EXPECT_FALSE(runner.failed());
+}
+
+TEST_F(ScriptRunnerTest, WaitTextWaitsForTheLabel) {
+    texts["infoText"] = "3";
+    start("wait-text infoText Finish!\nexpect-not-interactable ResumeButton\nquit\n");
+    run(5);
+    EXPECT_FALSE(runner.quitRequested());
+    texts["infoText"] = "Finish!";
+    run(2);
     EXPECT_TRUE(runner.quitRequested());
     EXPECT_FALSE(runner.failed());
 }

@@ -3,7 +3,13 @@
 
 Each car is a few parameters (size, stance, colours, tuning) plus a body style
 that stacks boxes and wedges into a recognisable low-poly shape. The output is
-committed; run this again after changing a car:  python3 tools/cargen/make_cars.py
+committed; run this again after changing a car:
+
+  python3 tools/cargen/make_cars.py [CAR ...] [CAR:key=value;key=value ...]
+
+Names limit the cars written; NAME:key=value overrides a parameter for one run
+(values in JSON), which is how tune_cars.py tries tunings. Figures and the
+rating-order check: build-*/bench/cars/bench_cars; pictures: kl_car_shot.
 """
 import json
 import os

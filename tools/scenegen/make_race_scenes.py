@@ -168,6 +168,7 @@ THEMES = [
 class Parts:
     def __init__(self):
         self.parts = []
+        self.solids = []
 
     def box(self, c, s, col, yaw=0.0, pitch=0.0):
         d = {"center": vec(*c), "size": vec(*s), "color": vec(*col)}
@@ -198,17 +199,26 @@ def shade(col, k):
     return [max(0.0, min(1.0, c * k)) for c in col]
 
 
+def solid(P, c, size, yaw=0.0):
+    """A static box collider for a prop (height never exactly 1: ground material)."""
+    h = size[1] if abs(size[1] - 1.0) > 1e-3 else 1.05
+    P.solids.append({"name": "s%d" % len(P.solids), "position": vec(c[0], h / 2, c[2]), "rotation": vec(0, yaw, 0),
+                     "components": [{"type": "BoxCollider", "size": vec(size[0], h, size[2])}]})
+
+
 def add_prop(P, kind, pos, yaw, side, th, rng):
     x, _, z = pos
     if kind == "tree":
         h = rng.uniform(2.2, 3.5)
         P.cyl((x, h / 2, z), 0.25, h, th["trunk"], 6)
+        solid(P, (x, 0, z), (0.5, 4.0, 0.5))
         f = rng.choice(th["foliage"])
         r = rng.uniform(1.6, 2.6)
         P.sphere((x, h + r * 0.7, z), r, f)
         P.sphere((x + 0.6, h + r * 1.2, z - 0.4), r * 0.7, shade(f, 1.12))
     elif kind == "pine":
         P.cyl((x, 1.0, z), 0.3, 2.0, th["trunk"], 6)
+        solid(P, (x, 0, z), (1.2, 5.0, 1.2))
         f = rng.choice(th["foliage"])
         k = rng.uniform(0.8, 1.3)
         for i, (rr, hh) in enumerate([(2.4, 2.2), (1.8, 2.0), (1.2, 1.8), (0.6, 1.4)]):
@@ -217,6 +227,7 @@ def add_prop(P, kind, pos, yaw, side, th, rng):
         P.cyl((x, 2.0 + 5.6 * k, z), 0.35 * k, 0.5, [0.95, 0.96, 1.0], 7)  # snow cap
     elif kind == "lamp":
         P.cyl((x, 4.5, z), 0.14, 9.0, [0.35, 0.36, 0.38], 6)
+        solid(P, (x, 0, z), (0.3, 9.0, 0.3))
         ax = -side * 1.6
         rx, rz = math.cos(math.radians(yaw)), -math.sin(math.radians(yaw))
         P.box((x + rx * ax, 9.0, z + rz * ax), (3.4, 0.16, 0.2), [0.35, 0.36, 0.38], yaw)
@@ -226,11 +237,13 @@ def add_prop(P, kind, pos, yaw, side, th, rng):
         P.box((x, 3.2, z), (0.2, 0.2, 0.2), [0.2, 0.2, 0.2], yaw)
         P.box((x, 4.4, z), (3.2, 1.4, 0.25), col, yaw)
         P.cyl((x, 1.6, z), 0.1, 3.2, [0.25, 0.25, 0.28], 6)
+        solid(P, (x, 0, z), (0.25, 3.2, 0.25))
     elif kind == "building":
         w, d = rng.uniform(12, 22), rng.uniform(12, 20)
         h = rng.uniform(12, 42) if th["sky"][0][2] < 0.5 or rng.random() < 0.8 else rng.uniform(40, 60)
         col = rng.choice(th["buildings"])
         P.box((x, h / 2, z), (w, h, d), col, yaw)
+        solid(P, (x, 0, z), (w, h, d), yaw)
         P.box((x, h + 0.6, z), (w * 0.6, 1.2, d * 0.5), shade(col, 0.8), yaw)
         win = th["windows"]
         floors = int(h // 4)
@@ -248,10 +261,12 @@ def add_prop(P, kind, pos, yaw, side, th, rng):
         w, d, h = rng.uniform(7, 10), rng.uniform(6, 9), rng.uniform(3.2, 4.2)
         col = rng.choice(th["buildings"])
         P.box((x, h / 2, z), (w, h, d), col, yaw)
+        solid(P, (x, 0, z), (w, h, d), yaw)
         roof = [0.55, 0.20, 0.15] if kind == "house" else [0.92, 0.94, 0.98]
         rx, rz = math.cos(math.radians(yaw)), -math.sin(math.radians(yaw))
-        P.wedge((x + rx * w / 4, h + 1.2, z + rz * w / 4), (d + 0.6, 2.4, w / 2 + 0.4), roof, yaw - 90)
-        P.wedge((x - rx * w / 4, h + 1.2, z - rz * w / 4), (d + 0.6, 2.4, w / 2 + 0.4), roof, yaw + 90)
+        # Each half's high side (its -z) meets the other at the ridge.
+        P.wedge((x + rx * w / 4, h + 1.2, z + rz * w / 4), (d + 0.6, 2.4, w / 2 + 0.4), roof, yaw + 90)
+        P.wedge((x - rx * w / 4, h + 1.2, z - rz * w / 4), (d + 0.6, 2.4, w / 2 + 0.4), roof, yaw - 90)
         win = th["windows"] if kind == "cabin" else [0.30, 0.40, 0.55]
         P.box((x, h * 0.55, z), (w * 0.3, 1.0, d + 0.1), win, yaw)
         P.box((x, 2.4 if kind == "cabin" else 1.0, z), (0.3, 0.3, 0.3), win, yaw)
@@ -262,6 +277,7 @@ def add_prop(P, kind, pos, yaw, side, th, rng):
         h = rng.uniform(2.5, 5.0)
         f = rng.choice(th["foliage"])
         P.cyl((x, h / 2, z), 0.35, h, f, 8)
+        solid(P, (x, 0, z), (0.7, h, 0.7))
         P.cyl((x + 0.7, h * 0.55, z), 0.22, 1.4, f, 6)
         P.box((x + 0.45, h * 0.4, z), (0.6, 0.3, 0.3), f)
         if rng.random() < 0.6:
@@ -270,14 +286,19 @@ def add_prop(P, kind, pos, yaw, side, th, rng):
     elif kind == "rock":
         s = rng.uniform(1.0, 3.5)
         col = rng.choice(th["buildings"])
-        P.box((x, s * 0.35, z), (s * 1.4, s, s * 1.1), col, rng.uniform(0, 90), rng.uniform(-12, 12))
+        ry = rng.uniform(0, 90)
+        P.box((x, s * 0.35, z), (s * 1.4, s, s * 1.1), col, ry, rng.uniform(-12, 12))
+        solid(P, (x, 0, z), (s * 1.2, s * 0.8, s), ry)
     elif kind == "mesa":
         w, h = rng.uniform(40, 80), rng.uniform(18, 35)
         col = rng.choice(th["buildings"])
-        P.box((x, h / 2, z), (w, h, w * 0.7), col, rng.uniform(0, 90))
+        my = rng.uniform(0, 90)
+        P.box((x, h / 2, z), (w, h, w * 0.7), col, my)
+        solid(P, (x, 0, z), (w, h, w * 0.7), my)
         P.box((x, h + 1.5, z), (w * 0.8, 3, w * 0.55), shade(col, 1.1), rng.uniform(0, 90))
     elif kind == "pole":
         P.cyl((x, 4.0, z), 0.16, 8.0, [0.40, 0.30, 0.22], 6)
+        solid(P, (x, 0, z), (0.35, 8.0, 0.35))
         P.box((x, 7.4, z), (1.8, 0.14, 0.14), [0.40, 0.30, 0.22], yaw)
     elif kind == "snowbank":
         P.sphere((x, 0.0, z), rng.uniform(1.2, 2.2), [0.96, 0.97, 1.0], 7, 4)
@@ -485,7 +506,8 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
             P.box((sd * (deck / 2 - 1), 1.6, 50), (0.2, 1.6, 6), [0.55, 0.55, 0.55])
     if P.parts:
         children.append({"name": "scenery", "components": [{"type": "MeshRenderer", "castShadows": False,
-                                                             "mesh": {"parts": P.parts}}]})
+                                                             "mesh": {"parts": P.parts}}],
+                         "children": P.solids})
     if kind == "cross":
         C = Parts()
         stripes = int((2 * hw) // 1.6)
@@ -604,6 +626,8 @@ def make_scene(index, th):
              "shadowResolution": "medium", "shadowStrength": 0.8}]},
         {"name": "Main Camera", "position": [2.5, 4.0, 12], "rotation": [12, 0, 0], "components": [
             {"type": "Camera", "fieldOfView": 60, "near": 0.3, "far": 1200, "clearColor": horizon, "main": True}]},
+        # The race screen; no "name" here, or the model's root "_gameUI" would be renamed.
+        {"model": "UI/GameUI"},
     ]
     fog_col, fs, fe = th["fog"]
     return {"type": "scene",

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/model.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     eng::Engine::init();
     eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
     eng::physics::install();
+    eng::audio::install(true);
     eng::spline::install();
     eng::render::registerComponents();
     if (!eng::render::install(true, w, h)) return 1;

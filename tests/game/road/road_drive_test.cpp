@@ -1,6 +1,10 @@
 // The default player car driven by the autopilot on a real race scene: the
 // road keeps growing ahead of it and the car stays on the surface.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
@@ -16,8 +20,15 @@
 #include "engine/render/render_module.h"
 #include "engine/spline/spline_group.h"
 #include "engine/spline/spline_module.h"
+#include "engine/core/prefs.h"
+#include "game/cameras/camera_manager.h"
+#include "game/core/audio_port.h"
+#include "game/core/data_manager.h"
+#include "game/core/game_level.h"
+#include "game/core/level_change_info.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
+#include "game/ui/gui_manager.h"
 #include "game/ui/utility.h"
 #include "game/vehicles/autopilot.h"
 #include "game/vehicles/player_car.h"
@@ -90,6 +101,50 @@ TEST_P(RoadDriveTest, AutopilotDrivesOnAndTheRoadGrows) {
     eng::Vec3 pos = car->transform().position();
     eng::Vec3 onRoad = g->mSplines->positionAt(g->mSplines->nearestFraction(pos));
     EXPECT_LT(glm::distance(eng::Vec3(pos.x, 0, pos.z), eng::Vec3(onRoad.x, 0, onRoad.z)), 16.0f);
+}
+
+TEST_F(RoadDriveTest, RaceLevelBuildsTheRunOnTheRaceScene) {
+    auto prefs = std::filesystem::temp_directory_path() / ("kl_road_prefs_" + std::to_string(::getpid()) + ".json");
+    eng::Prefs::reset();
+    eng::Prefs::open(prefs.string());
+    AudioPort audio;
+    AudioPort::install(&audio);
+    ASSERT_TRUE(eng::SceneManager::loadNow("GameLevel03"));
+    eng::Engine::runFrame(0.02f);
+    eng::Log::clearKept();
+    {
+        GameLevel level("GameLevel03");
+        LevelChangeInfo info;
+        info.levelName = "GameLevel03";
+        info.carType = "6A3";
+        info.timeLimit = 60;
+        info.distanceLimit = 1000.0f;
+        info.bonusRatio = 1.2f;
+        DataManager::GetInstance();  // up since start-up in the game
+        DataManager::mMoney = 100;
+        level.Init(&info);
+        PlayerCar* car = level.getPlayerCar();
+        ASSERT_NE(car, nullptr);
+        EXPECT_LT(glm::distance(car->transform().position(), eng::Vec3(2.5f, 0.6f, 25.0f)), 1e-3f);
+        EXPECT_EQ(car->transform().parent(), &eng::SceneObject::find("Units")->transform());
+        EXPECT_EQ(level.getRemainTime(), 60.0f);
+        EXPECT_TRUE(eng::Log::contains("aiCount 0"));  // no traffic models yet: the car drives alone
+        EXPECT_EQ(audio.musicPlays, 1);
+        for (int i = 0; i < 100; ++i) eng::Engine::runFrame(0.02f);
+        EXPECT_EQ(eng::SceneObject::find("startpos"), nullptr);
+        car->bustedCars = 10;  // a score of 10 at a bonus of 1.2
+        level.Deinit();
+        EXPECT_EQ(DataManager::mMoney, 112);
+        EXPECT_EQ(audio.listenerVolume, 0.0f);
+    }
+    eng::Engine::runFrame(0.02f);
+    EXPECT_EQ(eng::SceneObject::find("GameLevel03Content"), nullptr);
+    AudioPort::install(nullptr);
+    DataManager::DestroyInstance();
+    if (GuiManager::HasInstance()) GuiManager::GetInstance().Deinit();
+    if (CameraManager::HasInstance()) CameraManager::GetInstance().Deinit();
+    eng::Prefs::reset();
+    std::filesystem::remove(prefs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadDriveTest, ::testing::Values("GameLevel01", "GameLevel02", "GameLevel03", "GameLevel04", "GameLevel05"));
