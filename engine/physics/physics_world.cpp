@@ -71,6 +71,37 @@ struct OwnedTriangleMesh : btTriangleIndexVertexArray {
 
 float absMax(const Vec3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
+// A static triangle mesh over the given (already scaled) vertices.
+std::unique_ptr<OwnedTriangleMesh> makeTriangleMesh(const std::vector<Vec3>& v, const std::vector<uint32_t>& idx) {
+    auto mesh = std::make_unique<OwnedTriangleMesh>();
+    mesh->verts.reserve(v.size() * 3);
+    for (auto& q : v) mesh->verts.insert(mesh->verts.end(), {q.x, q.y, q.z});
+    for (uint32_t i : idx) mesh->idx.push_back(static_cast<int>(i));
+    btIndexedMesh im;
+    im.m_numTriangles = static_cast<int>(mesh->idx.size() / 3);
+    im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->idx.data());
+    im.m_triangleIndexStride = 3 * sizeof(int);
+    im.m_numVertices = static_cast<int>(v.size());
+    im.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->verts.data());
+    im.m_vertexStride = 3 * sizeof(float);
+    im.m_indexType = PHY_INTEGER;
+    im.m_vertexType = PHY_FLOAT;
+    mesh->addIndexedMesh(im, PHY_INTEGER);
+    return mesh;
+}
+
+// The twelve triangles of a box with half extents `he` around `c`.
+void boxTriangles(const Vec3& c, const Vec3& he, std::vector<Vec3>& v, std::vector<uint32_t>& idx) {
+    for (int i = 0; i < 8; ++i)
+        v.push_back(c + Vec3(i & 1 ? he.x : -he.x, i & 2 ? he.y : -he.y, i & 4 ? he.z : -he.z));
+    const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (auto& f : faces) idx.insert(idx.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+}
+
+// Bullet's convex ray test loses short rays against boxes hundreds of metres
+// wide (wheel rays miss the ground); static boxes that large become triangles.
+constexpr float kLargeStaticBox = 25.0f;  // half extent, metres
+
 }  // namespace
 
 std::array<unsigned, 32>& layerMatrix() {
@@ -424,9 +455,19 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
             auto& b = static_cast<BoxCollider&>(c);
             Vec3 he = 0.5f * b.size() * s;
             he = glm::max(he, Vec3(0.001f));
-            ci.shape = std::make_unique<btBoxShape>(toBt(he));
             ci.offset = b.center() * scale;
             ci.volume = 8.0f * he.x * he.y * he.z;
+            if (!hull && absMax(he) > kLargeStaticBox) {
+                std::vector<Vec3> v;
+                std::vector<uint32_t> idx;
+                boxTriangles(ci.offset, he, v, idx);
+                ci.offset = Vec3(0.0f);
+                auto mesh = makeTriangleMesh(v, idx);
+                ci.shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+                ci.mesh = std::move(mesh);
+            } else {
+                ci.shape = std::make_unique<btBoxShape>(toBt(he));
+            }
             break;
         }
         case Collider::Kind::Sphere: {
@@ -474,23 +515,10 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
                 h->recalcLocalAabb();
                 ci.shape = std::move(h);
             } else {
-                auto mesh = std::make_unique<OwnedTriangleMesh>();
-                mesh->verts.reserve(v.size() * 3);
-                for (auto& p : v) {
-                    Vec3 q = p * scale;
-                    mesh->verts.insert(mesh->verts.end(), {q.x, q.y, q.z});
-                }
-                for (uint32_t i : m.indices()) mesh->idx.push_back(static_cast<int>(i));
-                btIndexedMesh im;
-                im.m_numTriangles = static_cast<int>(mesh->idx.size() / 3);
-                im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->idx.data());
-                im.m_triangleIndexStride = 3 * sizeof(int);
-                im.m_numVertices = static_cast<int>(v.size());
-                im.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->verts.data());
-                im.m_vertexStride = 3 * sizeof(float);
-                im.m_indexType = PHY_INTEGER;
-                im.m_vertexType = PHY_FLOAT;
-                mesh->addIndexedMesh(im, PHY_INTEGER);
+                std::vector<Vec3> scaled;
+                scaled.reserve(v.size());
+                for (auto& p : v) scaled.push_back(p * scale);
+                auto mesh = makeTriangleMesh(scaled, m.indices());
                 ci.shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
                 ci.mesh = std::move(mesh);
             }

@@ -102,3 +102,19 @@ TEST_F(Queries, MovedStaticColliderIsFoundWhereItNowIs) {
     ASSERT_TRUE(Physics::raycast({50, 10, 0}, {0, -1, 0}, 20, hit));
     EXPECT_EQ(hit.collider->sceneObject().name(), "Near");
 }
+
+// Short downward rays, like a wheel's, must find a ground box kilometres wide
+// wherever they start: cars drive over such boxes off the road.
+TEST_F(Queries, ShortRaysFindAHugeGroundBoxEverywhere) {
+    box("Ground", {0, -0.5f, 0}, {4000, 1, 4000});
+    steps(1);
+    int misses = 0, total = 0;
+    for (float x = -1900; x <= 1900; x += 97.3f)
+        for (float z = -1900; z <= 1900; z += 101.7f) {
+            ++total;
+            RaycastHit hit;
+            if (!Physics::raycast({x, 0.6f, z}, {0, -1, 0}, 0.9f, hit) || std::fabs(hit.distance - 0.6f) > 0.01f)
+                ++misses;
+        }
+    EXPECT_EQ(misses, 0) << "of " << total;
+}
