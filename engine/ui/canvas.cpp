@@ -62,7 +62,9 @@ void Canvas::rootCanvases(std::vector<Canvas*>& out) {
         for (; p && !nested; p = p->parent()) nested = p->getComponent<Canvas>() != nullptr;
         if (!nested) out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    // Ids make the order total, so an in-place sort (no temporary buffer, no
+    // allocation per frame) gives the same result as a stable one.
+    std::sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
         if (a->mSortingOrder != b->mSortingOrder) return a->mSortingOrder < b->mSortingOrder;
         return a->sceneObject().id() < b->sceneObject().id();
     });

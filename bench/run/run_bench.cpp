@@ -1,0 +1,392 @@
+// A whole run of the game in process, set up as the application does: menu,
+// road selection, then a race driven by the autopilot. Reports start-up time,
+// simulated seconds per wall second (headless) or frame times (windowed),
+// resident memory and heap allocations per frame in the race.
+//
+//   bench_run [--road 0..4] [--race-seconds S] [--windowed] [--uncapped] [--allocs] [--traces N]
+#include <SDL.h>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/modules.h"
+#include "app/options.h"
+#include "engine/core/engine.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/platform/frame_pacer.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/platform_module.h"
+#include "engine/platform/window.h"
+#include "engine/render/render_module.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/text.h"
+#include "game/core/data_manager.h"
+
+// ---- allocation counting (main thread only) --------------------------------
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* __libc_memalign(size_t, size_t);
+extern "C" void __libc_free(void*);
+
+namespace {
+using Clock = std::chrono::steady_clock;
+const Clock::time_point gProcessStart = Clock::now();
+
+thread_local bool tMainThread = false;
+thread_local bool tInHook = false;
+bool gCounting = false;
+long long gAllocs = 0;
+long long gAllocBytes = 0;
+
+constexpr int kMaxTraces = 8192;
+constexpr int kTraceDepth = 14;
+int gTraceWanted = 0;
+int gTraceCount = 0;
+void* gTraces[kMaxTraces][kTraceDepth];
+int gTraceDepths[kMaxTraces];
+size_t gTraceSizes[kMaxTraces];
+
+inline void noteAlloc(size_t n) {
+    if (!gCounting || !tMainThread || tInHook) return;
+    tInHook = true;
+    ++gAllocs;
+    gAllocBytes += static_cast<long long>(n);
+    if (gTraceCount < gTraceWanted) {
+        gTraceDepths[gTraceCount] = backtrace(gTraces[gTraceCount], kTraceDepth);
+        gTraceSizes[gTraceCount] = n;
+        ++gTraceCount;
+    }
+    tInHook = false;
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+    noteAlloc(n);
+    return __libc_malloc(n);
+}
+void* calloc(size_t a, size_t b) {
+    noteAlloc(a * b);
+    return __libc_calloc(a, b);
+}
+void* realloc(void* p, size_t n) {
+    noteAlloc(n);
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+}
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+long currentRssKb() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, rss = 0;
+    f >> pages >> rss;
+    return rss * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+std::string demangleFrame(const char* line) {
+    // "binary(mangled+0x12) [0x...]"
+    std::string s(line);
+    auto open = s.find('('), plus = s.find('+', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return s;
+    std::string mangled = s.substr(open + 1, plus - open - 1);
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? std::string(d) : mangled;
+    std::free(d);
+    if (out.size() > 150) out = out.substr(0, 150) + "...";
+    return out;
+}
+
+// Frames in this binary go through addr2line: hidden and static functions
+// have no dynamic symbol, so dladdr would name a neighbour.
+std::string frameName(void* addr, const char* line) {
+    Dl_info info{};
+    if (dladdr(addr, &info) && info.dli_fname) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(info.dli_fname, "/proc/self/exe", ec)) {
+            char cmd[512];
+            std::snprintf(cmd, sizeof cmd, "addr2line -f -C -s -e /proc/%d/exe 0x%lx", int(getpid()),
+                          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr) -
+                                                     reinterpret_cast<uintptr_t>(info.dli_fbase) - 1));
+            if (FILE* f = popen(cmd, "r")) {
+                char fn[1024] = {0}, where[512] = {0};
+                if (std::fgets(fn, sizeof fn, f)) {
+                    if (!std::fgets(where, sizeof where, f)) where[0] = 0;
+                    fn[std::strcspn(fn, "\n")] = 0;
+                    where[std::strcspn(where, "\n")] = 0;
+                    std::string out = fn;
+                    if (out.size() > 120) out = out.substr(0, 120) + "...";
+                    pclose(f);
+                    return out + "  (" + where + ")";
+                }
+                pclose(f);
+            }
+        }
+    }
+    return demangleFrame(line);
+}
+
+struct Args {
+    int road = 0;
+    double raceSeconds = 60.0;
+    bool windowed = false;
+    bool allocs = false;
+    bool uncapped = false;  // no frame pacing and no vsync: frame times are the work alone
+    int traces = 4096;
+    double warmup = 2.0;  // race seconds skipped before measuring
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tMainThread = true;
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s == "--road" && i + 1 < argc) a.road = std::atoi(argv[++i]);
+        else if (s == "--race-seconds" && i + 1 < argc) a.raceSeconds = std::atof(argv[++i]);
+        else if (s == "--warmup" && i + 1 < argc) a.warmup = std::atof(argv[++i]);
+        else if (s == "--windowed") a.windowed = true;
+        else if (s == "--allocs") a.allocs = true;
+        else if (s == "--uncapped") a.uncapped = true;
+        else if (s == "--traces" && i + 1 < argc) a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
+        else {
+            std::fprintf(stderr, "usage: bench_run [--road 0..4] [--race-seconds S] [--warmup S] [--windowed] [--uncapped] [--allocs] [--traces N]\n");
+            return 2;
+        }
+    }
+    a.road = std::clamp(a.road, 0, 4);
+    {
+        void* warm[4];
+        backtrace(warm, 4);  // loads the unwinder before counting starts
+    }
+
+    const std::string tmp = "/tmp/bench_run_" + std::to_string(getpid());
+    const std::string scriptFile = tmp + "_script.txt";
+    const std::string prefsFile = tmp + "_prefs.json";
+    {
+        std::ofstream sc(scriptFile);
+        sc << "autopilot on\nwait-scene MenuLevel 30\nwait 0.5\nclick SelectButton\nwait 0.5\n";
+        for (int i = 0; i < a.road; ++i) sc << "click nextButton\nwait 0.3\n";
+        sc << "click StartButton\nwait-scene GameLevel0" << (a.road + 1) << " 60\nwait 100000\nquit\n";
+    }
+    std::filesystem::remove(prefsFile);
+    const std::string raceScene = "GameLevel0" + std::to_string(a.road + 1);
+
+    std::vector<std::string> optArgs = {"--autopilot", "--seed", "7", "--prefs", prefsFile, "--script", scriptFile};
+    if (a.windowed) optArgs.insert(optArgs.end(), {"--windowed", "1280", "720"});
+    else optArgs.push_back("--headless");
+    std::string error;
+    auto parsed = app::parseOptions(optArgs, error);
+    if (!parsed) {
+        std::fprintf(stderr, "bench_run: %s\n", error.c_str());
+        return 2;
+    }
+    app::Options opt = *parsed;
+
+    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
+    eng::Engine::init();
+    bool windowed = false;
+    if (!opt.headless) {
+        eng::WindowOptions w;
+        w.width = opt.width;
+        w.height = opt.height;
+        if (eng::platform::install(true) && eng::Window::open(w)) {
+            eng::Vec2 d = eng::Window::drawableSize();
+            eng::render::install(true, int(d.x), int(d.y));
+            windowed = true;
+        } else {
+            std::fprintf(stderr, "bench_run: no window; running headless\n");
+            opt.headless = true;
+        }
+    }
+    if (!windowed) {
+        eng::platform::install(false);
+        eng::render::install(false, opt.width, opt.height);
+    }
+    if (!app::installModules(opt)) return 2;
+    if (opt.seed) eng::Random::seed(*opt.seed);
+    eng::Prefs::open(opt.prefsFile);
+    if (!eng::SceneManager::loadNow(opt.scene)) {
+        std::fprintf(stderr, "bench_run: start-up scene missing\n");
+        return 1;
+    }
+
+    eng::FramePacer pacer;
+    double toMenu = -1.0, toRace = -1.0;
+    long long menuFrame = -1, raceFrame = -1;
+    bool unlocked = false;
+    // Race measurement.
+    double raceSim = 0.0;
+    bool measuring = false;
+    long long measuredFrames = 0;
+    double measuredSim = 0.0;
+    Clock::time_point measureStart;
+    std::vector<double> frameMs;
+    frameMs.reserve(200000);
+    std::vector<double> runFrameMs;
+    runFrameMs.reserve(200000);
+    long long allocsAtStart = 0, bytesAtStart = 0;
+    long rssInRace = 0;
+    bool done = false;
+    const double hardStop = 900.0;
+
+    while (!done && !eng::Engine::quitRequested() && since(gProcessStart) < hardStop) {
+        if (a.uncapped && windowed) {
+            eng::Time::setTargetFrameRate(-1);
+            SDL_GL_SetSwapInterval(0);
+        }
+        const float dt = windowed ? pacer.tick() : opt.dt;
+        const Clock::time_point f0 = Clock::now();
+        eng::Platform::pumpEvents();
+        eng::Engine::runFrame(dt);
+        const double runMs = since(f0) * 1000.0;
+        if (windowed) eng::Window::swap();
+        const double ms = since(f0) * 1000.0;
+
+        const std::string& scene = eng::SceneManager::activeScene();
+        if (toMenu < 0 && scene == "MenuLevel" && !eng::SceneManager::isLoading()) {
+            toMenu = since(gProcessStart);
+            menuFrame = eng::Time::frameCount();
+        }
+        if (toMenu >= 0 && !unlocked) {
+            // Every road open, so the selection can start any of them.
+            for (int i = 0; i < 5; ++i) game::DataManager::GetInstance().setRoadState(i, true);
+            unlocked = true;
+        }
+        if (toRace < 0 && scene == raceScene && !eng::SceneManager::isLoading()) {
+            toRace = since(gProcessStart);
+            raceFrame = eng::Time::frameCount();
+        }
+        if (toRace < 0) continue;
+        raceSim += dt;
+        if (!measuring && raceSim >= a.warmup) {
+            measuring = true;
+            measureStart = Clock::now();
+            allocsAtStart = gAllocs;
+            bytesAtStart = gAllocBytes;
+            gTraceWanted = a.allocs ? a.traces : 0;
+            gCounting = a.allocs;
+            continue;
+        }
+        if (!measuring) continue;
+        ++measuredFrames;
+        measuredSim += dt;
+        frameMs.push_back(ms);
+        runFrameMs.push_back(runMs);
+        if (measuredFrames == 60) rssInRace = currentRssKb();
+        if (measuredSim >= a.raceSeconds) done = true;
+    }
+    gCounting = false;
+    const double wall = measuring ? since(measureStart) : 0.0;
+
+    std::printf("mode            %s\n", windowed ? "windowed 1280x720 (GL)" : "headless");
+    std::printf("road            %s\n", raceScene.c_str());
+    std::printf("renderer        %s\n", eng::Renderer::deviceName().c_str());
+    std::printf("to menu         %.3f s (frame %lld)\n", toMenu, menuFrame);
+    std::printf("to race         %.3f s (frame %lld)\n", toRace, raceFrame);
+    if (measuredFrames > 0) {
+        std::vector<double> sorted = frameMs;
+        double sum = 0;
+        for (double v : frameMs) sum += v;
+        std::printf("race measured   %.2f s simulated, %lld frames, %.3f s wall (after %.1f s warm-up)\n", measuredSim,
+                    measuredFrames, wall, a.warmup);
+        std::printf("sim speed       %.1f x real time\n", measuredSim / wall);
+        std::printf("frame ms        mean %.3f  median %.3f  p95 %.3f  max %.3f\n", sum / double(frameMs.size()),
+                    percentile(frameMs, 0.5), percentile(frameMs, 0.95), percentile(frameMs, 1.0));
+        if (windowed) {
+            double rs = 0;
+            for (double v : runFrameMs) rs += v;
+            std::printf("runFrame ms     mean %.3f  median %.3f  p95 %.3f (the rest is the swap)\n",
+                        rs / double(runFrameMs.size()), percentile(runFrameMs, 0.5), percentile(runFrameMs, 0.95));
+            std::printf("target fps      %d\n", eng::Time::targetFrameRate());
+        }
+        if (windowed) std::printf("fps (work)      %.1f\n", 1000.0 / (sum / double(frameMs.size())));
+        if (a.allocs)
+            std::printf("allocs/frame    %.2f (%lld in %lld frames, %.1f bytes/frame)\n",
+                        double(gAllocs - allocsAtStart) / double(measuredFrames), gAllocs - allocsAtStart,
+                        measuredFrames, double(gAllocBytes - bytesAtStart) / double(measuredFrames));
+    } else {
+        std::printf("race            not reached\n");
+    }
+    for (const char* n : {"distText", "speedText", "timeText"}) {
+        eng::SceneObject* o = eng::SceneObject::find(n);
+        eng::ui::Text* t = o ? o->getComponent<eng::ui::Text>() : nullptr;
+        if (!t && o) t = o->getComponentInChildren<eng::ui::Text>();
+        if (t) std::printf("%-15s %s\n", n, t->text().c_str());
+    }
+    std::printf("rss in race     %.1f MiB\n", double(rssInRace) / 1024.0);
+    std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);
+
+    if (a.allocs && gTraceCount > 0) {
+        // Group the recorded allocations by call stack, most frequent first.
+        std::map<std::vector<void*>, std::pair<long long, long long>> sites;
+        for (int t = 0; t < gTraceCount; ++t) {
+            std::vector<void*> key(gTraces[t] + 1, gTraces[t] + gTraceDepths[t]);
+            auto& e = sites[key];
+            ++e.first;
+            e.second += static_cast<long long>(gTraceSizes[t]);
+        }
+        std::vector<std::pair<long long, std::vector<void*>>> order;
+        for (auto& [k, v] : sites) order.push_back({v.first, k});
+        std::sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first > y.first; });
+        std::printf("\nallocation sites among the first %d allocations after warm-up (%lld frames):\n", gTraceCount,
+                    measuredFrames);
+        int shown = 0;
+        for (auto& [count, key] : order) {
+            if (++shown > 12) break;
+            std::printf("%lld allocations, %lld bytes:\n", count, sites[key].second);
+            char** sym = backtrace_symbols(key.data(), int(key.size()));
+            for (size_t k = 0; sym && k < key.size() && k < 9; ++k)
+                std::printf("      %s\n", frameName(key[k], sym[k]).c_str());
+            std::free(sym);
+        }
+    }
+
+    eng::Engine::applicationQuit();
+    eng::Engine::shutdown();
+    app::shutdownModules();
+    eng::render::shutdown();
+    eng::platform::shutdown();
+    std::filesystem::remove(scriptFile);
+    std::filesystem::remove(prefsFile);
+    std::fflush(stdout);
+    return toRace >= 0 ? 0 : 1;
+}
