@@ -84,10 +84,7 @@ void CarSelectState::updateSelection() {
     menu::setInteractable(mPrevButton, carIndex > 0);
     const std::string& name = assets.getUserCar(carIndex);
     bool available = data.isVehicleAvailable(carIndex);
-    menu::setInteractable(mSelectButton, available);
-    menu::setShown(mBuyButton, !available);
-    menu::setShown(mLockImage, !available);
-    menu::setShown(mPriceText, !available);
+    menu::showUnlocked(available, mSelectButton, mBuyButton, mLockImage, mPriceText);
     if (!available) {
         menu::setText(mPriceText, std::to_string(data.getPrice(name)));
         mAdImageTimer = 2.5f;
@@ -134,17 +131,11 @@ void CarSelectState::onButton(int i) {
                 if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
             } else if (caption.find("credits?") != std::string::npos) {
                 if (data.isVehicleAvailable(carIndex)) break;
-                int price = data.getPrice(assets.getUserCar(carIndex));
-                if (DataManager::mMoney < price) break;
-                DataManager::mMoney -= price;
-                menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+                if (!menu::spendCredits(data.getPrice(assets.getUserCar(carIndex)), mMoneyText)) break;
                 data.setVehicleState(carIndex, true);
                 data.StoreData();
-                bool available = data.isVehicleAvailable(carIndex);
-                menu::setInteractable(mSelectButton, available);
-                menu::setShown(mBuyButton, !available);
-                menu::setShown(mLockImage, !available);
-                menu::setShown(mPriceText, !available);
+                menu::showUnlocked(data.isVehicleAvailable(carIndex), mSelectButton, mBuyButton, mLockImage,
+                                   mPriceText);
             }
             break;
         }

@@ -5,9 +5,11 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/core/data_manager.h"
 
 namespace game::menu {
 
@@ -44,6 +46,25 @@ inline eng::ui::Text* buttonLabel(eng::ui::Button* b) {
     if (!b) return nullptr;
     eng::SceneObject* t = b->sceneObject().findChild("Text");
     return t ? t->getComponent<eng::ui::Text>() : nullptr;
+}
+
+/// The look of the car or road on show: choosable when unlocked, else the buy
+/// button with the lock and the price.
+inline void showUnlocked(bool available, eng::ui::Button* choose, eng::ui::Button* buy, eng::ui::RawImage* lock,
+                         eng::ui::Text* price) {
+    setInteractable(choose, available);
+    setShown(buy, !available);
+    setShown(lock, !available);
+    setShown(price, !available);
+}
+
+/// Takes `price` from the credits when they cover it and shows what is left.
+/// The caller unlocks the item and stores the data.
+inline bool spendCredits(int price, eng::ui::Text* moneyText) {
+    if (DataManager::mMoney < price) return false;
+    DataManager::mMoney -= price;
+    setText(moneyText, std::to_string(DataManager::mMoney));
+    return true;
 }
 
 }  // namespace game::menu

@@ -9,60 +9,19 @@
 #include "engine/core/math.h"
 #include "engine/core/resources.h"
 #include "engine/render/texture.h"
+#include "game/ui/sprite_painter.h"
 
 namespace game {
 
 namespace {
 
 using eng::Vec2;
-
-// Signed distances in pixels: negative inside.
-float box(Vec2 p, Vec2 c, Vec2 half, float round) {
-    Vec2 q = glm::abs(p - c) - half + Vec2(round);
-    return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - round;
-}
-float circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
-float segment(Vec2 p, Vec2 a, Vec2 b, float r) {
-    Vec2 pa = p - a, ba = b - a;
-    float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
-    return glm::length(pa - ba * h) - r;
-}
-float triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
-    float d = std::min({segment(p, a, b, 0.0f), segment(p, b, c, 0.0f), segment(p, c, a, 0.0f)});
-    auto side = [&](Vec2 e0, Vec2 e1) { return (e1.x - e0.x) * (p.y - e0.y) - (e1.y - e0.y) * (p.x - e0.x); };
-    float s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
-    bool inside = (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
-    return inside ? -d : d;
-}
-
-struct Layer {
-    std::function<float(Vec2)> sdf;
-    eng::Color color;
-};
-
-// Paints layers back to front with a one-pixel soft edge; rows bottom to top, unpremultiplied.
-std::shared_ptr<eng::Resource> paint(int w, int h, const std::vector<Layer>& layers) {
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Vec2 p(x + 0.5f, y + 0.5f);
-            float r = 0, g = 0, b = 0, a = 0;
-            for (const Layer& l : layers) {
-                float cov = std::clamp(0.5f - l.sdf(p), 0.0f, 1.0f) * l.color.a;
-                r = r * (1 - cov) + l.color.r * cov;
-                g = g * (1 - cov) + l.color.g * cov;
-                b = b * (1 - cov) + l.color.b * cov;
-                a = a * (1 - cov) + cov;
-            }
-            uint8_t* o = &px[(static_cast<size_t>(y) * w + x) * 4];
-            float inv = a > 0.0f ? 1.0f / a : 0.0f;
-            o[0] = static_cast<uint8_t>(std::clamp(r * inv, 0.0f, 1.0f) * 255.0f + 0.5f);
-            o[1] = static_cast<uint8_t>(std::clamp(g * inv, 0.0f, 1.0f) * 255.0f + 0.5f);
-            o[2] = static_cast<uint8_t>(std::clamp(b * inv, 0.0f, 1.0f) * 255.0f + 0.5f);
-            o[3] = static_cast<uint8_t>(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
-        }
-    return eng::Texture::fromPixels(w, h, px.data());
-}
+using sprite::box;
+using sprite::circle;
+using sprite::Layer;
+using sprite::segment;
+using sprite::paint;
+using sprite::triangle;
 
 const eng::Color kWhite{1, 1, 1, 1};
 const eng::Color kDark{0.07f, 0.08f, 0.11f, 1.0f};

@@ -92,10 +92,7 @@ void RoadSelectState::updateSelection() {
     menu::setInteractable(mPrevButton, roadIndex > 0);
     const std::string& name = assets.getRoad(roadIndex);
     bool available = data.isRoadAvailable(roadIndex);
-    menu::setInteractable(mStartButton, available);
-    menu::setShown(mBuyButton, !available);
-    menu::setShown(mLockImage, !available);
-    menu::setShown(mPriceText, !available);
+    menu::showUnlocked(available, mStartButton, mBuyButton, mLockImage, mPriceText);
     if (!available) {
         menu::setText(mPriceText, std::to_string(data.getPrice(name)));
         mAdImageTimer = 2.5f;
@@ -176,17 +173,11 @@ void RoadSelectState::onButton(int i) {
                 if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
             } else if (caption.find("credits?") != std::string::npos) {
                 if (data.isRoadAvailable(roadIndex)) break;
-                int price = data.getPrice(assets.getRoad(roadIndex));
-                if (DataManager::mMoney < price) break;
-                DataManager::mMoney -= price;
-                menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+                if (!menu::spendCredits(data.getPrice(assets.getRoad(roadIndex)), mMoneyText)) break;
                 data.setRoadState(roadIndex, true);
                 data.StoreData();
-                bool available = data.isRoadAvailable(roadIndex);
-                menu::setInteractable(mStartButton, available);
-                menu::setShown(mBuyButton, !available);
-                menu::setShown(mLockImage, !available);
-                menu::setShown(mPriceText, !available);
+                menu::showUnlocked(data.isRoadAvailable(roadIndex), mStartButton, mBuyButton, mLockImage,
+                                   mPriceText);
             }
             break;
         }
