@@ -34,7 +34,15 @@ Selectable::Selectable(const Selectable& o)
       pressedColor(o.pressedColor),
       disabledColor(o.disabledColor),
       mInteractable(o.mInteractable),
-      mTargetPath(o.mTargetPath) {}
+      mTargetPath(o.mTargetPath),
+      mNavigation(o.mNavigation),
+      mDefaultFocus(o.mDefaultFocus) {}
+
+void Selectable::setFocusShown(bool on) {
+    if (on == mFocusShown) return;
+    mFocusShown = on;
+    applyTint();
+}
 
 void Selectable::setInteractable(bool on) {
     if (on == mInteractable) return;
@@ -59,7 +67,7 @@ void Selectable::applyTint() {
     if (!g) return;
     if (!mInteractable) g->setTint(disabledColor);
     else if (isPressed()) g->setTint(pressedColor);
-    else if (isHovered()) g->setTint(highlightedColor);
+    else if (isHovered() || mFocusShown) g->setTint(highlightedColor);
     else g->setTint(normalColor);
 }
 
@@ -95,6 +103,7 @@ void Selectable::onEnable() { applyTint(); }
 void Selectable::onDisable() {
     mHoveredBy.clear();
     mPressedBy.clear();
+    mFocusShown = false;
     applyTint();
     PointerHandler::onDisable();
 }
@@ -106,6 +115,8 @@ void Selectable::read(const Json& j) {
     json::read(j, "pressedColor", pressedColor);
     json::read(j, "disabledColor", disabledColor);
     json::read(j, "targetGraphic", mTargetPath);
+    json::read(j, "navigation", mNavigation);
+    json::read(j, "defaultFocus", mDefaultFocus);
 }
 
 // ---- Button ----

@@ -29,6 +29,16 @@ public:
     void setTargetGraphicPath(std::string path) { mTargetPath = std::move(path); applyTint(); }
     Graphic* targetGraphic() const;
 
+    /// Off: keyboard and gamepad navigation never focuses this control ("navigation" in JSON).
+    bool navigation() const { return mNavigation; }
+    void setNavigation(bool on) { mNavigation = on; }
+    /// Taken first when navigation starts on a screen ("defaultFocus" in JSON).
+    bool defaultFocus() const { return mDefaultFocus; }
+    void setDefaultFocus(bool on) { mDefaultFocus = on; }
+    /// Shown as focused by navigation: tinted like a hover.
+    bool isFocusShown() const { return mFocusShown; }
+    void setFocusShown(bool on);
+
     bool isHovered() const { return !mHoveredBy.empty(); }
     /// Held down by at least one pointer (interactable only).
     bool isPressed() const { return !mPressedBy.empty(); }
@@ -54,6 +64,7 @@ private:
     std::string mTargetPath;
     std::vector<int> mHoveredBy, mPressedBy;
     bool mLive = false;
+    bool mNavigation = true, mDefaultFocus = false, mFocusShown = false;
 };
 
 }  // namespace eng::ui

@@ -10,6 +10,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/image.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/pointer_hook.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/slider.h"
@@ -26,8 +27,14 @@ namespace eng::ui {
 namespace {
 class UiSystem : public EngineSystem {
 public:
-    void pollInput() override { EventSystem::poll(); }
-    void renderUi() override { drawUi(); }
+    void pollInput() override {
+        EventSystem::poll();
+        Navigation::poll();
+    }
+    void renderUi() override {
+        drawUi();
+        Navigation::drawHighlight();
+    }
     void beginGui() override { Gui::beginFrame(); }
     void endGui() override { Gui::endFrame(); }
 };
@@ -76,6 +83,7 @@ void shutdown() {
     gSystem.reset();
     EventSystem::setFeed(nullptr);
     EventSystem::reset();
+    Navigation::reset();
     Gui::reset();
     Font::releaseAll();
 }

@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
@@ -156,8 +157,9 @@ void InGameState::Update() {
     if (mResumeTime > 0.0f) updateCountdown();
 
     // Keyboard and gamepad way out of the panel: Return / A acts as the panel's
-    // live button (Resume while it can, else Exit).
-    if (panelOpen()) {
+    // live button (Resume while it can, else Exit), unless UI navigation already
+    // pressed a focused button with that key.
+    if (panelOpen() && !eng::ui::Navigation::submittedThisFrame()) {
         using eng::Input;
         bool confirm = Input::getKeyDown(eng::Key::Return) || Input::getKeyDown(eng::Key::KeypadEnter);
         for (int pad = 0; pad < Input::gamepadCount() && !confirm; ++pad)
