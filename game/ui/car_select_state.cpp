@@ -25,54 +25,21 @@ eng::Vec3 CarSelectState::cameraTarget(int index) { return {-20.0f * static_cast
 
 void CarSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     GuiState::Init(std::move(info));
-    mAdImageTimer = 0.0f;
-    mButtonStates = mLastButtonStates = true;
-
-    eng::SceneObject* cam = eng::SceneObject::find("showCamera");
-    mShowCamera = cam ? cam->getComponent<eng::Camera>() : nullptr;
-    eng::SceneObject* ui = eng::SceneObject::find("_menuUI");
-    mPanel = menu::findBelow(ui, "SelectCarPanel");
-    menu::setShown(mPanel, true);
+    bindShared("SelectCarPanel", "showCamera");
     if (mShowCamera) mShowCamera->transform().setLocalPosition(cameraTarget(carIndex));
 
     using menu::findComponentBelow;
     using eng::ui::Button;
-    using eng::ui::RawImage;
     using eng::ui::Slider;
-    using eng::ui::Text;
-    mLockImage = findComponentBelow<RawImage>(mPanel, "LockImage");
-    mPlusLogo = findComponentBelow<RawImage>(ui, "PlusLogo");
-    mAdImage = findComponentBelow<RawImage>(ui, "adImage");
-    mMoneyText = findComponentBelow<Text>(ui, "MoneyText");
-    mPriceText = findComponentBelow<Text>(mPanel, "PriceText");
-    mAdButton = findComponentBelow<Button>(ui, "adButton");
-    mSettingsButton = findComponentBelow<Button>(ui, "OptionsButton");
+    eng::SceneObject* ui = eng::SceneObject::find("_menuUI");
     mSelectButton = findComponentBelow<Button>(mPanel, "SelectButton");
     mExitButton = findComponentBelow<Button>(mPanel, "ExitButton");
-    mPrevButton = findComponentBelow<Button>(mPanel, "prevButton");
-    mNextButton = findComponentBelow<Button>(mPanel, "nextButton");
-    mBuyButton = findComponentBelow<Button>(mPanel, "BuyButton");
     mStat1Slider = findComponentBelow<Slider>(ui, "Stat1Slider");
     mStat2Slider = findComponentBelow<Slider>(ui, "Stat2Slider");
     mStat3Slider = findComponentBelow<Slider>(ui, "Stat3Slider");
     mStat4Slider = findComponentBelow<Slider>(ui, "Stat4Slider");
-    mYesNoPanel = menu::findBelow(ui, "yesNoPanel");
-    mYesNoText = findComponentBelow<Text>(mYesNoPanel, "captionText");
-    mYesButton = findComponentBelow<Button>(mYesNoPanel, "yesButton");
-    mNoButton = findComponentBelow<Button>(mYesNoPanel, "noButton");
-
-    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
-    menu::setShown(mAdImage, false);
-    menu::listen(mAdButton, [this] { onButton(-2); });
-    menu::listen(mSettingsButton, [this] { onButton(-1); });
     menu::listen(mSelectButton, [this] { onButton(0); });
     menu::listen(mExitButton, [this] { escPressed(); });
-    menu::listen(mPrevButton, [this] { onButton(2); });
-    menu::listen(mNextButton, [this] { onButton(3); });
-    menu::listen(mBuyButton, [this] { onButton(4); });
-    menu::listen(mYesButton, [this] { onButton(10); });
-    menu::listen(mNoButton, [this] { onButton(11); });
-    menu::setShown(mYesNoPanel, false);
 
     updateSelection();
 }
@@ -113,14 +80,7 @@ void CarSelectState::onButton(int i) {
                 updateSelection();
             }
             break;
-        case 4: {
-            int price = data.getPrice(assets.getUserCar(carIndex));
-            if (DataManager::mMoney < price)
-                showConfirmation("Insufficient credits!", true);
-            else
-                showConfirmation("Unlock vehicle for " + std::to_string(price) + " credits?", false);
-            break;
-        }
+        case 4: askToBuy(data.getPrice(assets.getUserCar(carIndex)), "vehicle"); break;
         case 5: escPressed(); break;
         case 10: {
             menu::setShown(mYesNoPanel, false);
@@ -140,29 +100,10 @@ void CarSelectState::onButton(int i) {
             break;
         }
         case 11: menu::setShown(mYesNoPanel, false); break;
-        case -1: {
-            auto next = std::make_shared<GuiStateChangeInfo>();
-            next->nextState = ST_CARSELECT;
-            GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
-            break;
-        }
-        case -2:
-            if (mAdShowState)
-                showConfirmation("You can retry after a race!", true);
-            else
-                showConfirmation("Watch a video for 2000 credits?", false);
-            break;
+        case -1: openOptions(); break;
+        case -2: askForAdvert(); break;
         default: break;
     }
-}
-
-void CarSelectState::showConfirmation(const std::string& txt, bool warning) {
-    menu::setShown(mYesNoPanel, true);
-    menu::setText(mYesNoText, txt);
-    menu::setAnchoredPosition(mYesButton, warning ? eng::Vec2(0.0f, 20.0f) : eng::Vec2(-185.0f, 20.0f));
-    menu::setShown(mNoButton, !warning);
-    // A notice's single button only closes the dialog.
-    menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
 }
 
 void CarSelectState::escPressed() { showConfirmation("Exit Game?", false); }
@@ -209,13 +150,9 @@ void CarSelectState::refreshAfterReset() {
 void CarSelectState::Deinit() {
     mInfo = nullptr;
     if (!mPanel) return;
-    for (eng::ui::Button* b : {mSelectButton, mExitButton, mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton,
-                               mYesButton, mNoButton})
-        menu::unlisten(b);
-    mPanel->setActive(false);
-    // The bindings die with the scene; the next Init makes new ones.
-    mPanel = nullptr;
-    mShowCamera = nullptr;
+    menu::unlisten(mSelectButton);
+    menu::unlisten(mExitButton);
+    unbindShared();
 }
 
 }  // namespace game

@@ -30,55 +30,21 @@ eng::Vec3 RoadSelectState::cameraPosition(int index) { return {500.0f - 250.0f *
 
 void RoadSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     GuiState::Init(std::move(info));
-    mAdImageTimer = 0.0f;
-    mButtonStates = mLastButtonStates = true;
     trafficDensity = 1;
     trafficTypeIndex = 1;
-
-    eng::SceneObject* cam = eng::SceneObject::find("showCamera2");
-    mShowCamera = cam ? cam->getComponent<eng::Camera>() : nullptr;
-    eng::SceneObject* ui = eng::SceneObject::find("_menuUI");
-    mPanel = menu::findBelow(ui, "SelectRoadPanel");
-    menu::setShown(mPanel, true);
+    bindShared("SelectRoadPanel", "showCamera2");
 
     using menu::findComponentBelow;
     using eng::ui::Button;
-    using eng::ui::RawImage;
-    using eng::ui::Text;
-    mLockImage = findComponentBelow<RawImage>(mPanel, "LockImage");
-    mPlusLogo = findComponentBelow<RawImage>(ui, "PlusLogo");
-    mAdImage = findComponentBelow<RawImage>(ui, "adImage");
-    mMoneyText = findComponentBelow<Text>(ui, "MoneyText");
-    mPriceText = findComponentBelow<Text>(mPanel, "PriceText");
-    mBonusText = findComponentBelow<Text>(mPanel, "bonusText");
-    mAdButton = findComponentBelow<Button>(ui, "adButton");
-    mSettingsButton = findComponentBelow<Button>(ui, "OptionsButton");
+    mBonusText = findComponentBelow<eng::ui::Text>(mPanel, "bonusText");
     mStartButton = findComponentBelow<Button>(mPanel, "StartButton");
     mBackButton = findComponentBelow<Button>(mPanel, "BackButton");
-    mPrevButton = findComponentBelow<Button>(mPanel, "prevButton");
-    mNextButton = findComponentBelow<Button>(mPanel, "nextButton");
-    mBuyButton = findComponentBelow<Button>(mPanel, "BuyButton");
     mDensityButton = findComponentBelow<Button>(mPanel, "densityButton");
     mLaneButton = findComponentBelow<Button>(mPanel, "laneButton");
-    mYesNoPanel = menu::findBelow(ui, "yesNoPanel");
-    mYesNoText = findComponentBelow<Text>(mYesNoPanel, "captionText");
-    mYesButton = findComponentBelow<Button>(mYesNoPanel, "yesButton");
-    mNoButton = findComponentBelow<Button>(mYesNoPanel, "noButton");
-
-    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
-    menu::setShown(mAdImage, false);
-    menu::listen(mAdButton, [this] { onButton(-2); });
-    menu::listen(mSettingsButton, [this] { onButton(-1); });
     menu::listen(mStartButton, [this] { onButton(0); });
     menu::listen(mBackButton, [this] { onButton(1); });
-    menu::listen(mPrevButton, [this] { onButton(2); });
-    menu::listen(mNextButton, [this] { onButton(3); });
-    menu::listen(mBuyButton, [this] { onButton(4); });
     menu::listen(mDensityButton, [this] { onButton(5); });
     menu::listen(mLaneButton, [this] { onButton(6); });
-    menu::listen(mYesButton, [this] { onButton(10); });
-    menu::listen(mNoButton, [this] { onButton(11); });
-    menu::setShown(mYesNoPanel, false);
 
     onTrafficChange();
     onLaneChange();
@@ -150,14 +116,7 @@ void RoadSelectState::onButton(int i) {
                 updateSelection();
             }
             break;
-        case 4: {
-            int price = data.getPrice(assets.getRoad(roadIndex));
-            if (DataManager::mMoney < price)
-                showConfirmation("Insufficient credits!", true);
-            else
-                showConfirmation("Unlock road for " + std::to_string(price) + " credits?", false);
-            break;
-        }
+        case 4: askToBuy(data.getPrice(assets.getRoad(roadIndex)), "road"); break;
         case 5:
             trafficDensity = trafficDensity >= 2 ? 0 : trafficDensity + 1;
             onTrafficChange();
@@ -182,29 +141,10 @@ void RoadSelectState::onButton(int i) {
             break;
         }
         case 11: menu::setShown(mYesNoPanel, false); break;
-        case -1: {
-            auto next = std::make_shared<GuiStateChangeInfo>();
-            next->nextState = ST_ROADSELECT;
-            GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
-            break;
-        }
-        case -2:
-            if (CarSelectState::mAdShowState)
-                showConfirmation("You can retry after a race!", true);
-            else
-                showConfirmation("Watch a video for 2000 credits?", false);
-            break;
+        case -1: openOptions(); break;
+        case -2: askForAdvert(); break;
         default: break;
     }
-}
-
-void RoadSelectState::showConfirmation(const std::string& txt, bool warning) {
-    menu::setShown(mYesNoPanel, true);
-    menu::setText(mYesNoText, txt);
-    menu::setAnchoredPosition(mYesButton, warning ? eng::Vec2(0.0f, 20.0f) : eng::Vec2(-185.0f, 20.0f));
-    menu::setShown(mNoButton, !warning);
-    // A notice's single button only closes the dialog.
-    menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
 }
 
 void RoadSelectState::escPressed() { GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); }
@@ -240,12 +180,8 @@ void RoadSelectState::Update() {
 void RoadSelectState::Deinit() {
     mInfo = nullptr;
     if (!mPanel) return;
-    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton, mNextButton, mPrevButton, mBuyButton,
-                               mSettingsButton, mAdButton, mYesButton, mNoButton})
-        menu::unlisten(b);
-    mPanel->setActive(false);
-    mPanel = nullptr;
-    mShowCamera = nullptr;
+    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton}) menu::unlisten(b);
+    unbindShared();
 }
 
 }  // namespace game

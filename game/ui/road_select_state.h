@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/math.h"
-#include "game/ui/gui_state.h"
+#include "game/ui/selection_screen.h"
 
 namespace eng {
 class Camera;
@@ -18,9 +18,9 @@ class Text;
 
 namespace game {
 
-class RoadSelectState : public GuiState {
+class RoadSelectState : public SelectionScreen {
 public:
-    RoadSelectState() : GuiState(ST_ROADSELECT) {}
+    RoadSelectState() : SelectionScreen(ST_ROADSELECT) {}
 
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
     void Deinit() override;
@@ -31,10 +31,9 @@ public:
     void AdFinished(bool rewarded) override;
 
     /// 0 start, 1 back, 2 previous, 3 next, 4 buy, 5 density, 6 lanes, 10 yes, 11 no, -1 options, -2 advert.
-    void onButton(int i);
+    void onButton(int i) override;
     /// Shows the road at roadIndex: arrows, lock, price, camera, bonus.
     void updateSelection();
-    void showConfirmation(const std::string& txt, bool warning);
     void setButtonStates();
     /// Density label, then the bonus.
     void onTrafficChange();
@@ -52,30 +51,11 @@ public:
     int trafficDensity = 1;
     int trafficTypeIndex = 1;
     int bonus = 0;
-    bool mButtonStates = true;
-    bool mLastButtonStates = true;
-    eng::SceneObject* mPanel = nullptr;
-    eng::Camera* mShowCamera = nullptr;
     eng::ui::Button* mStartButton = nullptr;
     eng::ui::Button* mBackButton = nullptr;
     eng::ui::Button* mDensityButton = nullptr;
     eng::ui::Button* mLaneButton = nullptr;
-    eng::ui::Button* mNextButton = nullptr;
-    eng::ui::Button* mPrevButton = nullptr;
-    eng::ui::Button* mBuyButton = nullptr;
-    eng::ui::Button* mSettingsButton = nullptr;
-    eng::ui::Button* mAdButton = nullptr;
     eng::ui::Text* mBonusText = nullptr;
-    eng::ui::Text* mMoneyText = nullptr;
-    eng::ui::Text* mPriceText = nullptr;
-    eng::ui::RawImage* mAdImage = nullptr;
-    eng::ui::RawImage* mLockImage = nullptr;
-    eng::ui::RawImage* mPlusLogo = nullptr;
-    float mAdImageTimer = 0.0f;
-    eng::SceneObject* mYesNoPanel = nullptr;
-    eng::ui::Button* mYesButton = nullptr;
-    eng::ui::Button* mNoButton = nullptr;
-    eng::ui::Text* mYesNoText = nullptr;
 };
 
 }  // namespace game

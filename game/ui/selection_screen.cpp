@@ -1,0 +1,89 @@
+#include "game/ui/selection_screen.h"
+
+#include "engine/render/camera.h"
+#include "game/ui/car_select_state.h"
+#include "game/ui/gui_manager.h"
+#include "game/ui/menu_controls.h"
+#include "game/ui/menu_panel.h"
+
+namespace game {
+
+void SelectionScreen::bindShared(const char* panelName, const char* cameraName) {
+    mAdImageTimer = 0.0f;
+    mButtonStates = mLastButtonStates = true;
+    eng::SceneObject* cam = eng::SceneObject::find(cameraName);
+    mShowCamera = cam ? cam->getComponent<eng::Camera>() : nullptr;
+    eng::SceneObject* ui = eng::SceneObject::find("_menuUI");
+    mPanel = menu::findBelow(ui, panelName);
+    menu::setShown(mPanel, true);
+
+    using eng::ui::Button;
+    using eng::ui::RawImage;
+    using eng::ui::Text;
+    using menu::findComponentBelow;
+    mLockImage = findComponentBelow<RawImage>(mPanel, "LockImage");
+    mPlusLogo = findComponentBelow<RawImage>(ui, "PlusLogo");
+    mAdImage = findComponentBelow<RawImage>(ui, "adImage");
+    mMoneyText = findComponentBelow<Text>(ui, "MoneyText");
+    mPriceText = findComponentBelow<Text>(mPanel, "PriceText");
+    mAdButton = findComponentBelow<Button>(ui, "adButton");
+    mSettingsButton = findComponentBelow<Button>(ui, "OptionsButton");
+    mPrevButton = findComponentBelow<Button>(mPanel, "prevButton");
+    mNextButton = findComponentBelow<Button>(mPanel, "nextButton");
+    mBuyButton = findComponentBelow<Button>(mPanel, "BuyButton");
+    mYesNoPanel = menu::findBelow(ui, "yesNoPanel");
+    mYesNoText = findComponentBelow<Text>(mYesNoPanel, "captionText");
+    mYesButton = findComponentBelow<Button>(mYesNoPanel, "yesButton");
+    mNoButton = findComponentBelow<Button>(mYesNoPanel, "noButton");
+
+    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+    menu::setShown(mAdImage, false);
+    menu::listen(mAdButton, [this] { onButton(-2); });
+    menu::listen(mSettingsButton, [this] { onButton(-1); });
+    menu::listen(mPrevButton, [this] { onButton(2); });
+    menu::listen(mNextButton, [this] { onButton(3); });
+    menu::listen(mBuyButton, [this] { onButton(4); });
+    menu::listen(mYesButton, [this] { onButton(10); });
+    menu::listen(mNoButton, [this] { onButton(11); });
+    menu::setShown(mYesNoPanel, false);
+}
+
+void SelectionScreen::unbindShared() {
+    for (eng::ui::Button* b : {mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton, mYesButton, mNoButton})
+        menu::unlisten(b);
+    if (mPanel) mPanel->setActive(false);
+    // The bindings die with the scene; the next Init makes new ones.
+    mPanel = nullptr;
+    mShowCamera = nullptr;
+}
+
+void SelectionScreen::showConfirmation(const std::string& txt, bool warning) {
+    menu::setShown(mYesNoPanel, true);
+    menu::setText(mYesNoText, txt);
+    menu::setAnchoredPosition(mYesButton, warning ? eng::Vec2(0.0f, 20.0f) : eng::Vec2(-185.0f, 20.0f));
+    menu::setShown(mNoButton, !warning);
+    // A notice's single button only closes the dialog.
+    menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
+}
+
+void SelectionScreen::askToBuy(int price, const std::string& noun) {
+    if (DataManager::mMoney < price)
+        showConfirmation("Insufficient credits!", true);
+    else
+        showConfirmation("Unlock " + noun + " for " + std::to_string(price) + " credits?", false);
+}
+
+void SelectionScreen::askForAdvert() {
+    if (CarSelectState::mAdShowState)
+        showConfirmation("You can retry after a race!", true);
+    else
+        showConfirmation("Watch a video for 2000 credits?", false);
+}
+
+void SelectionScreen::openOptions() {
+    auto next = std::make_shared<GuiStateChangeInfo>();
+    next->nextState = GetStateType();
+    GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
+}
+
+}  // namespace game

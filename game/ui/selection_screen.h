@@ -1,0 +1,64 @@
+#pragma once
+// What the car and road selection screens share: the top bar (credits, advert
+// and options buttons), the yes/no dialog, the browsing arrows and the buy
+// button with the lock and price of the item on show.
+#include <string>
+
+#include "game/ui/gui_state.h"
+
+namespace eng {
+class Camera;
+class SceneObject;
+namespace ui {
+class Button;
+class RawImage;
+class Text;
+}  // namespace ui
+}  // namespace eng
+
+namespace game {
+
+class SelectionScreen : public GuiState {
+public:
+    using GuiState::GuiState;
+
+    /// Opens the dialog: a question (yes / no) or a notice (`warning`: one centred "OK").
+    void showConfirmation(const std::string& txt, bool warning);
+
+    eng::SceneObject* mPanel = nullptr;
+    eng::Camera* mShowCamera = nullptr;
+    eng::ui::Button* mPrevButton = nullptr;
+    eng::ui::Button* mNextButton = nullptr;
+    eng::ui::Button* mBuyButton = nullptr;
+    eng::ui::Button* mSettingsButton = nullptr;
+    eng::ui::Button* mAdButton = nullptr;
+    eng::ui::Text* mMoneyText = nullptr;
+    eng::ui::Text* mPriceText = nullptr;
+    eng::ui::RawImage* mAdImage = nullptr;
+    eng::ui::RawImage* mLockImage = nullptr;
+    eng::ui::RawImage* mPlusLogo = nullptr;
+    bool mButtonStates = true;
+    bool mLastButtonStates = true;
+    float mAdImageTimer = 0.0f;
+    eng::SceneObject* mYesNoPanel = nullptr;
+    eng::ui::Button* mYesButton = nullptr;
+    eng::ui::Button* mNoButton = nullptr;
+    eng::ui::Text* mYesNoText = nullptr;
+
+protected:
+    /// Shows `panelName` below "_menuUI", finds the shared controls and wires
+    /// them to `onButton` with the numbers both screens use (2 previous,
+    /// 3 next, 4 buy, 10 yes, 11 no, -1 options, -2 advert).
+    void bindShared(const char* panelName, const char* cameraName);
+    virtual void onButton(int i) = 0;
+    /// The buy button: the price question, or a notice when the credits fall short.
+    void askToBuy(int price, const std::string& noun);
+    /// The advert button: the offer, or a notice that the reward waits for a race.
+    void askForAdvert();
+    /// The options screen, which leads back here.
+    void openOptions();
+    /// Drops the shared listeners and hides the panel.
+    void unbindShared();
+};
+
+}  // namespace game
