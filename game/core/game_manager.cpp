@@ -190,7 +190,10 @@ void GameManager::ShowRewardedAd(const std::string& id) {
 
 void GameManager::ShowBanner(const std::string& id, bool show) {
     mAdCalls.push_back("ShowBanner " + id + (show ? " 1" : " 0"));
-    startRoutine(show ? ShowBannerWhenReady(id) : HideBannerWhenReady(id));
+    // The latest request wins: a show still waiting for the banner must not
+    // fire after a later hide (it would leave the banner over the race).
+    stopRoutine(mBannerRoutine);
+    mBannerRoutine = startRoutine(show ? ShowBannerWhenReady(id) : HideBannerWhenReady(id));
 }
 
 eng::Routine GameManager::ShowAdWhenReady(std::string id) { return showVideoWhenReady(std::move(id), false); }

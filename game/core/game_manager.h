@@ -97,6 +97,7 @@ public:
 
 private:
     void updateClock();
+    eng::RoutineId mBannerRoutine = 0;
     eng::Routine showVideoWhenReady(std::string id, bool rewarded);
     bool mQuitDone = false;
     static std::optional<uint32_t> sFixedSeed;

@@ -116,5 +116,20 @@ TEST_F(AdsFlowTest, MenuBannerShowsWhenReadyHidesOnLeavingAndGoesAtQuit) {
     EXPECT_FALSE(ads().bannerLoaded());
 }
 
+TEST_F(AdsFlowTest, LeavingTheMenuBeforeTheBannerIsReadyKeepsItHidden) {
+    // The menu asked for the banner; the player leaves before it is ready, at
+    // any point of the show request's polling period.
+    for (int delay = 0; delay < 25; delay += 3) {
+        TearDown();
+        SetUp();
+        for (int i = 0; i < delay; ++i) eng::Engine::runFrame(0.02f);
+        ASSERT_FALSE(ads().bannerLoaded() || ads().isReady("menu1"));
+        gm->ShowBanner("menu1", false);
+        for (int i = 0; i < 250; ++i) eng::Engine::runFrame(0.02f);  // 5 s: ready long ago
+        EXPECT_TRUE(ads().bannerLoaded() || ads().isReady("menu1"));
+        EXPECT_FALSE(ads().bannerShowing()) << "left after " << delay << " frames";
+    }
+}
+
 }  // namespace
 }  // namespace game::test
