@@ -4,6 +4,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
 #include "engine/render/draw2d.h"
 #include "engine/ui/gui.h"
 #include "game/core/audio_port.h"
@@ -35,6 +36,13 @@ public:
     std::string musicClipName() const override {
         auto* m = musicSource();
         return m && m->clip() ? m->clip()->name : std::string();
+    }
+    void playUiSound(const std::string& path) override {
+        // Interface sounds play on the listener's object: flat, at the sound volume.
+        eng::SceneObject* cam = eng::SceneObject::find("Main Camera");
+        auto* src = cam ? cam->getComponent<eng::AudioSource>() : nullptr;
+        auto clip = eng::Resources::load<eng::AudioClip>(path);
+        if (src && clip) src->playOneShot(clip);
     }
     bool playMusic(const std::string& path) override {
         auto* m = musicSource();

@@ -122,7 +122,9 @@ void Selectable::read(const Json& j) {
 // ---- Button ----
 
 void Button::onPointerClick(const PointerEventData&) {
-    if (interactable() && isActiveAndEnabled()) onClick.invoke();
+    if (!interactable() || !isActiveAndEnabled()) return;
+    if (clickHook) clickHook(*this);
+    onClick.invoke();
 }
 
 // ---- Slider ----

@@ -19,6 +19,8 @@ public:
     virtual std::string musicClipName() const;
     /// Loads the clip at `path`, puts it on the music source and plays it. False when missing.
     virtual bool playMusic(const std::string& path);
+    /// Plays the clip at `path` once as an interface sound (follows the sound volume).
+    virtual void playUiSound(const std::string& path);
 
     /// The installed port (the null port when none is installed).
     static AudioPort& get();
@@ -32,6 +34,7 @@ public:
     float musicVolume = 1.0f;
     std::string musicClip;
     int musicPlays = 0;
+    std::string lastUiSound;
 };
 
 }  // namespace game

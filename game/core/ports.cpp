@@ -20,6 +20,7 @@ bool AudioPort::playMusic(const std::string& path) {
     ++musicPlays;
     return true;
 }
+void AudioPort::playUiSound(const std::string& path) { lastUiSound = path; }
 AudioPort& AudioPort::get() { return *gAudio; }
 void AudioPort::install(AudioPort* port) { gAudio = port ? port : &gNullAudio; }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/ui/button.h"
+#include "engine/ui/pointer_hook.h"
+#include "game/core/audio_port.h"
+
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
 #include "engine/render/texture.h"
@@ -33,6 +37,10 @@ void GuiManager::Init() {
     RegisterState(std::make_unique<InGameState>());
     RegisterState(std::make_unique<CreditsState>());
     RegisterState(std::make_unique<OptionsMenuState>());
+    // Every menu and panel button clicks audibly; held race controls do not.
+    eng::ui::Button::clickHook = [](eng::ui::Button& b) {
+        if (!b.sceneObject().getComponent<eng::ui::PointerHook>()) AudioPort::get().playUiSound("Sounds/ui_click");
+    };
     mFadeSpeed = 1.0f;
     mCurrentScreenAlpha = 0.0f;
     mTargetScreenAlpha = 0.0f;
@@ -48,6 +56,7 @@ void GuiManager::Deinit() {
     if (mStates) mStates->clear();
     mDarkTexture = nullptr;
     mStates.reset();
+    eng::ui::Button::clickHook = nullptr;
     GuiManager* self = mInstance;
     mInstance = nullptr;
     delete self;

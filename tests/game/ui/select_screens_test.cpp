@@ -105,6 +105,12 @@ TEST_F(SelectScreensTest, TooFewCreditsGiveANoticeWhoseButtonOnlyCloses) {
     EXPECT_EQ(DataManager::mMoney, 100);
 }
 
+TEST_F(SelectScreensTest, MenuButtonsClickAudibly) {
+    AudioPort::get().lastUiSound.clear();
+    ASSERT_TRUE(click("nextButton"));
+    EXPECT_EQ(AudioPort::get().lastUiSound, "Sounds/ui_click");
+}
+
 TEST_F(SelectScreensTest, RoadOptionsCycleAndSetTheBonusText) {
     ASSERT_TRUE(click("SelectButton"));
     EXPECT_EQ(text("bonusText"), "%20 ");
