@@ -22,7 +22,10 @@ EntityManager::~EntityManager() = default;
 void EntityManager::registerEntity(const std::string& ename, GameEntity::EntityType type,
                                    std::unique_ptr<EntityFactory> factory) {
     if (!mEntityModels || !mEntityTypeLookup || !mFactories) return;
-    (*mEntityModels)[type] = eng::Resources::load<eng::Model>("Entity/" + ename);
+    // A default model is optional (there is none for traffic yet): only an
+    // existing one is loaded, so its absence is not reported on every run.
+    const std::string path = "Entity/" + ename;
+    if (eng::Resources::findFile(path, {".json"})) (*mEntityModels)[type] = eng::Resources::load<eng::Model>(path);
     (*mEntityTypeLookup)[ename] = type;
     (*mFactories)[type] = std::move(factory);
 }
