@@ -65,7 +65,6 @@ void CarSelectState::updateSelection() {
 
 void CarSelectState::onButton(int i) {
     AssetManager& assets = AssetManager::GetInstance();
-    DataManager& data = DataManager::GetInstance();
     switch (i) {
         case 0: GuiManager::GetInstance().LoadState(ST_ROADSELECT, nullptr); break;
         case 2:
@@ -80,31 +79,20 @@ void CarSelectState::onButton(int i) {
                 updateSelection();
             }
             break;
-        case 4: askToBuy(data.getPrice(assets.getUserCar(carIndex)), "vehicle"); break;
         case 5: escPressed(); break;
-        case 10: {
-            menu::setShown(mYesNoPanel, false);
-            std::string caption = mYesNoText ? mYesNoText->text() : std::string();
-            if (caption.find("Exit") != std::string::npos) {
-                eng::Engine::requestQuit();
-            } else if (caption.find("Watch") != std::string::npos) {
-                if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
-            } else if (caption.find("credits?") != std::string::npos) {
-                if (data.isVehicleAvailable(carIndex)) break;
-                if (!menu::spendCredits(data.getPrice(assets.getUserCar(carIndex)), mMoneyText)) break;
-                data.setVehicleState(carIndex, true);
-                data.StoreData();
-                menu::showUnlocked(data.isVehicleAvailable(carIndex), mSelectButton, mBuyButton, mLockImage,
-                                   mPriceText);
-            }
-            break;
-        }
-        case 11: menu::setShown(mYesNoPanel, false); break;
-        case -1: openOptions(); break;
-        case -2: askForAdvert(); break;
-        default: break;
+        default: handleSharedButton(i); break;
     }
 }
+
+void CarSelectState::answerYes(const std::string& caption) {
+    if (caption.find("Exit") != std::string::npos) eng::Engine::requestQuit();
+}
+
+bool CarSelectState::shownUnlocked() const { return DataManager::GetInstance().isVehicleAvailable(carIndex); }
+int CarSelectState::shownPrice() const {
+    return DataManager::GetInstance().getPrice(AssetManager::GetInstance().getUserCar(carIndex));
+}
+void CarSelectState::unlockShown() { DataManager::GetInstance().setVehicleState(carIndex, true); }
 
 void CarSelectState::escPressed() { showConfirmation("Exit Game?", false); }
 

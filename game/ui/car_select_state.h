@@ -33,6 +33,16 @@ public:
 
     /// 0 select, 2 previous, 3 next, 4 buy, 5 exit, 10 yes, 11 no, -1 options, -2 advert.
     void onButton(int i) override;
+
+protected:
+    bool shownUnlocked() const override;
+    int shownPrice() const override;
+    void unlockShown() override;
+    const char* shownNoun() const override { return "vehicle"; }
+    eng::ui::Button* chooseButton() const override { return mSelectButton; }
+    void answerYes(const std::string& caption) override;
+
+public:
     /// Shows the car at carIndex: arrows, lock, price, rating bars.
     void updateSelection();
     /// Applies mButtonStates to the buttons.

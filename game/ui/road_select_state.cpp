@@ -85,7 +85,6 @@ void RoadSelectState::onLaneChange() {
 
 void RoadSelectState::onButton(int i) {
     AssetManager& assets = AssetManager::GetInstance();
-    DataManager& data = DataManager::GetInstance();
     switch (i) {
         case 0: {
             int car = CarSelectState::carIndex;
@@ -116,7 +115,6 @@ void RoadSelectState::onButton(int i) {
                 updateSelection();
             }
             break;
-        case 4: askToBuy(data.getPrice(assets.getRoad(roadIndex)), "road"); break;
         case 5:
             trafficDensity = trafficDensity >= 2 ? 0 : trafficDensity + 1;
             onTrafficChange();
@@ -125,27 +123,15 @@ void RoadSelectState::onButton(int i) {
             trafficTypeIndex = trafficTypeIndex >= 1 ? 0 : trafficTypeIndex + 1;
             onLaneChange();
             break;
-        case 10: {
-            menu::setShown(mYesNoPanel, false);
-            std::string caption = mYesNoText ? mYesNoText->text() : std::string();
-            if (caption.find("Watch") != std::string::npos) {
-                if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
-            } else if (caption.find("credits?") != std::string::npos) {
-                if (data.isRoadAvailable(roadIndex)) break;
-                if (!menu::spendCredits(data.getPrice(assets.getRoad(roadIndex)), mMoneyText)) break;
-                data.setRoadState(roadIndex, true);
-                data.StoreData();
-                menu::showUnlocked(data.isRoadAvailable(roadIndex), mStartButton, mBuyButton, mLockImage,
-                                   mPriceText);
-            }
-            break;
-        }
-        case 11: menu::setShown(mYesNoPanel, false); break;
-        case -1: openOptions(); break;
-        case -2: askForAdvert(); break;
-        default: break;
+        default: handleSharedButton(i); break;
     }
 }
+
+bool RoadSelectState::shownUnlocked() const { return DataManager::GetInstance().isRoadAvailable(roadIndex); }
+int RoadSelectState::shownPrice() const {
+    return DataManager::GetInstance().getPrice(AssetManager::GetInstance().getRoad(roadIndex));
+}
+void RoadSelectState::unlockShown() { DataManager::GetInstance().setRoadState(roadIndex, true); }
 
 void RoadSelectState::escPressed() { GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); }
 

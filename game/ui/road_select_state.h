@@ -32,6 +32,15 @@ public:
 
     /// 0 start, 1 back, 2 previous, 3 next, 4 buy, 5 density, 6 lanes, 10 yes, 11 no, -1 options, -2 advert.
     void onButton(int i) override;
+
+protected:
+    bool shownUnlocked() const override;
+    int shownPrice() const override;
+    void unlockShown() override;
+    const char* shownNoun() const override { return "road"; }
+    eng::ui::Button* chooseButton() const override { return mStartButton; }
+
+public:
     /// Shows the road at roadIndex: arrows, lock, price, camera, bonus.
     void updateSelection();
     void setButtonStates();

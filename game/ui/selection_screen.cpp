@@ -1,6 +1,7 @@
 #include "game/ui/selection_screen.h"
 
 #include "engine/render/camera.h"
+#include "game/core/game_manager.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_controls.h"
@@ -66,24 +67,48 @@ void SelectionScreen::showConfirmation(const std::string& txt, bool warning) {
     menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
 }
 
-void SelectionScreen::askToBuy(int price, const std::string& noun) {
-    if (DataManager::mMoney < price)
-        showConfirmation("Insufficient credits!", true);
-    else
-        showConfirmation("Unlock " + noun + " for " + std::to_string(price) + " credits?", false);
-}
-
-void SelectionScreen::askForAdvert() {
-    if (CarSelectState::mAdShowState)
-        showConfirmation("You can retry after a race!", true);
-    else
-        showConfirmation("Watch a video for 2000 credits?", false);
-}
-
-void SelectionScreen::openOptions() {
-    auto next = std::make_shared<GuiStateChangeInfo>();
-    next->nextState = GetStateType();
-    GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
+bool SelectionScreen::handleSharedButton(int i) {
+    switch (i) {
+        case 4: {
+            int price = shownPrice();
+            if (DataManager::mMoney < price)
+                showConfirmation("Insufficient credits!", true);
+            else
+                showConfirmation(std::string("Unlock ") + shownNoun() + " for " + std::to_string(price) + " credits?",
+                                 false);
+            return true;
+        }
+        case 10: {
+            menu::setShown(mYesNoPanel, false);
+            std::string caption = mYesNoText ? mYesNoText->text() : std::string();
+            if (caption.find("Watch") != std::string::npos) {
+                if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
+            } else if (caption.find("credits?") != std::string::npos) {
+                // The credits are checked again: they may have changed since the question.
+                if (shownUnlocked() || !menu::spendCredits(shownPrice(), mMoneyText)) return true;
+                unlockShown();
+                DataManager::GetInstance().StoreData();
+                menu::showUnlocked(shownUnlocked(), chooseButton(), mBuyButton, mLockImage, mPriceText);
+            } else {
+                answerYes(caption);
+            }
+            return true;
+        }
+        case 11: menu::setShown(mYesNoPanel, false); return true;
+        case -1: {
+            auto next = std::make_shared<GuiStateChangeInfo>();
+            next->nextState = GetStateType();
+            GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
+            return true;
+        }
+        case -2:
+            if (CarSelectState::mAdShowState)
+                showConfirmation("You can retry after a race!", true);
+            else
+                showConfirmation("Watch a video for 2000 credits?", false);
+            return true;
+        default: return false;
+    }
 }
 
 }  // namespace game

@@ -51,14 +51,22 @@ protected:
     /// 3 next, 4 buy, 10 yes, 11 no, -1 options, -2 advert).
     void bindShared(const char* panelName, const char* cameraName);
     virtual void onButton(int i) = 0;
-    /// The buy button: the price question, or a notice when the credits fall short.
-    void askToBuy(int price, const std::string& noun);
-    /// The advert button: the offer, or a notice that the reward waits for a race.
-    void askForAdvert();
-    /// The options screen, which leads back here.
-    void openOptions();
     /// Drops the shared listeners and hides the panel.
     void unbindShared();
+    /// The buttons both screens handle alike (4 buy, 10 yes, 11 no, -1 options,
+    /// -2 advert); false for the others.
+    bool handleSharedButton(int i);
+    /// The dialog's yes to a question this base does not know ("Exit Game?").
+    virtual void answerYes(const std::string& /*caption*/) {}
+
+    // The item on show (the car or the road).
+    virtual bool shownUnlocked() const = 0;
+    virtual int shownPrice() const = 0;
+    virtual void unlockShown() = 0;
+    /// "vehicle" or "road", for the price question.
+    virtual const char* shownNoun() const = 0;
+    /// The button that goes on with the item (Select or Start).
+    virtual eng::ui::Button* chooseButton() const = 0;
 };
 
 }  // namespace game
