@@ -34,6 +34,7 @@
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
+#include "vehicle_fixture.h"
 
 using namespace game;
 
@@ -42,19 +43,7 @@ namespace {
 class RoadDriveTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        eng::Log::setQuiet(true);
-        eng::Engine::shutdown();
-        eng::Resources::clear();
-        eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
-        eng::Engine::init();
-        eng::Layers::reset();
-        eng::physics::install();
-        eng::Physics::resetSettings();
-        eng::spline::install();
-        eng::render::registerComponents();
-        eng::audio::install(true);
-        registerVehicleComponents();
-        registerWorldComponents();
+        game::test::startDrivingEngine();
         registerRoadComponents();
         PathGenerator::roadLimit = 6;
         Utility::straightRoads = false;

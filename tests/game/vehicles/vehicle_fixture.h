@@ -33,22 +33,28 @@
 
 namespace game::test {
 
+/// A fresh headless engine with everything a car needs (physics, splines,
+/// renderer components, null audio, the vehicle and world components).
+inline void startDrivingEngine() {
+    eng::Log::setQuiet(true);
+    eng::Engine::shutdown();
+    eng::Resources::clear();
+    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
+    eng::Engine::init();
+    eng::Layers::reset();
+    eng::physics::install();
+    eng::Physics::resetSettings();
+    eng::spline::install();
+    eng::render::registerComponents();
+    eng::audio::install(true);
+    registerVehicleComponents();
+    registerWorldComponents();
+}
+
 class VehicleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Log::setQuiet(true);
-        eng::Engine::shutdown();
-        eng::Resources::clear();
-        eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
-        eng::Engine::init();
-        eng::Layers::reset();
-        eng::physics::install();
-        eng::Physics::resetSettings();
-        eng::spline::install();
-        eng::render::registerComponents();
-        eng::audio::install(true);
-        registerVehicleComponents();
-        registerWorldComponents();
+        startDrivingEngine();
         BaseVehicle::carzMask = 1;
         Autopilot::SetEnabled(false);
         PlayerCar::ileft = PlayerCar::iright = PlayerCar::iup = PlayerCar::idown = false;
