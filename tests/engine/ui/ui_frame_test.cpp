@@ -17,23 +17,7 @@ public:
     int clicks = 0;
 };
 
-class UiFrame : public UiFixture {
-protected:
-    void SetUp() override {
-        UiFixture::SetUp();
-        Engine::init();
-        input::install();
-        input::setScreenSize(1280, 720);
-        ui::install();
-    }
-    void TearDown() override {
-        ui::shutdown();
-        input::shutdown();
-        input::reset();
-        Engine::shutdown();
-        UiFixture::TearDown();
-    }
-};
+class UiFrame : public UiFrameFixture {};
 
 TEST_F(UiFrame, TouchesAndMouseReachTheTreeAndTheOverlay) {
     auto* a = element("A", nullptr, {0, 0}, {0, 0}, {200, 200}, {100, 100});

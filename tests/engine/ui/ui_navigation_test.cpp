@@ -15,22 +15,8 @@
 namespace uitest {
 namespace {
 
-class UiNavigation : public UiFixture {
+class UiNavigation : public UiFrameFixture {
 protected:
-    void SetUp() override {
-        UiFixture::SetUp();
-        Engine::init();
-        input::install();
-        input::setScreenSize(1280, 720);
-        ui::install();
-    }
-    void TearDown() override {
-        ui::shutdown();
-        input::shutdown();
-        input::reset();
-        Engine::shutdown();
-        UiFixture::TearDown();
-    }
     template <class T = Button>
     T* control(const char* name, Vec2 pos, SceneObject* parent = nullptr) {
         return element(name, parent, {0, 0}, {0, 0}, pos, {100, 60})->addComponent<T>();

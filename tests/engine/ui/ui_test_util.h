@@ -2,7 +2,10 @@
 // Small builders for UI trees made in code.
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input_inject.h"
+#include "engine/input/input_module.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
@@ -49,5 +52,24 @@ protected:
 };
 
 inline void frame(std::initializer_list<PointerInput> p) { EventSystem::process(std::vector<PointerInput>(p)); }
+
+/// The UI through the real frame loop, fed by the input module (1280 x 720).
+class UiFrameFixture : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        Engine::init();
+        input::install();
+        input::setScreenSize(1280, 720);
+        ui::install();
+    }
+    void TearDown() override {
+        ui::shutdown();
+        input::shutdown();
+        input::reset();
+        Engine::shutdown();
+        UiFixture::TearDown();
+    }
+};
 
 }  // namespace uitest
