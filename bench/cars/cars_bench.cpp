@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/car_figures.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -70,31 +71,9 @@ const float kDt = 0.02f;
 
 void step() { eng::Engine::runFrame(kDt); }
 
-void startWorld() {
-    eng::Log::setQuiet(true);
-    eng::Engine::shutdown();
-    eng::Resources::clear();
-    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
-    eng::Engine::init();
-    eng::Time::setFixedDeltaTime(kDt);
-    eng::physics::install();
-    eng::Physics::resetSettings();
-    eng::spline::install();
-    eng::render::registerComponents();
-    eng::audio::install(true);
-    registerVehicleComponents();
-    Autopilot::SetEnabled(false);
-    PlayerCar::iup = PlayerCar::idown = PlayerCar::ileft = PlayerCar::iright = false;
-    PlayerCar::isteer = 0.0f;
-}
-
-void stopWorld() {
-    PlayerCar::iup = PlayerCar::idown = PlayerCar::ileft = PlayerCar::iright = false;
-    eng::Engine::shutdown();
-    eng::audio::shutdown();
-    eng::physics::shutdown();
-    eng::Resources::clear();
-}
+// The same headless world as the vehicle benchmark (its steps are kDt long).
+using game::bench::startWorld;
+using game::bench::stopWorld;
 
 // Flat ground with its top at y = 0 over x in [x0, x1], z in [z0, z1].
 void ground(float x0, float x1, float z0, float z1) {

@@ -70,9 +70,12 @@ void startWorld() {
     eng::audio::install(true);
     registerVehicleComponents();
     Autopilot::SetEnabled(false);
+    PlayerCar::iup = PlayerCar::idown = PlayerCar::ileft = PlayerCar::iright = false;
+    PlayerCar::isteer = 0.0f;
 }
 
 void stopWorld() {
+    PlayerCar::iup = PlayerCar::idown = PlayerCar::ileft = PlayerCar::iright = false;
     eng::Engine::shutdown();
     eng::audio::shutdown();
     eng::physics::shutdown();
