@@ -19,8 +19,11 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
+#include "engine/render/debug_lines.h"
 #include "engine/render/render_module.h"
 #include "engine/render/renderer.h"
+#include "game/devtools/dev_tools.h"
+#include "game/ui/utility.h"
 
 #ifndef KERBLINE_ASSET_DIR
 #define KERBLINE_ASSET_DIR "assets"
@@ -95,6 +98,12 @@ int main(int argc, char** argv) {
     const bool windowed = startVideo(opt);
     if (opt.prefsFile.empty()) opt.prefsFile = defaultPrefsFile();
     if (!app::installModules(opt)) return 2;
+    // Debug lines only ever show when a developer asks for them (F3 with --dev).
+    eng::DebugLines::setEnabled(false);
+    if (opt.dev) {
+        game::Utility::showStatics = true;
+        game::DevTools::Install();
+    }
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile);
 
@@ -127,6 +136,7 @@ int main(int argc, char** argv) {
     eng::Engine::applicationQuit();
     eng::Prefs::save();
     eng::Engine::shutdown();
+    game::DevTools::Shutdown();
     app::shutdownModules();
     eng::render::shutdown();
     eng::platform::shutdown();

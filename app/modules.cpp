@@ -27,6 +27,8 @@
 #include "game/core/core_components.h"
 #include "game/core/game_manager.h"
 #include "game/core/settings.h"
+#include "game/devtools/devtools_components.h"
+#include "game/devtools/statistics.h"
 #include "game/road/road_components.h"
 #include "game/ui/menu_components.h"
 #include "game/ui/race_sprites.h"
@@ -95,6 +97,8 @@ bool scriptPress(const std::string& name, bool down, std::string& why) {
 }
 
 std::optional<std::string> scriptText(const std::string& name) {
+    // The statistics overlay is drawn each frame, not a label: print its window by title.
+    if (auto t = game::Statistics::FindWindowText(name)) return t;
     std::string why;
     eng::SceneObject* o = findActive(name, why);
     if (!o) return std::nullopt;
@@ -148,6 +152,7 @@ bool installModules(const Options& o) {
     game::registerWorldComponents();
     game::registerVehicleComponents();
     game::registerRoadComponents();
+    game::registerDevtoolsComponents();
     game::registerRaceSprites();
     game::registerMenuComponents();
     installGamePorts();

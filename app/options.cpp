@@ -38,6 +38,9 @@ std::string usage() {
            "  --screenshot FILE   save the last rendered frame as PNG\n"
            "  --script FILE       drive the game from a script\n"
            "  --autopilot         let the car drive itself\n"
+           "  --dev               developer tools: statistics overlay on the car, keypad\n"
+           "                      pushes it (8/5/4/6/7/1, 9 pulls along the road),\n"
+           "                      F3 physics debug drawing, F4 frame-time graph\n"
            "  --assets DIR        asset folder (default: the one the game was built with)\n"
            "  --scene NAME        start in scene NAME instead of the game (e.g. Demo)\n"
            "  --help              show this text\n";
@@ -60,6 +63,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         if (a == "--headless") o.headless = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--autopilot") o.autopilot = true;
+        else if (a == "--dev") o.dev = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--windowed") {
             if (!need(i, 2, a)) return std::nullopt;

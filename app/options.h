@@ -22,6 +22,7 @@ struct Options {
     std::string assetDir;
     std::string scene = "LoadingLevel";  // start-up scene
     bool autopilot = false;
+    bool dev = false;  // developer tools and switches for this run
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -27,12 +28,20 @@ struct EngineState {
     bool quit = false;
     bool quitDelivered = false;
     int steps = 0;
+    bool timing = false;
+    FrameTimings timings;
     std::string lastScene;
     int unloadListener = 0, loadListener = 0;
 };
 EngineState& es() {
     static EngineState s;
     return s;
+}
+using Clock = std::chrono::steady_clock;
+// A clock read only while timing is on; otherwise a default time point.
+Clock::time_point stamp(bool on) { return on ? Clock::now() : Clock::time_point(); }
+float ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<float, std::milli>(b - a).count();
 }
 template <class F> void eachSystem(F&& f) {
     auto snapshot = es().systems;
@@ -73,6 +82,9 @@ void Engine::runFrame(float realDt) {
     World& w = World::get();
     float scaled = std::min(realDt, Time::maximumDeltaTime()) * Time::timeScale();
     Time::Internal::beginFrame(realDt, scaled);
+    const bool timing = es().timing;
+    FrameTimings t;
+    const Clock::time_point frameStart = stamp(timing);
 
     // 1. input
     eachSystem([](EngineSystem& s) { s.pollInput(); });
@@ -87,8 +99,15 @@ void Engine::runFrame(float realDt) {
     st.steps = 0;
     while (st.accumulator >= step - 1e-7 && st.steps < maxSteps) {
         Time::Internal::setInFixedStep(true);
+        const Clock::time_point a = stamp(timing);
         w.forEachRunning([](Component& c) { c.fixedUpdate(); });
+        const Clock::time_point b = stamp(timing);
         eachSystem([&](EngineSystem& s) { s.physicsStep(step); });
+        if (timing) {
+            const Clock::time_point c = Clock::now();
+            t.fixedUpdateMs += ms(a, b);
+            t.physicsMs += ms(b, c);
+        }
         Time::Internal::advanceFixed(step);
         Time::Internal::setInFixedStep(false);
         st.accumulator -= step;
@@ -96,6 +115,7 @@ void Engine::runFrame(float realDt) {
     }
     if (st.accumulator >= step) st.accumulator = std::fmod(st.accumulator, static_cast<double>(step));
     if (st.accumulator < 0.0) st.accumulator = 0.0;
+    const Clock::time_point updateStart = stamp(timing);
     // 4. update
     w.forEachRunning([](Component& c) { c.update(); });
     eachSystem([](EngineSystem& s) { s.afterUpdate(); });
@@ -103,6 +123,7 @@ void Engine::runFrame(float realDt) {
     w.runRoutines();
     // 6. late update
     w.forEachRunning([](Component& c) { c.lateUpdate(); });
+    const Clock::time_point drawStart = stamp(timing);
     // 7. render
     eachSystem([](EngineSystem& s) { s.render(); });
     eachSystem([](EngineSystem& s) { s.renderUi(); });
@@ -110,15 +131,31 @@ void Engine::runFrame(float realDt) {
     w.forEachRunning([](Component& c) { c.onGui(); });
     eachSystem([](EngineSystem& s) { s.endGui(); });
     eachSystem([](EngineSystem& s) { s.present(); });
+    const Clock::time_point drawEnd = stamp(timing);
     // 8. destruction, scene load
     w.flushDestroyed();
     SceneManager::endOfFrame();
     eachSystem([](EngineSystem& s) { s.endFrame(); });
+    if (timing) {
+        t.updateMs = ms(updateStart, drawStart);
+        t.drawMs = ms(drawStart, drawEnd);
+        t.totalMs = ms(frameStart, Clock::now());
+        t.steps = st.steps;
+        // Timing may have been switched on during this frame.
+        if (es().timing) es().timings = t;
+    }
 }
 
 void Engine::requestQuit() { es().quit = true; }
 bool Engine::quitRequested() { return es().quit; }
 int Engine::stepsLastFrame() { return es().steps; }
+
+void Engine::setTimingEnabled(bool on) {
+    es().timing = on;
+    if (!on) es().timings = FrameTimings{};
+}
+bool Engine::timingEnabled() { return es().timing; }
+const FrameTimings& Engine::lastFrameTimings() { return es().timings; }
 
 void Engine::applicationPause(bool paused) {
     World::get().forEachLive([&](Component& c) {

@@ -37,6 +37,17 @@ public:
     virtual void sceneLoaded() {}
 };
 
+/// Wall-clock split of one frame in milliseconds (development aid; measured
+/// only while timing is on, see Engine::setTimingEnabled).
+struct FrameTimings {
+    float fixedUpdateMs = 0.0f;  ///< every fixedUpdate() of the frame's steps
+    float physicsMs = 0.0f;      ///< the systems' physics steps (world step, contacts)
+    float updateMs = 0.0f;       ///< update(), afterUpdate, routines, lateUpdate()
+    float drawMs = 0.0f;         ///< render, UI tree, onGui overlays, present
+    float totalMs = 0.0f;        ///< the whole of runFrame
+    int steps = 0;
+};
+
 class Engine {
 public:
     /// Registers the engine's own JSON loaders and resets time. Call once at start.
@@ -56,6 +67,11 @@ public:
     static void shutdown();
     /// Steps taken in the last frame.
     static int stepsLastFrame();
+    /// Frame timings cost a few clock reads per frame; off by default.
+    static void setTimingEnabled(bool on);
+    static bool timingEnabled();
+    /// Timings of the last whole frame (zeros while timing is off).
+    static const FrameTimings& lastFrameTimings();
 };
 
 }  // namespace eng

@@ -807,7 +807,10 @@ private:
         mat.shader = Material::Shader::Unlit;
         mat.doubleSided = true;
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // Over the scene: colliders and wheel rays sit inside the bodies they belong to.
+        glDisable(GL_DEPTH_TEST);
         drawStream(GL_LINES, mat);
+        glEnable(GL_DEPTH_TEST);
     }
 
     void appendQuad(const Quad2D& e) {

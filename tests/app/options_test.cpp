@@ -13,9 +13,10 @@ TEST(Options, DefaultsAndAFullValidLine) {
     EXPECT_FLOAT_EQ(d->dt, 1.0f / 60.0f);
     EXPECT_EQ(d->frames, -1);
     EXPECT_FALSE(d->seed);
+    EXPECT_FALSE(d->dev);
 
     auto o = parseOptions({"--headless", "--dt", "0.02", "--frames", "10", "--seconds", "2.5", "--seed", "42",
-                           "--prefs", "p.json", "--log", "-", "--windowed", "800", "600", "--fullscreen"},
+                           "--prefs", "p.json", "--log", "-", "--windowed", "800", "600", "--fullscreen", "--dev"},
                           err);
     ASSERT_TRUE(o) << err;
     EXPECT_TRUE(o->headless);
@@ -28,6 +29,7 @@ TEST(Options, DefaultsAndAFullValidLine) {
     EXPECT_EQ(o->width, 800);
     EXPECT_EQ(o->height, 600);
     EXPECT_TRUE(o->fullscreen);
+    EXPECT_TRUE(o->dev);
 }
 
 struct BadLine {
@@ -70,6 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, UsageListsEveryOption) {
     for (const char* opt : {"--headless", "--dt", "--frames", "--seconds", "--seed", "--prefs", "--log",
-                            "--windowed", "--fullscreen"})
+                            "--windowed", "--fullscreen", "--dev"})
         EXPECT_NE(app::usage().find(opt), std::string::npos) << opt;
 }

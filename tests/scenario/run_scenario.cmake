@@ -3,6 +3,7 @@
 #   WANT_RC (default 0); WANT_OUT: |-list of texts the game's output must hold;
 #   WANT_PREFS: |-list of "key=value" lines prefs_record must print afterwards.
 #   SEED_PREFS: a preferences file to start from instead of none; SEED: the random seed (7).
+#   DEV: run with --dev (the developer tools).
 #   WANT_LOG: |-list of texts the log file must hold; WANT_MATCH: |-list of
 #   regular expressions the output must match.
 #   EARNED_FROM NAME with START_CREDITS n: the script printed "text NAME: <e>"
@@ -20,11 +21,15 @@ endif()
 if(NOT SEED)
   set(SEED 7)
 endif()
+set(extra)
+if(DEV)
+  set(extra --dev)
+endif()
 if(NOT DEFINED WANT_RC)
   set(WANT_RC 0)
 endif()
 execute_process(
-  COMMAND ${EXE} --headless --seed ${SEED} --prefs ${prefs} --log ${WORK}/game.log --script ${SCRIPT} --seconds 900
+  COMMAND ${EXE} --headless --seed ${SEED} --prefs ${prefs} --log ${WORK}/game.log --script ${SCRIPT} --seconds 900 ${extra}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 file(READ ${WORK}/game.log log)
 if(NOT rc STREQUAL "${WANT_RC}")

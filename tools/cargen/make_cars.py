@@ -458,6 +458,12 @@ def gear_ratios(p):
     return [round(final, 3)] + gears
 
 
+def devtools_components():
+    # The statistics overlay and the keypad keys; the car enables them only for developer runs (--dev).
+    return [{"type": "Statistics", "ShowGUI": True, "ShowDriftScore": True},
+            {"type": "MyDebug", "DebugForce": 15000, "MaxSpeed": 300}]
+
+
 def build(p):
     parts = STYLES[p["style"]](p)
     extras(p, parts)
@@ -511,6 +517,7 @@ def build(p):
              "volume": 0.0, "spatialBlend": 0},
             {"type": "AudioSource", "clip": "Sounds/countdown_beep", "loop": False, "playOnAwake": False,
              "volume": 0.5, "pitch": 0.75, "spatialBlend": 0},
+            *devtools_components(),
         ],
         "children": [
             {"name": "body", "components": [{"type": "MeshRenderer", "mesh": {"parts": parts}}]},
@@ -559,6 +566,20 @@ def main():
         with open(path, "w") as f:
             f.write(dump(build(p)))
         print("wrote", os.path.relpath(path, ROOT))
+    if not only or "PlayerCar" in only:
+        template_devtools()
+
+
+def template_devtools():
+    """PlayerCar.json is written by hand; only its developer components come from here."""
+    path = os.path.join(OUT_DIR, "PlayerCar.json")
+    with open(path) as f:
+        doc = json.load(f)
+    comps = [c for c in doc["root"]["components"] if c["type"] not in ("Statistics", "MyDebug")]
+    doc["root"]["components"] = comps + devtools_components()
+    with open(path, "w") as f:
+        f.write(dump(doc))
+    print("wrote", os.path.relpath(path, ROOT), "(developer components)")
 
 
 if __name__ == "__main__":
