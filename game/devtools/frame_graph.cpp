@@ -98,11 +98,14 @@ void FrameGraph::draw() const {
     eng::ui::GuiStyle st;
     st.fontSize = 13;
     char line[160];
-    std::snprintf(line, sizeof line, "frame %.1f ms (%.0f fps)   engine %.2f ms   steps/frame %.2f",
-                  static_cast<double>(frame),
-                  frame > 0.0f ? 1000.0 / static_cast<double>(frame) : 0.0,
-                  static_cast<double>(m.totalMs),
-                  mCount ? static_cast<double>(m.steps) / std::min(60, mCount) : 0.0);
+    // Outside the engine's frame: the buffer swap (where a software rasteriser
+    // does much of its work) and the wait for the next frame.
+    std::snprintf(
+        line, sizeof line,
+        "frame %.1f ms (%.0f fps)   engine %.2f   swap+wait %.2f   steps/frame %.2f",
+        static_cast<double>(frame), frame > 0.0f ? 1000.0 / static_cast<double>(frame) : 0.0,
+        static_cast<double>(m.totalMs), static_cast<double>(std::max(0.0f, frame - m.totalMs)),
+        mCount ? static_cast<double>(m.steps) / std::min(60, mCount) : 0.0);
     st.textColor = kFrame;
     eng::Gui::label({x0, top, w, 18.0f}, line, st);
     struct Item {
