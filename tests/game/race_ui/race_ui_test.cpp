@@ -103,6 +103,13 @@ protected:
         DataManager::mReversedCtrl = mirrored;
         state.InitWith(nullptr, level.get(), car);
     }
+    // A finger touches the screen: touch becomes the input in use.
+    static void touchTheScreen() {
+        eng::input::injectTouchBegin(77, {5.0f, 5.0f});
+        eng::input::injectTouchEnd(77, {5.0f, 5.0f});
+        eng::Engine::runFrame(0.02f);
+        eng::Engine::runFrame(0.02f);
+    }
     void ticks(bool t1, bool t4, bool t10, float tick = 0.0f) {
         gm->mTick1Ticked = t1;
         gm->mTick4Ticked = t4;
@@ -328,6 +335,7 @@ TEST_F(RaceUiTest, WheelTakesRoutedPointersAndIgnoresASecondFinger) {
 }
 
 TEST_F(RaceUiTest, ButtonsWorkWithSeveralFingersAtOnce) {
+    touchTheScreen();
     init(0);
     using eng::ui::PointerInput;
     Vec2 up = state.mUpButton->sceneObject().getComponent<eng::ui::UiRect>()->screenRect().center();
