@@ -9,7 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/input/input_inject.h"
+#include "engine/input/input_module.h"
+#include "game/ui/display_settings_panel.h"
 #include "game/core/display_port.h"
 #include "game/core/settings.h"
 #include "game/vehicles/car_input.h"
@@ -156,6 +160,57 @@ TEST_F(SettingsTest, ABadDisplayOrKeyValueDropsOnlyThatKey) {
             EXPECT_EQ(CarInput::binding(CarInput::Action::Right).keys[0], eng::Key::L) << c.json;
         EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[0], eng::Key::Down) << c.json;
     }
+}
+
+TEST_F(SettingsTest, TheDisplayPanelCyclesAppliesAndStoresAtOnceAndRebindsKeys) {
+    using game::CarInput;
+    eng::Engine::init();
+    eng::input::install();
+    ASSERT_TRUE(Settings::LoadNextTo(prefs));
+    game::DisplaySettingsPanel panel;  // no layout: the logic alone
+    game::DisplayPort& port = game::DisplayPort::get();
+    int applied = port.applyCount;
+    std::vector<int> caps;
+    for (int i = 0; i < 5; ++i) {
+        panel.nextFrameCap();
+        caps.push_back(Settings::mDisplay.frameCap);
+    }
+    EXPECT_EQ(caps, (std::vector<int>{120, 144, 0, 30, 60}));
+    EXPECT_EQ(port.applyCount, applied + 5);
+    panel.nextRenderScale();
+    panel.toggleFullscreen();
+    panel.nextResolution();  // the null port's modes: 1920x1080, 1280x720, 800x600
+    EXPECT_FLOAT_EQ(Settings::mDisplay.renderScale, 0.75f);
+    EXPECT_TRUE(port.applied.fullscreen);
+    EXPECT_EQ(port.applied.width, 800);
+    {
+        std::ifstream in(dir / "settings.json");
+        nlohmann::json j = nlohmann::json::parse(in);
+        EXPECT_EQ(j["resolution"], nlohmann::json({800, 600}));
+        EXPECT_EQ(j["fullscreen"], true);
+    }
+
+    // A key button waits for the next key; the press that chose it does not count.
+    panel.captureKey(CarInput::Action::Brake, 1);
+    eng::input::injectKeyDown("K");
+    panel.update();
+    EXPECT_TRUE(panel.capturing());
+    eng::Engine::runFrame(0.02f);
+    panel.update();
+    EXPECT_FALSE(panel.capturing());
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[1], eng::Key::K);
+    eng::input::injectKeyUp("K");
+    panel.captureKey(CarInput::Action::Brake, 0);
+    EXPECT_TRUE(panel.cancelCapture());
+    EXPECT_FALSE(panel.cancelCapture());
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[0], eng::Key::Down);
+    Settings::Reset();
+    ASSERT_TRUE(Settings::LoadNextTo(prefs));
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[1], eng::Key::K);  // kept for the next start
+    panel.resetKeys();
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[1], eng::Key::S);
+    eng::input::shutdown();
+    eng::Engine::shutdown();
 }
 
 }  // namespace
