@@ -20,6 +20,7 @@ public:
         eng::Window::setVsync(s.vsync);
         eng::Renderer::setRenderScale(s.renderScale);
     }
+    bool fullscreen() const override { return eng::Window::isOpen() ? eng::Window::fullscreen() : applied.fullscreen; }
     std::vector<game::DisplayMode> modes() const override {
         std::vector<game::DisplayMode> out;
         for (eng::Vec2 m : eng::Window::displayModes())

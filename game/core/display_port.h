@@ -27,6 +27,8 @@ public:
     virtual ~DisplayPort() = default;
     /// Applies every value at once (the frame cap is applied by the settings themselves).
     virtual void apply(const DisplaySettings& s);
+    /// Whether the window is full screen now (F11 and Alt+Return switch it too).
+    virtual bool fullscreen() const { return applied.fullscreen; }
     /// The display's modes, largest first, without repeats.
     virtual std::vector<DisplayMode> modes() const;
 

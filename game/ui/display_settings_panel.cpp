@@ -68,6 +68,8 @@ void DisplaySettingsPanel::unbind() {
 
 void DisplaySettingsPanel::open() {
     mCaptureAction = -1;
+    // The window may have been switched with F11 or Alt+Return since.
+    Settings::mDisplay.fullscreen = DisplayPort::get().fullscreen();
     refresh();
     if (mPanel) mPanel->setActive(true);
 }
@@ -101,7 +103,7 @@ void DisplaySettingsPanel::changed() {
 }
 
 void DisplaySettingsPanel::toggleFullscreen() {
-    Settings::mDisplay.fullscreen = !Settings::mDisplay.fullscreen;
+    Settings::mDisplay.fullscreen = !DisplayPort::get().fullscreen();
     changed();
 }
 
