@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/demo_overlay.h"
+#include "app/display_port.h"
 #include "app/game_ports.h"
 #include "app/script_runner.h"
 #include "engine/ads/ads_module.h"
@@ -111,6 +112,20 @@ ScriptHooks makeScriptHooks() {
     ScriptHooks h;
     h.click = scriptClick;
     h.press = scriptPress;
+    h.tap = [](const std::string& name, std::string& why) {
+        eng::SceneObject* o = findActive(name, why);
+        auto* r = o ? o->getComponent<eng::ui::UiRect>() : nullptr;
+        if (!r) {
+            if (o) why = "it is not a UI object";
+            return false;
+        }
+        // The end waits a frame in the input system, so the touch is seen.
+        static long long finger = 5000;
+        eng::Vec2 at = r->screenRect().center();
+        eng::input::injectTouchBegin(static_cast<int>(++finger), at);
+        eng::input::injectTouchEnd(static_cast<int>(finger), at);
+        return true;
+    };
     h.text = scriptText;
     h.interactable = [](const std::string& name) -> std::optional<bool> {
         std::string why;
@@ -156,6 +171,7 @@ bool installModules(const Options& o) {
     game::registerRaceSprites();
     game::registerMenuComponents();
     installGamePorts();
+    installDisplayPort(o);
     if (o.seed) game::GameManager::SetFixedSeed(*o.seed);
     game::Autopilot::SetEnabled(o.autopilot);
     if (!o.scriptFile.empty()) {
@@ -177,6 +193,7 @@ bool installModules(const Options& o) {
 void shutdownModules() {
     if (gScript) eng::Engine::removeSystem(gScript.get());
     shutdownGamePorts();
+    shutdownDisplayPort();
     eng::ads::shutdown();
     eng::ui::shutdown();
     eng::spline::shutdown();

@@ -61,7 +61,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--headless") o.headless = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--fullscreen") o.fullscreen = o.displayGiven = true;
         else if (a == "--autopilot") o.autopilot = true;
         else if (a == "--dev") o.dev = true;
         else if (a == "--help" || a == "-h") o.help = true;
@@ -76,6 +76,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             }
             o.width = w;
             o.height = h;
+            o.displayGiven = true;
             i += 2;
         } else if (a == "--dt") {
             if (!need(i, 1, a)) return std::nullopt;

@@ -11,6 +11,7 @@ struct Options {
     bool fullscreen = false;
     int width = 1280;
     int height = 720;
+    bool displayGiven = false;  // --windowed or --fullscreen: wins over the stored window settings
     float dt = 1.0f / 60.0f;
     long long frames = -1;   // quit after this many frames (-1: no limit)
     double seconds = -1.0;   // quit after this much real or simulated time

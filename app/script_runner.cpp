@@ -17,7 +17,7 @@ const std::set<std::string> kVerbs = {"wait",   "wait-scene",   "click",        
                                       "key",    "keydown",      "keyup",         "expect-scene",   "expect-text",
                                       "expect-active", "expect-inactive", "wait-active", "print", "screenshot",
                                       "quit",   "autopilot", "wait-text", "expect-interactable",
-                                      "expect-not-interactable"};
+                                      "expect-not-interactable", "tap"};
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -82,7 +82,7 @@ bool ScriptRunner::load(const std::string& text, std::string& error) {
         if ((c.verb == "wait-scene" || c.verb == "wait-active") &&
             (n < 1 || n > 2 || (n == 2 && !number(c.args[1], d))))
             return bad(c.verb + " needs a name and optional seconds");
-        if ((c.verb == "click" || c.verb == "press" || c.verb == "release" || c.verb == "key" ||
+        if ((c.verb == "click" || c.verb == "press" || c.verb == "release" || c.verb == "key" || c.verb == "tap" ||
              c.verb == "keydown" || c.verb == "keyup" || c.verb == "expect-scene" || c.verb == "expect-active" ||
              c.verb == "expect-inactive" || c.verb == "print" || c.verb == "screenshot" ||
              c.verb == "expect-interactable" || c.verb == "expect-not-interactable") &&
@@ -160,6 +160,11 @@ bool ScriptRunner::step() {
         } else if (c.verb == "click") {
             if (!mHooks.click || !mHooks.click(a0, why)) {
                 fail(c, "cannot click " + a0 + (why.empty() ? "" : ": " + why));
+                return false;
+            }
+        } else if (c.verb == "tap") {
+            if (!mHooks.tap || !mHooks.tap(a0, why)) {
+                fail(c, "cannot tap " + a0 + (why.empty() ? "" : ": " + why));
                 return false;
             }
         } else if (c.verb == "press" || c.verb == "release") {

@@ -5,6 +5,7 @@
 //   wait-scene NAME [S]    until scene NAME is loaded (fails after S s, default 30)
 //   click NAME             click the active, interactable button on object NAME
 //   press NAME / release NAME   pointer down / up on the UI object NAME
+//   tap NAME               a finger taps the middle of the UI object NAME (a touch screen's touch)
 //   key K / keydown K / keyup K  key by SDL name (Escape, C, Up, Left ...)
 //   expect-scene NAME, expect-text NAME TEXT, expect-active NAME, expect-inactive NAME
 //   wait-active NAME [S]   until object NAME is active (fails after S s, default 30)
@@ -29,6 +30,8 @@ struct ScriptHooks {
     std::function<bool(const std::string& name, std::string& why)> click;
     /// Pointer down (or up) on the named UI object.
     std::function<bool(const std::string& name, bool down, std::string& why)> press;
+    /// A touch-screen tap on the named UI object.
+    std::function<bool(const std::string& name, std::string& why)> tap;
     /// Key down (or up) by name; false when the name is unknown.
     std::function<bool(const std::string& key, bool down)> key;
     /// Whether the button on the named object can be clicked (nullopt: no button there).

@@ -173,6 +173,7 @@ struct TouchSlot {
 };
 
 struct State {
+    InputDevice lastDevice = InputDevice::None;
     std::vector<Event> queue, applying, deferred;
     std::bitset<kKeyCount> held, down, up;
     std::bitset<3> mHeld, mDown, mUp;
@@ -313,6 +314,7 @@ bool apply(const Event& e) {
         if (e.down) {
             if (!s.held[k]) s.down[k] = true;
             s.held[k] = true;
+            s.lastDevice = InputDevice::Keyboard;
         } else {
             if (s.held[k]) s.up[k] = true;
             s.held[k] = false;
@@ -350,6 +352,7 @@ bool apply(const Event& e) {
         sl.t.position = e.pos;
         sl.t.phase = TouchPhase::Began;
         s.slots.push_back(sl);
+        s.lastDevice = InputDevice::Touch;
         return true;
     }
     case EvType::TouchMove: {
@@ -386,6 +389,8 @@ bool apply(const Event& e) {
     case EvType::PadAxis: {
         Pad* p = padById(e.a);
         if (p && e.b >= 0 && e.b < kPadAxes) p->axes[static_cast<size_t>(e.b)] = e.value;
+        // A stick at rest or a trigger let go says nothing about who plays.
+        if (p && std::fabs(e.value) > 0.5f) s.lastDevice = InputDevice::Gamepad;
         return true;
     }
     case EvType::PadButton: {
@@ -393,6 +398,7 @@ bool apply(const Event& e) {
         if (!p || e.b < 0 || e.b >= kPadButtons) return true;
         size_t b = static_cast<size_t>(e.b);
         if (e.down) {
+            s.lastDevice = InputDevice::Gamepad;
             if (!p->held[b]) p->down[b] = true;
             p->held[b] = true;
         } else {
@@ -558,6 +564,8 @@ bool Input::gamepadButtonDown(PadButton b, int pad) {
 bool Input::gamepadButtonUp(PadButton b, int pad) {
     return gamepadConnected(pad) && b < PadButton::Count && st().pads[static_cast<size_t>(pad)].up[static_cast<size_t>(b)];
 }
+
+InputDevice Input::lastDevice() { return st().lastDevice; }
 
 int Input::screenWidth() { return st().screenW; }
 int Input::screenHeight() { return st().screenH; }
@@ -806,6 +814,7 @@ void reset() {
     s.touches.clear();
     s.accel = Vec3(0.0f);
     s.accelInjected = false;
+    s.lastDevice = InputDevice::None;
     for (auto& p : s.pads) {
         p.held.reset();
         p.down.reset();

@@ -49,6 +49,10 @@ enum class PadButton : int {
 /// Gamepad analogue axes: sticks -1..1 (y up positive), triggers 0..1.
 enum class PadAxis : int { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
 
+/// The kind of device that gave the latest deliberate input (mouse movement and
+/// clicks do not count: a mouse is used alongside both a keyboard and a touch screen).
+enum class InputDevice : int { None, Keyboard, Touch, Gamepad };
+
 class Input {
 public:
     /// Key by SDL key name, case-insensitive ("Escape", "c", "Keypad 8"); None if unknown.
@@ -107,6 +111,9 @@ public:
     static bool gamepadButton(PadButton b, int pad = 0);
     static bool gamepadButtonDown(PadButton b, int pad = 0);
     static bool gamepadButtonUp(PadButton b, int pad = 0);
+
+    /// Device of the latest key press, touch, gamepad button or stick push.
+    static InputDevice lastDevice();
 
     /// Screen size in pixels used to flip y (from the SDL window when there is one).
     static int screenWidth();

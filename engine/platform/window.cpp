@@ -83,6 +83,28 @@ void Window::setVsync(bool on) {
     SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
+void Window::setSize(int w, int h) {
+    if (!gWin || gFullscreen || w <= 0 || h <= 0) return;
+    SDL_SetWindowSize(gWin, w, h);
+    SDL_SetWindowPosition(gWin, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+std::vector<Vec2> Window::displayModes() {
+    std::vector<Vec2> out;
+    int display = gWin ? SDL_GetWindowDisplayIndex(gWin) : 0;
+    if (display < 0) display = 0;
+    int n = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+        Vec2 v(float(m.w), float(m.h));
+        bool seen = false;
+        for (const Vec2& o : out) seen = seen || o == v;
+        if (!seen) out.push_back(v);
+    }
+    return out;  // SDL lists modes largest first
+}
+
 void Window::setTitle(const std::string& t) {
     if (gWin) SDL_SetWindowTitle(gWin, t.c_str());
 }

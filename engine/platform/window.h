@@ -1,6 +1,7 @@
 #pragma once
 // The game window with its OpenGL 3.3 core context (SDL2). One window per run.
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -27,6 +28,10 @@ public:
     static void setFullscreen(bool on);
     static bool fullscreen();
     static void setVsync(bool on);
+    /// Resizes the window (window coordinates); ignored while full screen.
+    static void setSize(int w, int h);
+    /// Sizes of the window's display modes, largest first, without repeats.
+    static std::vector<Vec2> displayModes();
     static void setTitle(const std::string& t);
     /// Shows the frame drawn since the last swap.
     static void swap();

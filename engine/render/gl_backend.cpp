@@ -18,6 +18,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/scaled_target.h"
 #include "engine/render/sky_dome.h"
 #include "engine/render/texture.h"
 
@@ -228,6 +229,7 @@ public:
         for (auto& p : mProgs) glDeleteProgram(p.id);
         glDeleteProgram(mDepth);
         glDeleteProgram(mUi);
+        mScaled.release();
         // Meshes and textures that outlive the backend keep stale names; they
         // are dropped with the context.
         releaseMeshGpu = nullptr;
@@ -238,8 +240,10 @@ public:
     void renderScene(const SceneList& s) override {
         const FrameView& v = s.view;
         mStats = &state().stats;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, v.width, v.height);
+        const int screenW = state().screenW, screenH = state().screenH;
+        if (v.hasCamera) mScaled.bind(v.width, v.height, screenW, screenH);
+        else glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, v.hasCamera ? v.width : screenW, v.hasCamera ? v.height : screenH);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
@@ -255,7 +259,7 @@ public:
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
         mCur = -1;
 
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        mScaled.bind(v.width, v.height, screenW, screenH);
         glViewport(0, 0, v.width, v.height);
         mShadowType = shadowType;
         setFrameUniforms(s, shadowType);
@@ -281,6 +285,7 @@ public:
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
+        mScaled.present(screenW, screenH);
     }
 
     void renderOverlay() override {
@@ -847,6 +852,7 @@ private:
     GLuint mDepth = 0, mUi = 0;
     GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
     GLuint mShadowTex = 0, mShadowFbo = 0;
+    ScaledTarget mScaled;  // the 3D scene below a render scale of 1
     int mShadowW = 1, mShadowH = 1, mCascades = 1;
     float mShadowDist = 60.0f, mCascadeSplit = 60.0f, mShadowTexelWorld = 0.05f;
     Mat4 mShadowMat[2] = {Mat4(1.0f), Mat4(1.0f)};

@@ -59,6 +59,7 @@ std::vector<DebugLine>& debugLines();
 struct State {
     Renderer::Backend backend = Renderer::Backend::Null;
     int screenW = 1280, screenH = 720;
+    float renderScale = 1.0f;  // 3D scene size against the screen
     RenderStats stats;
     std::string device = "null";
 };

@@ -20,6 +20,7 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/scaled_target.h"
 #include "engine/render/sky_dome.h"
 #include "engine/render/texture.h"
 
@@ -142,7 +143,9 @@ public:
     void pollInput() override { clearQuads2d(); }
     void render() override {
         state().stats = {};
-        gatherScene(scene, state().screenW, state().screenH);
+        // Below a render scale of 1 the backend draws the scene into a smaller target.
+        gatherScene(scene, scaledSize(state().screenW, state().renderScale),
+                    scaledSize(state().screenH, state().renderScale));
         backend->renderScene(scene);
     }
     void present() override {
@@ -161,6 +164,12 @@ void Renderer::setScreenSize(int w, int h) {
     state().screenH = std::max(h, 1);
 }
 Vec2 Renderer::screenSize() { return {float(state().screenW), float(state().screenH)}; }
+void Renderer::setRenderScale(float scale) { state().renderScale = std::clamp(scale, 0.5f, 1.0f); }
+float Renderer::renderScale() { return state().renderScale; }
+Vec2 Renderer::sceneSize() {
+    using render_detail::scaledSize;
+    return {float(scaledSize(state().screenW, state().renderScale)), float(scaledSize(state().screenH, state().renderScale))};
+}
 const RenderStats& Renderer::stats() { return state().stats; }
 std::string Renderer::deviceName() { return state().device; }
 

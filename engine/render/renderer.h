@@ -28,6 +28,12 @@ public:
     /// Drawable size in pixels (set by the application loop on resize).
     static void setScreenSize(int w, int h);
     static Vec2 screenSize();
+    /// Resolution of the 3D scene against the screen (0.5..1, clamped): below 1 the
+    /// scene is drawn smaller and stretched over the screen; the UI stays at full size.
+    static void setRenderScale(float scale);
+    static float renderScale();
+    /// Pixel size the 3D scene is drawn at this frame.
+    static Vec2 sceneSize();
     static const RenderStats& stats();
     /// GL vendor / renderer string ("null" for the null backend).
     static std::string deviceName();

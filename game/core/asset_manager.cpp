@@ -1,5 +1,7 @@
 #include "game/core/asset_manager.h"
 
+#include <utility>
+
 #include <cassert>
 
 #include "engine/core/log.h"
@@ -31,6 +33,20 @@ void AssetManager::Init() {
     for (const char* n : {"Road0", "Road1", "Road2", "Road3", "Road4"}) mRoadList->push_back(n);
     eng::Log::info("User cars:" + std::to_string(mUserCarList->size()) + " AI cars:" +
                    std::to_string(mAICarList->size()));
+}
+
+std::string AssetManager::getDisplayName(const std::string& name) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"6A3", "Compact Saloon"}, {"2Pickup", "Pickup"},      {"BTaxi", "Taxi"},
+        {"ASedan", "Family Sedan"}, {"4Van", "Delivery Van"},  {"9Police", "Police Cruiser"},
+        {"8Coupe", "Coupe"},        {"5Golf", "Hot Hatch"},    {"7Coupe", "Grand Tourer"},
+        {"3PoliceCar", "Pursuit Coupe"}, {"1Sport", "Sports Car"},
+        {"Road0", "City Boulevard"}, {"Road1", "Country Road"}, {"Road2", "Desert Highway"},
+        {"Road3", "Night City"},     {"Road4", "Snowy Pass"},
+    };
+    for (const auto& [key, shown] : kNames)
+        if (name == key) return shown;
+    return name;
 }
 
 void AssetManager::Deinit() {

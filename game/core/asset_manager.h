@@ -26,6 +26,9 @@ public:
     const std::string& getUserCar(int i) const;
     const std::string& getAICar(int i) const;
     const std::string& getRoad(int i) const;
+    /// The name players see for a car or road of the catalogue ("1Sport" is the
+    /// "Sports Car"); the catalogue name stays the stored key. Unknown names come back as they are.
+    static std::string getDisplayName(const std::string& name);
 
     static AssetManager* mInstance;
     std::unique_ptr<std::vector<std::string>> mUserCarList;

@@ -48,6 +48,7 @@ void GameLevel::Init(const LevelChangeInfo* info) {
         eng::Log::warning("[game] race level \"" + mName + "\" built without run settings; using a 60 s run");
         info = &defaults;
     }
+    mRequest = *info;
     mControllerType = info->contollerType;
     mDoubleWay = info->doubleWay;
     mTotalTime = 0.0f;

@@ -43,6 +43,8 @@ public:
     /// Elapsed fraction of the current stretch.
     float getRemainTimeRatio() const { return mGameTimeLimit != 0.0f ? 1.0f - mGameTime / mGameTimeLimit : 1.0f; }
     float getBonusRatio() const { return mBonusRatio; }
+    /// The request this run was started with (a retry asks for it again).
+    const LevelChangeInfo& getRequest() const { return mRequest; }
     bool isGameEnded() const { return mGameTime <= extraTime; }
     /// Credits earned by the run so far: max(0, trunc(bonus x (score - penalty score))).
     int getMoneyEarned() const;
@@ -78,6 +80,7 @@ public:
     bool mDoubleWay = false;
     int mControllerType = 0;
     float mNextSongTime = 0.0f;
+    LevelChangeInfo mRequest;  // the run's settings as requested
 
 protected:
     std::string mCarType;

@@ -57,7 +57,8 @@ void GameManager::awake() {
         eng::Log::warning("[game] a second GameManager was created; the newest one is the root");
     mInstance = this;
     sceneObject().setDontDestroyOnLoad(true);
-    eng::Time::setTargetFrameRate(60);
+    // 60 unless the player chose another cap in the display settings.
+    eng::Time::setTargetFrameRate(Settings::mDisplay.frameCap > 0 ? Settings::mDisplay.frameCap : -1);
 }
 
 void GameManager::start() {

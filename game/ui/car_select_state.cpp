@@ -51,6 +51,7 @@ void CarSelectState::updateSelection() {
     menu::setInteractable(mPrevButton, carIndex > 0);
     const std::string& name = assets.getUserCar(carIndex);
     bool available = data.isVehicleAvailable(carIndex);
+    menu::setText(mNameText, AssetManager::getDisplayName(name));
     menu::showUnlocked(available, mSelectButton, mBuyButton, mLockImage, mPriceText);
     if (!available) {
         menu::setText(mPriceText, std::to_string(data.getPrice(name)));

@@ -56,6 +56,7 @@ void InGameState::setPause(bool pause) {
         if (eng::SceneObject* t = mPausePanel ? Utility::FindChild(mPausePanel, "TitleText") : nullptr)
             if (auto* label = t->getComponent<eng::ui::Text>()) label->setText(gameEnded() ? "RESULTS" : "PAUSED");
         if (mResumeButton) mResumeButton->setInteractable(!gameEnded());
+        if (mRetryButton) mRetryButton->sceneObject().setActive(gameEnded());
         mResumeTime = 0.0f;
         if (mResumeText) mResumeText->sceneObject().setActive(false);
         return;

@@ -84,11 +84,13 @@ void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, GameLevel* 
     if (mInfoBack) mInfoBack->setEnabled(false);
 
     setupControls();
+    bindLayout();
+    applyLayout(layoutFor(mController, eng::Input::lastDevice()));
 }
 
 void InGameState::bindUi() {
     mGamePanel = mPausePanel = nullptr;
-    mUpButton = mDownButton = mLeftButton = mRightButton = mPauseButton = mResumeButton = mExitButton = nullptr;
+    mUpButton = mDownButton = mLeftButton = mRightButton = mPauseButton = mResumeButton = mExitButton = mRetryButton = nullptr;
     mWheelImage = mDirImage = mIbreImage = mTimeBack = mInfoBack = nullptr;
     mSpeedText = mDistText = mTimeText = mInfoText = mResumeText = nullptr;
     mDistanceText = mAvgSpeedText = mBustedText = mDriftText = mFlyText = nullptr;
@@ -138,6 +140,7 @@ void InGameState::bindUi() {
     mPauseButton = lookupComponent<eng::ui::Button>(game, "PauseButton");
     mResumeButton = lookupComponent<eng::ui::Button>(pause, "ResumeButton");
     mExitButton = lookupComponent<eng::ui::Button>(pause, "ExitButton");
+    mRetryButton = lookupComponent<eng::ui::Button>(pause, "RetryButton");
 }
 
 void InGameState::Deinit() {
@@ -146,6 +149,8 @@ void InGameState::Deinit() {
     mGameLevel = nullptr;
     mPlayerCar = nullptr;
     mWheelDown = false;
+    mLayoutRects.clear();
+    mTouchControls = mKeyHints = nullptr;
 }
 
 void InGameState::Update() {
@@ -153,6 +158,7 @@ void InGameState::Update() {
     else if (mController == 2) wheelUpdate();
 
     takometerUpdate();
+    updateLayout();
 
     if (mResumeTime > 0.0f) updateCountdown();
 
@@ -196,6 +202,14 @@ void InGameState::onButton(int i) {
             LevelChangeInfo menu;
             menu.levelName = "MenuLevel";
             LevelManager::GetInstance().SetLevelChangeInfo(menu);
+            break;
+        }
+        case 11: {
+            if (!mGameLevel) break;
+            LevelChangeInfo again = mGameLevel->getRequest();
+            if (GameManager* gm = GameManager::GetInstance()) gm->_SetPaused(false);
+            else eng::Time::setTimeScale(1.0f);
+            LevelManager::GetInstance().SetLevelChangeInfo(again);
             break;
         }
         default: break;

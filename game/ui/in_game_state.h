@@ -4,8 +4,11 @@
 // concern: in_game_state.cpp (binding and frame order), in_game_hud.cpp,
 // in_game_touch.cpp, in_game_pause.cpp.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
+#include "engine/input/input.h"
 #include "game/ui/gui_state.h"
 
 namespace eng {
@@ -47,7 +50,8 @@ public:
     void takometerUpdate();
     /// true opens the pause (or results) panel; false starts the countdown back to the race.
     void setPause(bool pause);
-    /// Action numbers: 0..7 pedals and steer buttons held / let go, 8 pause, 9 resume, 10 exit.
+    /// Action numbers: 0..7 pedals and steer buttons held / let go, 8 pause, 9 resume, 10 exit,
+    /// 11 retry (the same race request again).
     void onButton(int i);
     /// Finger on the wheel: 0 down, 1 up, 2 drag; the point is found from the touches / mouse.
     void onWheel(int type);
@@ -59,6 +63,18 @@ public:
     void setupButtonInput(eng::ui::Button* b, int actionClickIndex);
     void setupButtonInput(eng::ui::Button* b, int actionEnterIndex, int actionExitIndex);
     void setupWheelInput();
+
+    /// The HUD's two layouts: the touch controls, or the desktop layout (small
+    /// dial in a corner, nothing over the car, key hints at the first run).
+    enum class HudLayout { Touch, Desktop };
+    /// Touch while touch is the input in use (the latest input was a touch) or
+    /// the run steers by tilt or wheel; Desktop otherwise.
+    static HudLayout layoutFor(int controller, eng::InputDevice last);
+    HudLayout hudLayout() const { return mLayout; }
+    /// Key hint of the steer keys (true) or of the pedals, from the bindings.
+    static std::string keyHintText(bool steer);
+    /// Whether the key hints were shown in this launch (the first run shows them).
+    static bool sKeyHintsShown;
 
     /// Sprite resource of an arrow code (1..6), nullptr otherwise.
     static const char* arrowSprite(int code);
@@ -74,6 +90,7 @@ public:
     eng::ui::Button* mPauseButton = nullptr;
     eng::ui::Button* mResumeButton = nullptr;
     eng::ui::Button* mExitButton = nullptr;
+    eng::ui::Button* mRetryButton = nullptr;  ///< results only: the same car and road again
     eng::ui::Image* mWheelImage = nullptr;
     eng::ui::Image* mDirImage = nullptr;
     eng::ui::Image* mIbreImage = nullptr;
@@ -125,12 +142,30 @@ private:
     void updateCountdown();
     void writeResults();
     void onWheelPointer(int type, const eng::ui::PointerEventData& e);
+    void bindLayout();
+    void applyLayout(HudLayout layout);
+    void updateLayout();
+    void updateKeyHints();
     float remainTime() const;
     bool gameEnded() const;
     bool panelOpen() const;
 
     int mWheelPointer = 0;     // pointer id holding the wheel (valid while mWheelDown)
     bool mWheelBound = false;  // hook entries added to the wheel in this race
+
+    struct LayoutRect {
+        eng::ui::UiRect* rect = nullptr;
+        eng::Vec2 anchorMin{0.0f}, anchorMax{0.0f}, position{0.0f}, size{0.0f};
+        eng::ui::Text* text = nullptr;
+        int fontSize = 0;
+    };
+    std::vector<LayoutRect> mLayoutRects;  // touch-layout values of the dial (first) and the countdown
+    size_t mDialRectCount = 0;
+    eng::SceneObject* mTouchControls = nullptr;
+    eng::SceneObject* mKeyHints = nullptr;
+    HudLayout mLayout = HudLayout::Touch;
+    bool mLayoutApplied = false;
+    float mHintTime = 0.0f;  // seconds of driving the key hints still show
 };
 
 }  // namespace game

@@ -91,6 +91,7 @@ void InGameState::setupControls() {
     setupButtonInput(mPauseButton, 8);
     setupButtonInput(mResumeButton, 9);
     setupButtonInput(mExitButton, 10);
+    setupButtonInput(mRetryButton, 11);
     if (mPauseButton) mPauseButton->setInteractable(false);
 
     mWheelTrans = rectOf(mWheelImage);

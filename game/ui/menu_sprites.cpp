@@ -69,6 +69,17 @@ void registerMenuSprites() {
                                 {[](Vec2 p) { return std::fabs(box(p, {64, 64}, {60, 60}, 16)) - 1.2f; }, kAmber},
                                 {shackle, kAmber}, {legs, kAmber}, {body, kAmber}, {hole, kDark}});
     });
+    add("Textures/lock_badge", [] {
+        // Price badge of a locked car or road: a dark pill with an amber edge and a
+        // padlock at its left end (the price text sits on the right part).
+        auto pill = [](Vec2 p) { return box(p, {128, 32}, {126, 30}, 29); };
+        auto shackle = [](Vec2 p) { return std::max(std::fabs(circle(p, {34, 38}, 8.5f)) - 2.6f, 36.0f - p.y); };
+        auto body = [](Vec2 p) { return box(p, {34, 27}, {13, 10}, 3); };
+        auto hole = [](Vec2 p) { return circle(p, {34, 28}, 3.0f); };
+        return paint(256, 64, {{pill, eng::Color{0.07f, 0.08f, 0.11f, 0.88f}},
+                               {[](Vec2 p) { return std::fabs(box(p, {128, 32}, {124, 28}, 27)) - 1.3f; }, kAmber},
+                               {shackle, kAmber}, {body, kAmber}, {hole, kDark}});
+    });
     add("Textures/menu_logo", [] {
         // Credits coin: amber disc, dark ring, white plus.
         return paint(128, 128, {{[](Vec2 p) { return circle(p, {64, 64}, 60); }, kAmber},

@@ -63,15 +63,41 @@ void OptionsMenuState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
 
     // The screen offers no reset.
     if (mResetButton) mResetButton->sceneObject().setActive(false);
+
+    mDisplayButton = menu::findComponentBelow<eng::ui::Button>(mPanel, "DisplayButton");
+    mAboutButton = menu::findComponentBelow<eng::ui::Button>(mPanel, "AboutButton");
+    if (mDisplayButton) mDisplayButton->onClick.addListener([this] { openDisplaySettings(); });
+    if (mAboutButton) mAboutButton->onClick.addListener([this] { showAbout(); });
+    mDisplayPanel.bind([this] { closeDisplaySettings(); });
 }
+
+void OptionsMenuState::openDisplaySettings() {
+    if (!mDisplayPanel.mPanel) return;
+    if (mPanel) mPanel->setActive(false);
+    mDisplayPanel.open();
+}
+
+void OptionsMenuState::closeDisplaySettings() {
+    mDisplayPanel.close();
+    if (mPanel) mPanel->setActive(true);
+}
+
+void OptionsMenuState::showAbout() {
+    // The about screen leads back to the main menu, which leads on to the cars.
+    GuiManager::GetInstance().LoadState(ST_CREDITS, nullptr);
+}
+
+void OptionsMenuState::Update() { mDisplayPanel.update(); }
 
 void OptionsMenuState::Deinit() {
     mInfo = nullptr;
     if (mLeftToggle) DataManager::mReversedCtrl = mLeftToggle->isOn() ? 1 : 0;
     setShadowSettings();
     DataManager::GetInstance().StoreData();
+    mDisplayPanel.unbind();
     if (mPanel) {
-        for (eng::ui::Button* b : {mBackButton, mControlButton, mResetButton, mShadowButton, mPolicyButton})
+        for (eng::ui::Button* b : {mBackButton, mControlButton, mResetButton, mShadowButton, mPolicyButton,
+                                   mDisplayButton, mAboutButton})
             if (b) b->onClick.removeAllListeners();
         for (eng::ui::Slider* s : {mSensSlider, mSoundSlider, mMusicSlider})
             if (s) s->onValueChanged.removeAllListeners();
@@ -79,7 +105,14 @@ void OptionsMenuState::Deinit() {
     }
 }
 
-void OptionsMenuState::escPressed() { GuiManager::GetInstance().LoadState(mNextState, nullptr); }
+void OptionsMenuState::escPressed() {
+    if (mDisplayPanel.cancelCapture()) return;
+    if (mDisplayPanel.isOpen()) {
+        closeDisplaySettings();
+        return;
+    }
+    GuiManager::GetInstance().LoadState(mNextState, nullptr);
+}
 
 void OptionsMenuState::onButton(int i) {
     switch (i) {

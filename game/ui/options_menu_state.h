@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "game/ui/display_settings_panel.h"
 #include "game/ui/gui_state.h"
 
 namespace eng {
@@ -27,8 +28,16 @@ public:
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
     /// Reads the toggle, applies the shadows, stores every option, hides the panel.
     void Deinit() override;
-    /// Same as Back.
+    /// Same as Back; over the display settings it closes them (or cancels a key capture).
     void escPressed() override;
+    /// Key capture of the display and key settings.
+    void Update() override;
+
+    /// The display and key settings over this screen ("DisplayButton"), and back.
+    void openDisplaySettings();
+    void closeDisplaySettings();
+    /// "AboutButton": the about and credits screen.
+    void showAbout();
 
     /// 0 Back, 1 controller kind, 3 shadow quality, 4 privacy policy; others do nothing.
     void onButton(int i);
@@ -59,6 +68,9 @@ public:
     eng::ui::Slider* mSoundSlider = nullptr;
     eng::ui::Slider* mMusicSlider = nullptr;
     StateType mNextState = ST_MAINMENU;
+    eng::ui::Button* mDisplayButton = nullptr;
+    eng::ui::Button* mAboutButton = nullptr;
+    DisplaySettingsPanel mDisplayPanel;
 };
 
 }  // namespace game

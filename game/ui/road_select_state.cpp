@@ -58,6 +58,7 @@ void RoadSelectState::updateSelection() {
     menu::setInteractable(mPrevButton, roadIndex > 0);
     const std::string& name = assets.getRoad(roadIndex);
     bool available = data.isRoadAvailable(roadIndex);
+    menu::setText(mNameText, AssetManager::getDisplayName(name));
     menu::showUnlocked(available, mStartButton, mBuyButton, mLockImage, mPriceText);
     if (!available) {
         menu::setText(mPriceText, std::to_string(data.getPrice(name)));

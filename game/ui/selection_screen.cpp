@@ -27,6 +27,7 @@ void SelectionScreen::bindShared(const char* panelName, const char* cameraName) 
     mAdImage = findComponentBelow<RawImage>(ui, "adImage");
     mMoneyText = findComponentBelow<Text>(ui, "MoneyText");
     mPriceText = findComponentBelow<Text>(mPanel, "PriceText");
+    mNameText = findComponentBelow<Text>(mPanel, "NameText");
     mAdButton = findComponentBelow<Button>(ui, "adButton");
     mSettingsButton = findComponentBelow<Button>(ui, "OptionsButton");
     mPrevButton = findComponentBelow<Button>(mPanel, "prevButton");

@@ -34,6 +34,7 @@ public:
     eng::ui::Button* mAdButton = nullptr;
     eng::ui::Text* mMoneyText = nullptr;
     eng::ui::Text* mPriceText = nullptr;
+    eng::ui::Text* mNameText = nullptr;  ///< the display name of the car or road on show
     eng::ui::RawImage* mAdImage = nullptr;
     eng::ui::RawImage* mLockImage = nullptr;
     eng::ui::RawImage* mPlusLogo = nullptr;

@@ -237,6 +237,42 @@ TEST_F(GlRender, Draw2DQuadsAndGlyphsAreDrawnOverTheScene) {
     EXPECT_NEAR(off.r, 128, 2);
 }
 
+TEST_F(GlRender, RenderScaleDrawsTheSceneSmallerAndKeepsTheOverlaySharp) {
+    struct Gui : Component {
+        void onGui() override { Draw2D::quad({50, 10, 1, 40}, Color(0, 0, 1, 1)); }
+    };
+    Camera* cam = camera({0, 0, -6}, {0, 0, 0}, Color(0.5f, 0.5f, 0.5f));
+    light({30, 20, 0}, ShadowType::None);
+    shape({0, 0, 0}, box(Vec3(2.0f), Color(1, 0, 0)));
+    SceneObject::create("Gui")->addComponent<Gui>();
+    frame();
+    std::vector<uint8_t> full = mPixels;
+    Renderer::setRenderScale(0.5f);
+    EXPECT_EQ(Renderer::sceneSize(), Vec2(kW / 2, kH / 2));
+    frame();
+    Renderer::setRenderScale(1.0f);
+    // The same picture, only coarser: the box's edges differ, its bulk does not.
+    int differ = 0;
+    for (size_t i = 0; i < full.size(); i += 4) differ += std::abs(int(full[i]) - int(mPixels[i])) > 40;
+    EXPECT_GT(differ, 0);
+    EXPECT_LT(differ, kW * kH / 10);
+    ASSERT_EQ(mW, kW);
+    ASSERT_EQ(mH, kH);
+    // The scene is stretched over the whole screen: corners show the clear colour,
+    // the box sits where the camera projects it at full size.
+    for (auto [x, y] : {std::pair{0, 0}, {kW - 1, kH - 1}}) EXPECT_NEAR(at(x, y).g, 128, 3) << x;
+    Px mid = atWorld(cam, {0, 0, -1});
+    EXPECT_GT(mid.r, mid.g + 60);
+    Px edge = atWorld(cam, {1.6f, 0, -1});
+    EXPECT_NEAR(edge.r, 128, 3);
+    // The overlay is drawn at full resolution: a one-pixel line stays one pixel wide.
+    EXPECT_GT(at(50, 30).b, 250);
+    EXPECT_NEAR(at(51, 30).b, 128, 3);
+    EXPECT_NEAR(at(49, 30).b, 128, 3);
+    Renderer::setRenderScale(3.0f);
+    EXPECT_FLOAT_EQ(Renderer::renderScale(), 1.0f);  // clamped to 0.5..1
+}
+
 TEST_F(GlRender, ScreenshotIsWrittenAsPng) {
     camera({0, 0, 0}, {0, 0, 0}, Color(1, 0, 0));
     Engine::runFrame(1.0f / 60.0f);

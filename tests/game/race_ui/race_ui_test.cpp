@@ -19,6 +19,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -102,6 +103,13 @@ protected:
         level->mControllerType = controller;
         DataManager::mReversedCtrl = mirrored;
         state.InitWith(nullptr, level.get(), car);
+    }
+    // A finger touches the screen: touch becomes the input in use.
+    static void touchTheScreen() {
+        eng::input::injectTouchBegin(77, {5.0f, 5.0f});
+        eng::input::injectTouchEnd(77, {5.0f, 5.0f});
+        eng::Engine::runFrame(0.02f);
+        eng::Engine::runFrame(0.02f);
     }
     void ticks(bool t1, bool t4, bool t10, float tick = 0.0f) {
         gm->mTick1Ticked = t1;
@@ -328,6 +336,7 @@ TEST_F(RaceUiTest, WheelTakesRoutedPointersAndIgnoresASecondFinger) {
 }
 
 TEST_F(RaceUiTest, ButtonsWorkWithSeveralFingersAtOnce) {
+    touchTheScreen();
     init(0);
     using eng::ui::PointerInput;
     Vec2 up = state.mUpButton->sceneObject().getComponent<eng::ui::UiRect>()->screenRect().center();
@@ -569,6 +578,141 @@ TEST_F(RaceUiTest, ReturnKeyPressesThePanelsLiveButton) {
     const LevelChangeInfo* pending = LevelManager::GetInstance().GetPendingLevelChangeInfo();
     ASSERT_NE(pending, nullptr);  // the results leave through Exit
     EXPECT_EQ(pending->levelName, "MenuLevel");
+}
+
+TEST_F(RaceUiTest, HudLayoutFollowsTheInputInUse) {
+    using Layout = InGameState::HudLayout;
+    using eng::InputDevice;
+    struct Case {
+        int controller;
+        InputDevice last;
+        Layout want;
+    };
+    for (const Case& c : {Case{0, InputDevice::None, Layout::Desktop}, Case{0, InputDevice::Keyboard, Layout::Desktop},
+                          Case{0, InputDevice::Gamepad, Layout::Desktop}, Case{0, InputDevice::Touch, Layout::Touch},
+                          Case{1, InputDevice::Keyboard, Layout::Touch}, Case{2, InputDevice::None, Layout::Touch}})
+        EXPECT_EQ(InGameState::layoutFor(c.controller, c.last), c.want) << c.controller << " " << int(c.last);
+
+    InGameState::sKeyHintsShown = false;
+    init(0);
+    eng::SceneObject* touch = Utility::FindChild(state.mGamePanel, "TouchControls");
+    eng::SceneObject* hints = Utility::FindChild(state.mGamePanel, "KeyHints");
+    eng::ui::UiRect* dial = Utility::FindChild(state.mGamePanel, "Tachometer")->getComponent<eng::ui::UiRect>();
+    ASSERT_TRUE(touch && hints && dial);
+    // A desktop: no touch controls, the dial small in the bottom-right corner, key hints at the first run.
+    EXPECT_EQ(state.hudLayout(), Layout::Desktop);
+    EXPECT_FALSE(touch->activeSelf());
+    EXPECT_TRUE(hints->activeSelf());
+    EXPECT_EQ(dial->anchorMin(), Vec2(1, 0));
+    EXPECT_LT(dial->sizeDelta().x, 220.0f);
+    EXPECT_NE(text(Utility::FindChild(hints, "PedalHintText")->getComponent<eng::ui::Text>()).find("Up / W"),
+              std::string::npos);
+
+    // A touch brings the touch layout back as the layout had it; a key press goes back to the desktop one.
+    touchTheScreen();
+    ticks(false, false, false);
+    EXPECT_EQ(state.hudLayout(), Layout::Touch);
+    EXPECT_TRUE(touch->activeSelf());
+    EXPECT_FALSE(hints->activeSelf());
+    EXPECT_EQ(dial->anchorMin(), Vec2(0.5f, 0));
+    EXPECT_EQ(dial->anchoredPosition(), Vec2(0, 120));
+    EXPECT_EQ(dial->sizeDelta(), Vec2(220, 220));
+    EXPECT_EQ(rectOf(state.mUpButton)->anchoredPosition(), Vec2(-100, 100));
+    eng::input::injectKeyDown("Space");
+    eng::Engine::runFrame(0.02f);
+    ticks(false, false, false);
+    EXPECT_EQ(state.hudLayout(), Layout::Desktop);
+    EXPECT_FALSE(touch->activeSelf());
+    eng::input::injectKeyUp("Space");
+
+    // The hints go after a few seconds of driving and do not come back in the next run.
+    state.mResumeTime = 0.0f;
+    for (int i = 0; i < 600 && hints->activeSelf(); ++i) {
+        eng::Engine::runFrame(0.05f);
+        ticks(false, false, false);
+    }
+    EXPECT_FALSE(hints->activeSelf());
+    state.Deinit();
+    init(0);
+    EXPECT_FALSE(Utility::FindChild(state.mGamePanel, "KeyHints")->activeSelf());
+
+    // The wheel is a touch control: it keeps the touch layout whatever the keyboard does.
+    TearDown();
+    SetUp();
+    eng::input::injectKeyDown("Space");
+    eng::Engine::runFrame(0.02f);
+    init(2);
+    EXPECT_EQ(state.hudLayout(), Layout::Touch);
+    EXPECT_TRUE(state.mWheelImage->sceneObject().activeInHierarchy());
+}
+
+TEST_F(RaceUiTest, RetryOnTheResultsAsksForTheSameRaceAgain) {
+    LevelChangeInfo request;
+    request.levelName = "GameLevel03";
+    request.carType = "BTaxi";
+    request.timeLimit = 60;
+    request.distanceLimit = 1000.0f;
+    request.bonusRatio = 1.4f;
+    request.doubleWay = true;
+    request.aiCount = 2;
+    level->mRequest = request;
+    init();
+    eng::SceneObject* retry = Utility::FindChild(state.mPausePanel, "RetryButton");
+    ASSERT_NE(retry, nullptr);
+    state.setPause(true);
+    EXPECT_FALSE(retry->activeSelf());  // a pause offers Resume and Exit only
+    state.setPause(false);
+    level->mGameTime = GameLevel::extraTime;
+    state.setPause(true);
+    ASSERT_TRUE(retry->activeSelf());
+    retry->getComponent<eng::ui::Button>()->onClick.invoke();
+    EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+    const LevelChangeInfo* pending = LevelManager::GetInstance().GetPendingLevelChangeInfo();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->levelName, "GameLevel03");
+    EXPECT_EQ(pending->carType, "BTaxi");
+    EXPECT_FLOAT_EQ(pending->bonusRatio, 1.4f);
+    EXPECT_TRUE(pending->doubleWay);
+    EXPECT_EQ(pending->aiCount, 2);
+}
+
+TEST_F(RaceUiTest, DesktopLayoutLeavesTheCarFree) {
+    // Where the chase camera shows the player's car at 1280x720 (measured on
+    // rendered races of every road: the car fills about x 515..765, y 0..340 from
+    // the bottom), with a margin.
+    const eng::Rect car{490.0f, 0.0f, 300.0f, 370.0f};
+    auto overlaps = [](const eng::Rect& a, const eng::Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    struct Case {
+        bool touch;
+        bool carFree;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        TearDown();
+        SetUp();
+        InGameState::sKeyHintsShown = false;
+        if (c.touch) touchTheScreen();
+        init(0);
+        bool over = false;
+        std::string what;
+        std::vector<eng::SceneObject*> stack{state.mGamePanel, &state.mResumeText->sceneObject()};
+        while (!stack.empty()) {
+            eng::SceneObject* o = stack.back();
+            stack.pop_back();
+            if (!o->activeInHierarchy()) continue;
+            for (eng::Transform* t : o->transform().children()) stack.push_back(&t->sceneObject());
+            auto* g = o->getComponent<eng::ui::Graphic>();
+            auto* r = o->getComponent<eng::ui::UiRect>();
+            if (!g || !r || !g->enabled()) continue;
+            if (auto* t = o->getComponent<eng::ui::Text>(); t && t->text().empty()) continue;
+            if (overlaps(r->screenRect(), car)) {
+                over = true;
+                what += o->name() + " ";
+            }
+        }
+        EXPECT_EQ(!over, c.carFree) << (c.touch ? "touch" : "desktop") << ": " << what;
+    }
 }
 
 }  // namespace
