@@ -9,6 +9,7 @@
 #include "engine/render/draw2d.h"
 #include "engine/ui/gui.h"
 #include "game/core/audio_port.h"
+#include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/overlay_port.h"
 
@@ -51,14 +52,16 @@ public:
         return m && m->clip() ? m->clip()->name : std::string();
     }
     void playUiSound(const std::string& path) override {
-        // Interface sounds play on the listener's object: flat, at the sound volume,
-        // and also while the game is paused (the pause panel's buttons click too).
+        // Interface sounds play on the listener's object, flat, at the sound volume.
+        // They carry that volume themselves rather than taking the listener's, and
+        // ignore its pause: the pause panel's buttons click, and a button that
+        // leaves the level is not cut off when the level mutes the listener.
         eng::AudioSource* src = uiSource();
         auto clip = eng::Resources::load<eng::AudioClip>(path);
         if (!src || !clip) return;
         src->ignoreListenerPause = true;
-        src->ignoreListenerVolume = false;
-        src->playOneShot(clip);
+        src->ignoreListenerVolume = true;
+        src->playOneShot(clip, game::DataManager::mSoundVolume);
     }
     bool playMusic(const std::string& path) override {
         auto* m = musicSource();

@@ -33,7 +33,7 @@ protected:
         eng::SceneObject* cam = eng::SceneObject::find("Main Camera");
         return cam ? cam->getComponent<eng::AudioSource>() : nullptr;
     }
-    // The gain and state of the newest interface sound, after a click.
+    // The interface sound that is playing (one at a time in these tests).
     static int lastClickVoice() {
         eng::AudioSource* s = uiSource();
         if (!s || !s->runtime()) return -1;
@@ -60,6 +60,7 @@ TEST_F(SoundCategoriesTest, ClicksFollowTheSoundVolumeAndTheMusicItsOwn) {
     for (Case c : {Case{0.0f, 0.75f}, Case{0.5f, 0.0f}, Case{0.4f, 0.6f}, Case{1.0f, 1.0f}}) {
         SCOPED_TRACE(testing::Message() << "music " << c.music << " sound " << c.sound);
         setVolumes(c.music, c.sound);
+        for (int i = 0; i < 50; ++i) eng::Engine::runFrame(0.02f);  // the last click is over
         ASSERT_TRUE(click("nextButton") || click("prevButton"));
         eng::Engine::runFrame(0.02f);
         int v = lastClickVoice();
