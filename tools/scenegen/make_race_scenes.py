@@ -25,6 +25,9 @@ LEFT90 = [(0, 0, 0), (-3.5, 0, 39), (-30.5, 0, 66.25), (-70, 0, 70)]
 R90_HOLDER_POS = (70, 0, 50)
 R90_LOCAL = [(-50, 0, 70), (-12, 0, 67), (16, 0, 40), (20, 0, 0)]
 R45 = 100.0  # radius of the 45 degree turns
+GROUND_W = 90.0  # how far the ground reaches from the centre line
+SIGNAL_GREEN = [0.25, 1.0, 0.35]
+SIGNAL_DARK_RED = [0.22, 0.05, 0.04]
 
 
 def r2(v):
@@ -348,6 +351,45 @@ def outer_edge(th):
     return road_halfwidth(th) + 0.4 + th["sidewalkW"]
 
 
+def road_corridor(curve, step=2.0, run_on=60.0):
+    """Points along the block's centre line, and straight on for `run_on` metres past both ends (x, z)."""
+    pts = []
+    n = int(curve.length // step) + 1
+    for i in range(n + 1):
+        p, _, _ = curve.at(min(curve.length, i * step))
+        pts.append((p[0], p[2]))
+    for d, sgn in ((0.0, -1.0), (curve.length, 1.0)):
+        p, yaw, _ = curve.at(d)
+        f = yaw_dir(yaw)
+        for k in range(1, int(run_on // step) + 1):
+            pts.append((p[0] + f[0] * sgn * k * step, p[2] + f[2] * sgn * k * step))
+    return pts
+
+
+def on_road(solid_obj, corridor, clear):
+    """Whether a prop's box collider comes within `clear` metres of the road's centre line."""
+    cx, _, cz = solid_obj["position"]
+    sx, _, sz = solid_obj["components"][0]["size"]
+    yaw = math.radians(solid_obj.get("rotation", [0, 0, 0])[1])
+    reach = math.hypot(sx, sz) / 2
+    if min(math.hypot(cx - x, cz - z) for x, z in corridor) > reach + clear:
+        return False
+    # Points on the footprint's outline and inside it, every metre or so.
+    c, sn = math.cos(yaw), math.sin(yaw)
+    nx, nz = max(2, int(sx) + 1), max(2, int(sz) + 1)
+    for i in range(nx + 1):
+        for j in range(nz + 1):
+            if 0 < i < nx and 0 < j < nz and (i % 4 or j % 4):
+                continue
+            lx, lz = -sx / 2 + sx * i / nx, -sz / 2 + sz * j / nz
+            # yaw turns +z toward +x
+            wx, wz = cx + lx * c + lz * sn, cz - lx * sn + lz * c
+            for x, z in corridor:
+                if (wx - x) ** 2 + (wz - z) ** 2 < clear * clear:
+                    return True
+    return False
+
+
 def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
     pts, exit_yaw = block_curve(kind)
     curve = Curve(pts, 0, exit_yaw)
@@ -359,7 +401,8 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
     road_fields = {"type": "RoadMesh", "lanes": th["lanes"], "laneWidth": 5, "shoulder": 1.0, "kerbWidth": 0.4,
                    "kerbHeight": 0.15, "sidewalk": th["sidewalkW"], "centerLine": th["center"],
                    "asphalt": th["asphalt"], "shoulderColor": th["shoulder"], "sidewalkColor": th["sidewalk"],
-                   "kerb": th["kerb"], "skirtColor": shade(th["ground"], 0.85), "spacing": 2.5}
+                   "kerb": th["kerb"], "skirtColor": shade(th["ground"], 0.85), "spacing": 2.5,
+                   "groundWidth": GROUND_W, "groundColor": th["ground"]}
     if th["kerbAlt"]:
         road_fields["kerbAlt"] = th["kerbAlt"]
         road_fields["dash"] = 2.5
@@ -395,21 +438,26 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
     children.append({"name": "zone", "components": [zone_col, {"type": "RoadCollision"}]})
 
     # Ground: boxes along the road on both sides (height 2, so the ground material).
-    ground = Parts()
+    # The road's own collider carries the cars out to the sidewalks' back, so on
+    # ramps and turns the boxes start there: a turn's boxes overlap the next block
+    # a little (to close the gaps on the outside of the bend), and must not stand
+    # above a ramp's road there. The ground is drawn by the road mesh, swept with
+    # the road, so it ends exactly on the block's entry and exit lines.
     gkids = []
-    gw = 90.0
+    gw = GROUND_W
     segs = 1 if kind in ("straight", "cross") else 6
     for i in range(segs):
         d0, d1 = curve.length * i / segs, curve.length * (i + 1) / segs
         pm, yaw, rt = curve.at((d0 + d1) / 2)
         seglen = d1 - d0
-        inner = edge if kind in ("down", "up") else 0.0
+        inner = 0.0 if segs == 1 else edge
         for sd in ((-1, 1) if inner > 0 else (0,)):
             if sd == 0:
                 width, off = 2 * gw, 0.0
             else:
                 width, off = gw - inner, sd * (inner + (gw - inner) / 2)
-            extra = 0.0 if segs == 1 else gw * math.radians(90 / 6 if "90" in kind else 45 / 6) * 0.6
+            extra = 0.0 if kind in ("straight", "cross", "up", "down") else \
+                gw * math.radians(90 / 6 if "90" in kind else 45 / 6) * 0.6
             c = (pm[0] + rt[0] * off, -1.02, pm[2] + rt[2] * off)
             if kind in ("up", "down"):
                 c = (off, -1.02, 50.0)
@@ -418,16 +466,13 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
             gkids.append({"name": "g%d%s" % (i, "" if sd == 0 else ("L" if sd < 0 else "R")), "position": vec(*c),
                           "rotation": vec(0, yaw if segs > 1 else 0, 0),
                           "components": [{"type": "BoxCollider", "size": vec(*size)}]})
-            ground.plane((c[0], -0.04, c[2]), (size[0], size[2]), th["ground"], yaw if segs > 1 else 0)
         if kind in ("up", "down"):
             break
-    if kind == "down":
-        # Floor of the cutting below the road's sides.
-        pass
-    children.append({"name": "ground", "components": [{"type": "MeshRenderer", "castShadows": False,
-                                                        "mesh": {"parts": ground.parts}}], "children": gkids})
+    children.append({"name": "ground", "children": gkids})
 
-    # Scenery along both sides.
+    # Scenery along both sides, kept off the road of this block and of the road
+    # running straight on from either end.
+    corridor = road_corridor(curve)
     P = Parts()
     props = th["props"]
     for side in (-1, 1):
@@ -474,7 +519,12 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
                 for k in range(4):
                     P.box((pos[0], 0.3, pos[2]), (22 - k * 5, 0.5, 0.4), shade(f, 0.9), yaw)
             elif pos:
+                n_parts, n_solids = len(P.parts), len(P.solids)
                 add_prop(P, kind_p, pos, yaw, side, th, rng)
+                if any(on_road(sd_, corridor, edge + 1.0) for sd_ in P.solids[n_solids:]):
+                    # Too big for its place (a mesa inside a bend, say): it would stand on the road.
+                    del P.parts[n_parts:]
+                    del P.solids[n_solids:]
             d += spacing
     # Lamp posts or poles at a steady spacing, staggered between the sides.
     if th.get("posts"):
@@ -496,14 +546,18 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
                 c = (p[0] + rt[0] * side * off, 0.6, p[2] + rt[2] * side * off)
                 P.box(c, (0.1, 0.1, 4.0), [0.55, 0.42, 0.28], yaw)
                 P.box((c[0], 0.5, c[2]), (0.15, 1.0, 0.15), [0.45, 0.32, 0.2], yaw)
-    # Bridge over the cutting.
+    # A footbridge over the cutting: the deck spans from one parapet to the other
+    # and rests on them, with a railing along each side and a step down to the
+    # ground at each end; nothing reaches further out over the grass.
     if kind == "down":
-        deck = 2 * edge + 6
-        P.box((0, 0.35, 50), (deck, 0.7, 6), [0.62, 0.60, 0.58])
-        P.box((-edge - 1, 1.1, 50), (0.3, 0.8, 6), [0.5, 0.5, 0.5])
-        P.box((edge + 1, 1.1, 50), (0.3, 0.8, 6), [0.5, 0.5, 0.5])
+        top = 0.8 + 0.35  # the cutting's parapet (RoadMesh "parapet") plus the deck
+        grey = [0.62, 0.60, 0.58]
+        P.box((0, top - 0.175, 50), (2 * edge + 0.6, 0.35, 4), grey)
         for sd in (-1, 1):
-            P.box((sd * (deck / 2 - 1), 1.6, 50), (0.2, 1.6, 6), [0.55, 0.55, 0.55])
+            P.box((0, top + 0.5, 50 + sd * 1.9), (2 * edge + 0.6, 0.08, 0.08), [0.5, 0.5, 0.52])
+            for k in range(-4, 5):
+                P.box((k * edge / 4.5, top + 0.25, 50 + sd * 1.9), (0.08, 0.5, 0.08), [0.5, 0.5, 0.52])
+            P.wedge((sd * (edge + 1.0), top / 2, 50), (4, top, 1.4), grey, 90 * sd, 0.0)
     if P.parts:
         children.append({"name": "scenery", "components": [{"type": "MeshRenderer", "castShadows": False,
                                                              "mesh": {"parts": P.parts}}],
@@ -514,18 +568,25 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
         for i in range(stripes):
             x = -hw + 0.8 + i * 1.6
             C.box((x, 0.012, 50), (0.8, 0.012, 5), [0.95, 0.95, 0.92])
+        # Signal heads facing the traffic: one lamp lit (green, the road has way), the
+        # other a dark lens; the lit lamp is unlit-shaded so it glows at any time of day.
+        L = Parts()
         for sd in (-1, 1):
             x = sd * (hw + 1.2)
             C.cyl((x, 1.6, 46), 0.08, 3.2, [0.3, 0.3, 0.3], 6)
             C.box((x, 3.0, 46), (0.5, 1.2, 0.4), [0.15, 0.15, 0.15])
-            C.sphere((x, 3.35, 45.75), 0.14, [0.9, 0.15, 0.1], 6, 4)
-            C.sphere((x, 2.65, 45.75), 0.14, [0.1, 0.85, 0.2], 6, 4)
+            C.sphere((x, 3.35, 45.75), 0.14, SIGNAL_DARK_RED, 6, 4)
+            L.sphere((x, 2.65, 45.75), 0.14, SIGNAL_GREEN, 6, 4)
             C.box((x, 2.4, 54), (0.7, 0.7, 0.05), [0.15, 0.35, 0.85])
             C.cyl((x, 1.2, 54), 0.06, 2.4, [0.6, 0.6, 0.6], 6)
         children.append({"name": "crosswalk", "components": [{"type": "MeshRenderer", "castShadows": False,
                                                                "material": {"type": "material", "name": "passage",
                                                                             "shader": "lit"},
-                                                               "mesh": {"parts": C.parts}}]})
+                                                               "mesh": {"parts": C.parts}}],
+                         "children": [{"name": "signalLamps", "components": [
+                             {"type": "MeshRenderer", "castShadows": False,
+                              "material": {"type": "material", "name": "signalLamp", "shader": "unlit"},
+                              "mesh": {"parts": L.parts}}]}]})
     return {"name": name, "position": vec(*block_pos), "children": children}
 
 
