@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
@@ -532,6 +537,56 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
                 EXPECT_EQ(wrong, 0) << scene << ": " << what << " above the road where " << bn << " follows " << an;
                 for (SceneObject* o : {a, b}) o->transform().setPositionAndRotation(g->roadDeadPos, eng::identityQuat());
             }
+    }
+}
+
+// A traffic signal shows one lamp at a time: at each head of every road's
+// crossing exactly one lamp is lit (drawn unlit, so it glows) and the other is a dark lens.
+TEST(RoadScenes, EachTrafficSignalHasOneLampLit) {
+    for (int level = 1; level <= 5; ++level) {
+        std::string path = std::string(KERBLINE_ASSET_DIR) + "/scenes/GameLevel0" + std::to_string(level) + ".json";
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        nlohmann::json scene = nlohmann::json::parse(in);
+        const nlohmann::json* crosswalk = nullptr;
+        std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& o) {
+            if (o.value("name", "") == "crosswalk") crosswalk = &o;
+            if (o.contains("children"))
+                for (const auto& ch : o["children"]) find(ch);
+        };
+        for (const auto& o : scene["objects"]) find(o);
+        ASSERT_NE(crosswalk, nullptr) << path;
+        // Spheres by head (their x), split into lit and dark.
+        std::map<int, int> lit, dark;
+        auto spheres = [](const nlohmann::json& obj, std::map<int, int>& into, float& brightest, float& darkest) {
+            for (const auto& c : obj["components"])
+                if (c.contains("mesh"))
+                    for (const auto& part : c["mesh"]["parts"])
+                        if (part.contains("sphere")) {
+                            const auto& sp = part["sphere"];
+                            float v = std::max({sp["color"][0].get<float>(), sp["color"][1].get<float>(), sp["color"][2].get<float>()});
+                            brightest = std::max(brightest, v);
+                            darkest = std::min(darkest, v);
+                            ++into[static_cast<int>(std::lround(sp["center"][0].get<float>()))];
+                        }
+        };
+        float darkMax = 0.0f, darkMin = 1.0f, litMax = 0.0f, litMin = 1.0f;
+        spheres(*crosswalk, dark, darkMax, darkMin);
+        const nlohmann::json* lamps = nullptr;
+        if (crosswalk->contains("children"))
+            for (const auto& ch : (*crosswalk)["children"])
+                if (ch.value("name", "") == "signalLamps") lamps = &ch;
+        ASSERT_NE(lamps, nullptr) << path;
+        EXPECT_EQ((*lamps)["components"][0]["material"]["shader"], "unlit") << path;
+        spheres(*lamps, lit, litMax, litMin);
+        EXPECT_EQ(lit.size(), 2u) << path;
+        EXPECT_EQ(lit.size(), dark.size()) << path;
+        for (auto [x, n] : lit) {
+            EXPECT_EQ(n, 1) << path << " head at x " << x;
+            EXPECT_EQ(dark[x], 1) << path << " head at x " << x;
+        }
+        EXPECT_LT(darkMax, 0.3f) << path << ": a lens that should be dark looks lit";
+        EXPECT_GT(litMin, 0.8f) << path;
     }
 }
 
