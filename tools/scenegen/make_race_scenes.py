@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the five race scenes (assets/scenes/GameLevel01.json ... 05).
+"""Writes the five race scenes (assets/scenes/GameLevel01.json ... 05) and the
+road previews of the menu scene (the "RoadPreviews" of MenuLevel.json), so that
+each preview is the road its race drives: the same road blocks, lanes, colours,
+scenery, sky, fog and sun.
 
 Each scene holds the road's fifteen blocks (control points, a spline, the road
 surface built at load by RoadMesh, a trigger zone, ground colliders and merged
@@ -697,6 +700,75 @@ def make_scene(index, th):
             "objects": objects}
 
 
+PREVIEW_BLOCKS = 3      # straights laid from the preview's origin
+PREVIEW_FAR = 250.0     # the road camera's range (showCamera2 "far" is 260)
+DROP_TYPES = {"MeshCollider", "BoxCollider", "RoadCollision", "Spline"}
+
+
+def preview_block(block):
+    """A race block without its physics, zone and spline: only what is drawn."""
+    out = {k: v for k, v in block.items() if k not in ("children", "components")}
+    comps = []
+    for c in block.get("components", []):
+        if c.get("type") in DROP_TYPES:
+            continue
+        if c.get("type") == "RoadMesh":
+            c = dict(c, collider=False)
+        comps.append(c)
+    if comps:
+        out["components"] = comps
+    kids = []
+    for ch in block.get("children", []):
+        if ch.get("name") in ("zone", "ground", "spline"):
+            continue
+        if ch.get("name") == "scenery":
+            ch = {k: v for k, v in ch.items() if k != "children"}  # prop colliders
+        kids.append(preview_block(ch) if ch.get("children") or ch.get("components") else ch)
+    if kids:
+        out["children"] = kids
+    return out
+
+
+def scene_look(index, th):
+    """The race's sky, fog, ambient light and sun, for the preview of road `index`."""
+    top, horizon, _ = th["sky"]
+    fog_col, fs, fe = th["fog"]
+    end = min(fe, PREVIEW_FAR)
+    sun_rot, sun_col, sun_int = th["sun"]
+    return {"x": 500 - 250 * index, "skyTop": top, "skyHorizon": horizon,
+            "skyBottom": [r2(0.5 * g + 0.5 * f) for g, f in zip(th["ground"], fog_col)],
+            "fogColor": fog_col, "fogStart": r2(fs * end / fe), "fogEnd": r2(end), "ambient": th["ambient"],
+            "sunRotation": sun_rot, "sunColor": sun_col, "sunIntensity": sun_int}
+
+
+def make_previews(menu_path):
+    with open(menu_path) as f:
+        menu = json.load(f)
+    holder = None
+    stack = list(menu["objects"])
+    while stack:
+        o = stack.pop()
+        if o.get("name") == "RoadPreviews":
+            holder = o
+        stack.extend(o.get("children", []))
+    if holder is None:
+        sys.exit("no RoadPreviews in " + menu_path)
+    keep = [c for c in holder.get("children", []) if not c.get("name", "").startswith("RoadPreview")]
+    previews, looks = [], []
+    for i, th in enumerate(THEMES):
+        rng = random.Random(2000 + i)
+        # From behind the camera (10 m before the origin) to the end of its range, short of the showroom.
+        blocks = [preview_block(make_block("Road%d" % k, "straight", th, rng, (0, 0, STRAIGHT_LEN * k - 50)))
+                  for k in range(PREVIEW_BLOCKS)]
+        previews.append({"name": "RoadPreview%d" % i, "position": [500 - 250 * i, 0, -290], "children": blocks})
+        looks.append(scene_look(i, th))
+    holder["children"] = previews + keep
+    holder["components"] = [{"type": "RoadPreviewLook", "looks": looks}]
+    with open(menu_path, "w") as f:
+        f.write(json.dumps(menu, indent=1) + "\n")
+    print(menu_path, os.path.getsize(menu_path))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "assets", "scenes")
@@ -708,6 +780,11 @@ def main():
             json.dump(scene, f, separators=(",", ":"))
             f.write("\n")
         print(path, os.path.getsize(path))
+    menu = os.path.join(out, "MenuLevel.json")
+    if os.path.exists(menu):
+        make_previews(menu)
+    else:
+        print("no", menu, "- road previews not written")
 
 
 if __name__ == "__main__":
