@@ -58,13 +58,16 @@ const RoadPreviewLook::Look* RoadPreviewLook::nearest(float x) const {
 void RoadPreviewLook::lateUpdate() {
     // Follows the screen (as the showroom's cameras do), so the look changes in the same frame.
     GuiState* s = GuiManager::HasInstance() ? GuiManager::GetInstance().GetCurrentState() : nullptr;
-    bool road = mRoadCamera && mRoadCamera->isActiveAndEnabled() && eng::Camera::main() == mRoadCamera;
+    bool road =
+        mRoadCamera && mRoadCamera->isActiveAndEnabled() && eng::Camera::main() == mRoadCamera;
     if (s && s->GetStateType() == GuiState::ST_ROADSELECT) road = mRoadCamera != nullptr;
     if (s && s->GetStateType() == GuiState::ST_CARSELECT) road = false;
     const Look* want = road ? nearest(mRoadCamera->transform().position().x) : nullptr;
     if (want == mShown) return;
-    if (want) apply(*want);
-    else restore();
+    if (want)
+        apply(*want);
+    else
+        restore();
 }
 
 void RoadPreviewLook::onDisable() {
@@ -75,7 +78,9 @@ void RoadPreviewLook::apply(const Look& l) {
     eng::RenderSettings& rs = eng::RenderSettings::get();
     if (!mShown) {
         // The scene's own look, to put back on the car screen.
-        if (mSky) mOwn.skyTop = mSky->topColor, mOwn.skyHorizon = mSky->horizonColor, mOwn.skyBottom = mSky->bottomColor;
+        if (mSky)
+            mOwn.skyTop = mSky->topColor, mOwn.skyHorizon = mSky->horizonColor,
+            mOwn.skyBottom = mSky->bottomColor;
         mOwn.fogColor = rs.fogColor;
         mOwn.fogStart = rs.fogStart;
         mOwn.fogEnd = rs.fogEnd;

@@ -22,7 +22,7 @@ class SkyDome;
 namespace game {
 
 class RoadPreviewLook : public eng::Component {
-public:
+  public:
     struct Look {
         float x = 0.0f;  ///< where the preview stands along the previews' row
         eng::Color skyTop, skyHorizon, skyBottom;
@@ -46,7 +46,7 @@ public:
 
     std::vector<Look> looks;
 
-private:
+  private:
     void apply(const Look& l);
     void restore();
 

@@ -13,7 +13,7 @@ namespace game::test {
 namespace {
 
 class SoundCategoriesTest : public MenuFixture {
-protected:
+  protected:
     void SetUp() override {
         MenuFixture::SetUp();
         eng::audio::install(true);

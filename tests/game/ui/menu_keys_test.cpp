@@ -13,7 +13,7 @@ namespace game::test {
 namespace {
 
 class MenuKeysTest : public MenuFixture {
-protected:
+  protected:
     void SetUp() override {
         MenuFixture::SetUp();
         eng::input::install();

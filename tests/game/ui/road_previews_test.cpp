@@ -3,9 +3,8 @@
 // road screen shows it, the race's sky, fog, ambient light and sun.
 #include <fstream>
 #include <functional>
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/render/light.h"
 #include "engine/render/render_settings.h"
@@ -81,12 +80,13 @@ TEST(RoadPreviewData, EachPreviewHasItsRacesRoadAndScenery) {
         sceneryColours(*preview, shown);
         sceneryColours(scene["objects"][0], raced);
         EXPECT_GT(shown.size(), 3u);
-        for (const std::string& c : shown) EXPECT_TRUE(raced.count(c)) << "scenery colour " << c << " is not the race's";
+        for (const std::string& c : shown)
+            EXPECT_TRUE(raced.count(c)) << "scenery colour " << c << " is not the race's";
     }
 }
 
 class RoadPreviewTest : public MenuFixture {
-protected:
+  protected:
     void SetUp() override {
         MenuFixture::SetUp();
         openMenu();
@@ -98,7 +98,8 @@ TEST_F(RoadPreviewTest, TheRoadScreenShowsEachRacesSkyFogAndSunAndTheShowroomGet
     eng::SkyDome* sky = eng::SkyDome::main();
     eng::Light* sun = eng::Light::main();
     ASSERT_TRUE(sky && sun);
-    eng::Color ownTop = sky->topColor, ownFog = eng::RenderSettings::get().fogColor, ownSun = sun->color;
+    eng::Color ownTop = sky->topColor, ownFog = eng::RenderSettings::get().fogColor,
+               ownSun = sun->color;
 
     ASSERT_TRUE(click("SelectButton"));
     for (int i = 0; i < 5; ++i) {
@@ -111,13 +112,15 @@ TEST_F(RoadPreviewTest, TheRoadScreenShowsEachRacesSkyFogAndSunAndTheShowroomGet
         const json* light = firstWith(*findNamed(scene, "Sun"), "Light");
         ASSERT_TRUE(dome && light);
         auto near = [](const eng::Color& c, const json& j) {
-            return std::fabs(c.r - j[0].get<float>()) < 1e-3f && std::fabs(c.g - j[1].get<float>()) < 1e-3f &&
+            return std::fabs(c.r - j[0].get<float>()) < 1e-3f &&
+                   std::fabs(c.g - j[1].get<float>()) < 1e-3f &&
                    std::fabs(c.b - j[2].get<float>()) < 1e-3f;
         };
         EXPECT_TRUE(near(sky->topColor, (*dome)["topColor"]));
         EXPECT_TRUE(near(sky->horizonColor, (*dome)["horizonColor"]));
         EXPECT_TRUE(near(eng::RenderSettings::get().fogColor, scene["settings"]["fogColor"]));
-        EXPECT_TRUE(near(eng::RenderSettings::get().ambientColor, scene["settings"]["ambientColor"]));
+        EXPECT_TRUE(
+            near(eng::RenderSettings::get().ambientColor, scene["settings"]["ambientColor"]));
         EXPECT_TRUE(near(sun->color, (*light)["color"]));
         EXPECT_NEAR(sun->intensity, (*light)["intensity"].get<float>(), 1e-3f);
     }
