@@ -5,9 +5,11 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 #include "engine/render/draw2d.h"
 #include "engine/ui/gui.h"
 #include "game/core/audio_port.h"
+#include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/overlay_port.h"
 
@@ -18,6 +20,18 @@ namespace {
 eng::AudioSource* musicSource() {
     game::GameManager* gm = game::GameManager::GetInstance();
     return gm ? gm->sceneObject().getComponent<eng::AudioSource>() : nullptr;
+}
+
+// Interface sounds play on the surviving main camera (a child of the root
+// object), not on a camera a scene brings along without a sound source.
+eng::AudioSource* uiSource() {
+    game::GameManager* gm = game::GameManager::GetInstance();
+    if (gm)
+        for (eng::Transform* ch : gm->sceneObject().transform().children())
+            if (ch->sceneObject().name() == "Main Camera")
+                if (auto* s = ch->sceneObject().getComponent<eng::AudioSource>()) return s;
+    eng::SceneObject* cam = eng::SceneObject::find("Main Camera");
+    return cam ? cam->getComponent<eng::AudioSource>() : nullptr;
 }
 
 class EngineAudioPort : public game::AudioPort {
@@ -38,11 +52,16 @@ public:
         return m && m->clip() ? m->clip()->name : std::string();
     }
     void playUiSound(const std::string& path) override {
-        // Interface sounds play on the listener's object: flat, at the sound volume.
-        eng::SceneObject* cam = eng::SceneObject::find("Main Camera");
-        auto* src = cam ? cam->getComponent<eng::AudioSource>() : nullptr;
+        // Interface sounds play on the listener's object, flat, at the sound volume.
+        // They carry that volume themselves rather than taking the listener's, and
+        // ignore its pause: the pause panel's buttons click, and a button that
+        // leaves the level is not cut off when the level mutes the listener.
+        eng::AudioSource* src = uiSource();
         auto clip = eng::Resources::load<eng::AudioClip>(path);
-        if (src && clip) src->playOneShot(clip);
+        if (!src || !clip) return;
+        src->ignoreListenerPause = true;
+        src->ignoreListenerVolume = true;
+        src->playOneShot(clip, game::DataManager::mSoundVolume);
     }
     bool playMusic(const std::string& path) override {
         auto* m = musicSource();

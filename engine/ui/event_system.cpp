@@ -59,7 +59,24 @@ void send(SceneObject* obj, PointerEventType type, const PointerEventData& e) {
     }
 }
 
-void step(size_t index, Vec2 pos, bool down) {
+void press(PointerState& ps, SceneObject* target, PointerEventData& e, Vec2 pos) {
+    ps.press = target;
+    ps.pressPos = pos;
+    e.pressPosition = pos;
+    e.pointerPress = target;
+    send(target, PointerEventType::PointerDown, e);
+}
+
+void release(PointerState& ps, SceneObject* target, PointerEventData& e) {
+    SceneObject* pressed = ps.press;
+    ps.press = nullptr;
+    e.pressPosition = ps.pressPos;
+    e.pointerPress = pressed;
+    send(pressed, PointerEventType::PointerUp, e);
+    if (pressed && pressed == target && ps.hover == target) send(pressed, PointerEventType::PointerClick, e);
+}
+
+void step(size_t index, Vec2 pos, bool down, bool pressedNow = false, bool releasedNow = false) {
     auto& ptrs = es().pointers;
     Graphic* g = hitTest(es().items, pos);
     SceneObject* target = g ? EventSystem::handlerFor(&g->sceneObject()) : nullptr;
@@ -81,24 +98,23 @@ void step(size_t index, Vec2 pos, bool down) {
         // The exit handler may have disabled the new target.
         if (ptrs[index].hover == target) send(target, PointerEventType::PointerEnter, e);
     }
+    // Handlers below may add pointers; refer to this one by index only.
     if (down && !wasDown) {
-        ptrs[index].press = target;
-        ptrs[index].pressPos = pos;
-        e.pressPosition = pos;
-        e.pointerPress = target;
-        send(target, PointerEventType::PointerDown, e);
+        press(ptrs[index], target, e, pos);
+    } else if (down && wasDown && releasedNow && pressedNow) {
+        // Let go and pressed again within the frame: a click, then the new press.
+        release(ptrs[index], target, e);
+        press(ptrs[index], target, e, pos);
     } else if (down && wasDown && e.delta != Vec2(0.0f) && ptrs[index].press) {
         e.pressPosition = ptrs[index].pressPos;
         e.pointerPress = ptrs[index].press;
         send(ptrs[index].press, PointerEventType::Drag, e);
     } else if (!down && wasDown) {
-        SceneObject* pressed = ptrs[index].press;
-        ptrs[index].press = nullptr;
-        e.pressPosition = ptrs[index].pressPos;
-        e.pointerPress = pressed;
-        send(pressed, PointerEventType::PointerUp, e);
-        if (pressed && pressed == target && ptrs[index].hover == target)
-            send(pressed, PointerEventType::PointerClick, e);
+        release(ptrs[index], target, e);
+    } else if (!down && !wasDown && pressedNow) {
+        // Pressed and released between two frames (a quick tap, a synthetic click).
+        press(ptrs[index], target, e, pos);
+        release(ptrs[index], target, e);
     }
 }
 
@@ -121,12 +137,13 @@ void updateOverlay(const std::vector<PointerInput>& in) {
         for (auto& p : in)
             if (p.id == kMousePointerId) chosen = &p;
     bool down = chosen && chosen->down;
+    bool tap = chosen && !down && !o.down && chosen->pressed;  // down and up within the frame
     if (chosen) {
         s.overlayId = chosen->id;
         o.position = {chosen->position.x, screenSize().y - chosen->position.y};
     }
-    o.pressed = down && !o.down;
-    o.released = !down && o.down;
+    o.pressed = (down && !o.down) || tap;
+    o.released = (!down && o.down) || tap;
     o.down = down;
     if (o.pressed) o.pressPosition = o.position;
 }
@@ -160,7 +177,7 @@ void EventSystem::process(const std::vector<PointerInput>& in) {
     for (auto& p : in) {
         size_t i = 0;
         while (i < s.pointers.size() && s.pointers[i].id != p.id) ++i;
-        if (i < s.pointers.size()) step(i, p.position, p.down);
+        if (i < s.pointers.size()) step(i, p.position, p.down, p.pressed, p.released);
     }
     // A pointer that vanished (a finger lifted between frames) is released where it was.
     for (size_t i = 0; i < s.pointers.size(); ++i)

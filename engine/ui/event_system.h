@@ -19,6 +19,10 @@ struct PointerInput {
     int id = kMousePointerId;
     Vec2 position{0.0f};  ///< pixels, origin bottom left
     bool down = false;    ///< button held / finger on the screen
+    /// Went down / up during this frame. A press and release that both arrive
+    /// between two frames leave `down` false but still make a whole click.
+    bool pressed = false;
+    bool released = false;
 };
 
 class EventSystem {

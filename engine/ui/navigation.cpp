@@ -36,6 +36,7 @@ struct NavState {
     // Taken over from a control that went away: follows the screen's default
     // until a key is used (a panel sliding in brings its own default).
     bool provisional = false;
+    bool horizontal = true;  // Left / Right move the focus
     int heldDir = -1;  // stick / D-pad direction held (a Move), -1 none
     float repeatIn = 0.0f;
     Vec2 lastMouse{0.0f};
@@ -290,8 +291,8 @@ void Navigation::poll() {
     int move = -1;
     bool shift = Input::getKey(Key::LeftShift) || Input::getKey(Key::RightShift);
     if (Input::getKeyDown(Key::Tab)) move = static_cast<int>(shift ? Move::Previous : Move::Next);
-    else if (Input::getKeyDown(Key::Left)) move = static_cast<int>(Move::Left);
-    else if (Input::getKeyDown(Key::Right)) move = static_cast<int>(Move::Right);
+    else if (s.horizontal && Input::getKeyDown(Key::Left)) move = static_cast<int>(Move::Left);
+    else if (s.horizontal && Input::getKeyDown(Key::Right)) move = static_cast<int>(Move::Right);
     else if (Input::getKeyDown(Key::Up)) move = static_cast<int>(Move::Up);
     else if (Input::getKeyDown(Key::Down)) move = static_cast<int>(Move::Down);
     bool press = Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::KeypadEnter) || Input::getKeyDown(Key::Space);
@@ -305,6 +306,7 @@ void Navigation::poll() {
         else if (Input::gamepadButton(PadButton::DPadRight, pad) || x > kStickThreshold) held = static_cast<int>(Move::Right);
         else if (Input::gamepadButton(PadButton::DPadUp, pad) || y > kStickThreshold) held = static_cast<int>(Move::Up);
         else if (Input::gamepadButton(PadButton::DPadDown, pad) || y < -kStickThreshold) held = static_cast<int>(Move::Down);
+        if (!s.horizontal && (held == static_cast<int>(Move::Left) || held == static_cast<int>(Move::Right))) held = -1;
         if (held >= 0) break;
     }
     if (held < 0) s.heldDir = -1;
@@ -343,9 +345,13 @@ void Navigation::drawHighlight() {
     Draw2D::quad({r.xMax(), r.y, w, r.h}, kRingColor);
 }
 
+void Navigation::setHorizontalMoves(bool on) { ns().horizontal = on; }
+bool Navigation::horizontalMoves() { return ns().horizontal; }
+
 void Navigation::reset() {
     auto& s = ns();
     s.focus = nullptr;
+    s.horizontal = true;
     s.shown = s.submitted = s.provisional = false;
     s.heldDir = -1;
     s.repeatIn = 0.0f;

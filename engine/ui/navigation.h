@@ -40,6 +40,10 @@ public:
     static void poll();
     /// Queues the outline of the focused control while the focus shows (after the tree).
     static void drawHighlight();
+    /// Whether Left / Right (and the pad's left / right) move the focus; a screen
+    /// that browses with them turns this off while it shows (Tab still moves).
+    static void setHorizontalMoves(bool on);
+    static bool horizontalMoves();
     /// Clears the focus and key-repeat state (scene switch, shutdown, tests).
     static void reset();
 };

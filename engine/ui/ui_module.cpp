@@ -47,7 +47,8 @@ constexpr int kUiSystemOrder = 100;
 
 void readInputPointers(std::vector<PointerInput>& out) {
 #ifdef KERBLINE_UI_HAS_INPUT
-    out.push_back({kMousePointerId, Input::mousePosition(), Input::getMouseButton(MouseButton::Left)});
+    out.push_back({kMousePointerId, Input::mousePosition(), Input::getMouseButton(MouseButton::Left),
+                   Input::getMouseButtonDown(MouseButton::Left), Input::getMouseButtonUp(MouseButton::Left)});
     for (int i = 0; i < Input::touchCount(); ++i) {
         const Touch& t = Input::getTouch(i);
         bool down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;

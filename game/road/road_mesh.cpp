@@ -66,6 +66,11 @@ void RoadMesh::read(const eng::Json& f) {
     read(f, "sidewalkColor", sidewalkColor);
     read(f, "skirtColor", skirtColor);
     read(f, "collider", collider);
+    read(f, "groundWidth", groundWidth);
+    read(f, "groundDrop", groundDrop);
+    read(f, "groundColor", groundColor);
+    if (!(groundWidth >= 0.0f) || groundWidth > 1000.0f) groundWidth = 0.0f;
+    if (!std::isfinite(groundDrop)) groundDrop = 0.04f;
     if (lanes < 1 || lanes > 12) {
         eng::Log::warning("[road] RoadMesh lanes must be 1..12; using 2");
         lanes = 2;
@@ -242,12 +247,44 @@ void RoadMesh::rebuild() {
             mesh->triangles.insert(mesh->triangles.end(), {a, bb, cc, a, cc, d});
         }
     }
+    // The surrounding ground: flat, from the sidewalks' back outwards, row by row.
+    mGroundStart = mesh->triangles.size();
+    if (groundWidth > xw) {
+        const float gy = groundY - groundDrop;
+        for (int side : {-1, 1}) {
+            for (int i = 0; i < n; ++i) {
+                const Row& r0 = rows[static_cast<size_t>(i)];
+                const Row& r1 = rows[static_cast<size_t>(i) + 1];
+                auto at = [&](const Row& r, float x) {
+                    eng::Vec3 q = r.pos + r.right * (static_cast<float>(side) * x);
+                    q.y = gy;
+                    return q;
+                };
+                eng::Vec3 p[4] = {at(r0, xw), at(r0, groundWidth), at(r1, groundWidth), at(r1, xw)};
+                uint32_t base = static_cast<uint32_t>(mesh->positions.size());
+                for (const eng::Vec3& q : p) {
+                    mesh->positions.push_back(q);
+                    mesh->normals.push_back(eng::vec3::up);
+                    mesh->colors.push_back(groundColor);
+                }
+                // Facing up, also where the inside of a tight turn folds over itself.
+                bool flip = glm::cross(p[1] - p[0], p[2] - p[0]).y > 0.0f;
+                uint32_t a = base, bb = base + 1, cc = base + 2, d = base + 3;
+                if (flip) std::swap(bb, d);
+                mesh->triangles.insert(mesh->triangles.end(), {a, bb, cc, a, cc, d});
+            }
+        }
+    }
     mesh->name = sceneObject().name() + "Mesh";
     mesh->recalculateBounds();
 
     if (auto* mr = getComponent<eng::MeshRenderer>()) mr->mesh = mesh;
     if (collider)
-        if (auto* mc = getComponent<eng::MeshCollider>()) mc->setTriangles(mesh->positions, mesh->triangles);
+        if (auto* mc = getComponent<eng::MeshCollider>()) {
+            std::vector<uint32_t> tris(mesh->triangles.begin(),
+                                       mesh->triangles.begin() + static_cast<std::ptrdiff_t>(mGroundStart));
+            mc->setTriangles(mesh->positions, tris);
+        }
 }
 
 }  // namespace game

@@ -14,6 +14,11 @@
 // "centerLine" ("double", "dashed" or "none"), "dash" and "gap" (metres),
 // colours "asphalt", "line", "centerColor", "shoulderColor", "kerb", "kerbAlt",
 // "sidewalkColor", "skirtColor", and "collider" (default true).
+// "groundWidth" (0: none) adds the surrounding ground ("groundColor", flat at
+// groundY - "groundDrop") from the sidewalks' back out to that distance from the
+// centre line. It is swept with the road, so it ends exactly on the block's entry
+// and exit lines and never lies over the next block's road; it is drawn only,
+// not part of the collider (the ground's own box colliders carry the cars).
 #include <string>
 #include <vector>
 
@@ -58,9 +63,17 @@ public:
     eng::Color kerbAlt{0.75f, 0.75f, 0.72f, 1.0f};
     eng::Color sidewalkColor{0.55f, 0.53f, 0.5f, 1.0f};
     eng::Color skirtColor{0.35f, 0.45f, 0.25f, 1.0f};
+    float groundWidth = 0.0f;
+    float groundDrop = 0.04f;
+    eng::Color groundColor{0.4f, 0.55f, 0.33f, 1.0f};
     bool collider = true;
 
+    /// Index (into the mesh's triangle list) where the ground's triangles begin;
+    /// the road's own, the collider's, come before it.
+    size_t groundTriangleStart() const { return mGroundStart; }
+
 private:
+    size_t mGroundStart = 0;
     bool collectPoints(std::vector<eng::Vec3>& pts, eng::Vec3& startDir, eng::Vec3& endDir) const;
 };
 

@@ -95,7 +95,9 @@ int CarSelectState::shownPrice() const {
 }
 void CarSelectState::unlockShown() { DataManager::GetInstance().setVehicleState(carIndex, true); }
 
-void CarSelectState::escPressed() { showConfirmation("Exit Game?", false); }
+void CarSelectState::escPressed() {
+    if (!escapeDialog()) showConfirmation("Exit Game?", false);
+}
 
 void CarSelectState::setButtonStates() {
     mLastButtonStates = mButtonStates;
@@ -126,6 +128,7 @@ void CarSelectState::Update() {
     }
     menu::setAlpha(mPlusLogo, std::fabs(std::sin(2.0f * eng::Time::timeSinceLevelLoad())));
     if (mButtonStates != mLastButtonStates) setButtonStates();
+    browseWithArrows();
     menu::setShown(mAdImage, mAdImageTimer > 0.0f && std::fmod(mAdImageTimer, 1.0f) < 0.5f);
     mAdImageTimer -= dt;
 }

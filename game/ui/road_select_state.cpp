@@ -134,7 +134,9 @@ int RoadSelectState::shownPrice() const {
 }
 void RoadSelectState::unlockShown() { DataManager::GetInstance().setRoadState(roadIndex, true); }
 
-void RoadSelectState::escPressed() { GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); }
+void RoadSelectState::escPressed() {
+    if (!escapeDialog()) GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr);
+}
 
 void RoadSelectState::setButtonStates() {
     mLastButtonStates = mButtonStates;
@@ -160,6 +162,7 @@ void RoadSelectState::AdFinished(bool rewarded) {
 void RoadSelectState::Update() {
     menu::setAlpha(mPlusLogo, std::fabs(std::sin(2.0f * eng::Time::timeSinceLevelLoad())));
     if (mButtonStates != mLastButtonStates) setButtonStates();
+    browseWithArrows();
     menu::setShown(mAdImage, mAdImageTimer > 0.0f && std::fmod(mAdImageTimer, 1.0f) < 0.5f);
     mAdImageTimer -= eng::Time::deltaTime();
 }

@@ -1,6 +1,9 @@
 #include "game/ui/selection_screen.h"
 
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/navigation.h"
 #include "game/core/game_manager.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/gui_manager.h"
@@ -54,6 +57,7 @@ void SelectionScreen::unbindShared() {
     for (eng::ui::Button* b : {mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton, mYesButton, mNoButton})
         menu::unlisten(b);
     if (mPanel) mPanel->setActive(false);
+    eng::ui::Navigation::setHorizontalMoves(true);
     // The bindings die with the scene; the next Init makes new ones.
     mPanel = nullptr;
     mShowCamera = nullptr;
@@ -66,6 +70,35 @@ void SelectionScreen::showConfirmation(const std::string& txt, bool warning) {
     menu::setShown(mNoButton, !warning);
     // A notice's single button only closes the dialog.
     menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
+    // Questions that quit or spend credits start on No, so a stray Return never answers yes.
+    bool destructive = !warning && (txt.find("Exit") != std::string::npos || txt.find("credits?") != std::string::npos) &&
+                       txt.find("Watch") == std::string::npos;
+    if (mYesButton) mYesButton->setDefaultFocus(!destructive);
+    if (mNoButton) mNoButton->setDefaultFocus(destructive);
+}
+
+bool SelectionScreen::escapeDialog() {
+    if (!mYesNoPanel || !mYesNoPanel->activeInHierarchy()) return false;
+    onButton(11);  // No; for a notice the same as its OK
+    return true;
+}
+
+void SelectionScreen::browseWithArrows() {
+    bool dialog = mYesNoPanel && mYesNoPanel->activeInHierarchy();
+    eng::ui::Navigation::setHorizontalMoves(dialog);
+    if (dialog || !mPanel || !mPanel->activeInHierarchy()) return;
+    using eng::Input;
+    using eng::Key;
+    using eng::PadButton;
+    bool left = Input::getKeyDown(Key::Left), right = Input::getKeyDown(Key::Right);
+    for (int pad = 0; pad < Input::gamepadCount(); ++pad) {
+        left = left || Input::gamepadButtonDown(PadButton::DPadLeft, pad);
+        right = right || Input::gamepadButtonDown(PadButton::DPadRight, pad);
+    }
+    // Through the arrow buttons, so an advert or the ends of the list stop it as they stop a click.
+    auto usable = [](eng::ui::Button* b) { return b && b->isActiveAndEnabled() && b->interactable(); };
+    if (left && !right && usable(mPrevButton)) onButton(2);
+    if (right && !left && usable(mNextButton)) onButton(3);
 }
 
 bool SelectionScreen::handleSharedButton(int i) {

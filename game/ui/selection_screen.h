@@ -57,6 +57,11 @@ protected:
     /// The buttons both screens handle alike (4 buy, 10 yes, 11 no, -1 options,
     /// -2 advert); false for the others.
     bool handleSharedButton(int i);
+    /// Escape while the dialog is open answers it No (closes a notice); false when it was closed.
+    bool escapeDialog();
+    /// Left / Right browse the items (through the arrow buttons) unless the dialog
+    /// is open, where they go between its answers. Run every frame.
+    void browseWithArrows();
     /// The dialog's yes to a question this base does not know ("Exit Game?").
     virtual void answerYes(const std::string& /*caption*/) {}
 

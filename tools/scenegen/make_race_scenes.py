@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the five race scenes (assets/scenes/GameLevel01.json ... 05).
+"""Writes the five race scenes (assets/scenes/GameLevel01.json ... 05) and the
+road previews of the menu scene (the "RoadPreviews" of MenuLevel.json), so that
+each preview is the road its race drives: the same road blocks, lanes, colours,
+scenery, sky, fog and sun.
 
 Each scene holds the road's fifteen blocks (control points, a spline, the road
 surface built at load by RoadMesh, a trigger zone, ground colliders and merged
@@ -25,6 +28,9 @@ LEFT90 = [(0, 0, 0), (-3.5, 0, 39), (-30.5, 0, 66.25), (-70, 0, 70)]
 R90_HOLDER_POS = (70, 0, 50)
 R90_LOCAL = [(-50, 0, 70), (-12, 0, 67), (16, 0, 40), (20, 0, 0)]
 R45 = 100.0  # radius of the 45 degree turns
+GROUND_W = 90.0  # how far the ground reaches from the centre line
+SIGNAL_GREEN = [0.25, 1.0, 0.35]
+SIGNAL_DARK_RED = [0.22, 0.05, 0.04]
 
 
 def r2(v):
@@ -348,6 +354,45 @@ def outer_edge(th):
     return road_halfwidth(th) + 0.4 + th["sidewalkW"]
 
 
+def road_corridor(curve, step=2.0, run_on=60.0):
+    """Points along the block's centre line, and straight on for `run_on` metres past both ends (x, z)."""
+    pts = []
+    n = int(curve.length // step) + 1
+    for i in range(n + 1):
+        p, _, _ = curve.at(min(curve.length, i * step))
+        pts.append((p[0], p[2]))
+    for d, sgn in ((0.0, -1.0), (curve.length, 1.0)):
+        p, yaw, _ = curve.at(d)
+        f = yaw_dir(yaw)
+        for k in range(1, int(run_on // step) + 1):
+            pts.append((p[0] + f[0] * sgn * k * step, p[2] + f[2] * sgn * k * step))
+    return pts
+
+
+def on_road(solid_obj, corridor, clear):
+    """Whether a prop's box collider comes within `clear` metres of the road's centre line."""
+    cx, _, cz = solid_obj["position"]
+    sx, _, sz = solid_obj["components"][0]["size"]
+    yaw = math.radians(solid_obj.get("rotation", [0, 0, 0])[1])
+    reach = math.hypot(sx, sz) / 2
+    if min(math.hypot(cx - x, cz - z) for x, z in corridor) > reach + clear:
+        return False
+    # Points on the footprint's outline and inside it, every metre or so.
+    c, sn = math.cos(yaw), math.sin(yaw)
+    nx, nz = max(2, int(sx) + 1), max(2, int(sz) + 1)
+    for i in range(nx + 1):
+        for j in range(nz + 1):
+            if 0 < i < nx and 0 < j < nz and (i % 4 or j % 4):
+                continue
+            lx, lz = -sx / 2 + sx * i / nx, -sz / 2 + sz * j / nz
+            # yaw turns +z toward +x
+            wx, wz = cx + lx * c + lz * sn, cz - lx * sn + lz * c
+            for x, z in corridor:
+                if (wx - x) ** 2 + (wz - z) ** 2 < clear * clear:
+                    return True
+    return False
+
+
 def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
     pts, exit_yaw = block_curve(kind)
     curve = Curve(pts, 0, exit_yaw)
@@ -359,7 +404,8 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
     road_fields = {"type": "RoadMesh", "lanes": th["lanes"], "laneWidth": 5, "shoulder": 1.0, "kerbWidth": 0.4,
                    "kerbHeight": 0.15, "sidewalk": th["sidewalkW"], "centerLine": th["center"],
                    "asphalt": th["asphalt"], "shoulderColor": th["shoulder"], "sidewalkColor": th["sidewalk"],
-                   "kerb": th["kerb"], "skirtColor": shade(th["ground"], 0.85), "spacing": 2.5}
+                   "kerb": th["kerb"], "skirtColor": shade(th["ground"], 0.85), "spacing": 2.5,
+                   "groundWidth": GROUND_W, "groundColor": th["ground"]}
     if th["kerbAlt"]:
         road_fields["kerbAlt"] = th["kerbAlt"]
         road_fields["dash"] = 2.5
@@ -395,21 +441,26 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
     children.append({"name": "zone", "components": [zone_col, {"type": "RoadCollision"}]})
 
     # Ground: boxes along the road on both sides (height 2, so the ground material).
-    ground = Parts()
+    # The road's own collider carries the cars out to the sidewalks' back, so on
+    # ramps and turns the boxes start there: a turn's boxes overlap the next block
+    # a little (to close the gaps on the outside of the bend), and must not stand
+    # above a ramp's road there. The ground is drawn by the road mesh, swept with
+    # the road, so it ends exactly on the block's entry and exit lines.
     gkids = []
-    gw = 90.0
+    gw = GROUND_W
     segs = 1 if kind in ("straight", "cross") else 6
     for i in range(segs):
         d0, d1 = curve.length * i / segs, curve.length * (i + 1) / segs
         pm, yaw, rt = curve.at((d0 + d1) / 2)
         seglen = d1 - d0
-        inner = edge if kind in ("down", "up") else 0.0
+        inner = 0.0 if segs == 1 else edge
         for sd in ((-1, 1) if inner > 0 else (0,)):
             if sd == 0:
                 width, off = 2 * gw, 0.0
             else:
                 width, off = gw - inner, sd * (inner + (gw - inner) / 2)
-            extra = 0.0 if segs == 1 else gw * math.radians(90 / 6 if "90" in kind else 45 / 6) * 0.6
+            extra = 0.0 if kind in ("straight", "cross", "up", "down") else \
+                gw * math.radians(90 / 6 if "90" in kind else 45 / 6) * 0.6
             c = (pm[0] + rt[0] * off, -1.02, pm[2] + rt[2] * off)
             if kind in ("up", "down"):
                 c = (off, -1.02, 50.0)
@@ -418,16 +469,13 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
             gkids.append({"name": "g%d%s" % (i, "" if sd == 0 else ("L" if sd < 0 else "R")), "position": vec(*c),
                           "rotation": vec(0, yaw if segs > 1 else 0, 0),
                           "components": [{"type": "BoxCollider", "size": vec(*size)}]})
-            ground.plane((c[0], -0.04, c[2]), (size[0], size[2]), th["ground"], yaw if segs > 1 else 0)
         if kind in ("up", "down"):
             break
-    if kind == "down":
-        # Floor of the cutting below the road's sides.
-        pass
-    children.append({"name": "ground", "components": [{"type": "MeshRenderer", "castShadows": False,
-                                                        "mesh": {"parts": ground.parts}}], "children": gkids})
+    children.append({"name": "ground", "children": gkids})
 
-    # Scenery along both sides.
+    # Scenery along both sides, kept off the road of this block and of the road
+    # running straight on from either end.
+    corridor = road_corridor(curve)
     P = Parts()
     props = th["props"]
     for side in (-1, 1):
@@ -474,7 +522,12 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
                 for k in range(4):
                     P.box((pos[0], 0.3, pos[2]), (22 - k * 5, 0.5, 0.4), shade(f, 0.9), yaw)
             elif pos:
+                n_parts, n_solids = len(P.parts), len(P.solids)
                 add_prop(P, kind_p, pos, yaw, side, th, rng)
+                if any(on_road(sd_, corridor, edge + 1.0) for sd_ in P.solids[n_solids:]):
+                    # Too big for its place (a mesa inside a bend, say): it would stand on the road.
+                    del P.parts[n_parts:]
+                    del P.solids[n_solids:]
             d += spacing
     # Lamp posts or poles at a steady spacing, staggered between the sides.
     if th.get("posts"):
@@ -496,14 +549,18 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
                 c = (p[0] + rt[0] * side * off, 0.6, p[2] + rt[2] * side * off)
                 P.box(c, (0.1, 0.1, 4.0), [0.55, 0.42, 0.28], yaw)
                 P.box((c[0], 0.5, c[2]), (0.15, 1.0, 0.15), [0.45, 0.32, 0.2], yaw)
-    # Bridge over the cutting.
+    # A footbridge over the cutting: the deck spans from one parapet to the other
+    # and rests on them, with a railing along each side and a step down to the
+    # ground at each end; nothing reaches further out over the grass.
     if kind == "down":
-        deck = 2 * edge + 6
-        P.box((0, 0.35, 50), (deck, 0.7, 6), [0.62, 0.60, 0.58])
-        P.box((-edge - 1, 1.1, 50), (0.3, 0.8, 6), [0.5, 0.5, 0.5])
-        P.box((edge + 1, 1.1, 50), (0.3, 0.8, 6), [0.5, 0.5, 0.5])
+        top = 0.8 + 0.35  # the cutting's parapet (RoadMesh "parapet") plus the deck
+        grey = [0.62, 0.60, 0.58]
+        P.box((0, top - 0.175, 50), (2 * edge + 0.6, 0.35, 4), grey)
         for sd in (-1, 1):
-            P.box((sd * (deck / 2 - 1), 1.6, 50), (0.2, 1.6, 6), [0.55, 0.55, 0.55])
+            P.box((0, top + 0.5, 50 + sd * 1.9), (2 * edge + 0.6, 0.08, 0.08), [0.5, 0.5, 0.52])
+            for k in range(-4, 5):
+                P.box((k * edge / 4.5, top + 0.25, 50 + sd * 1.9), (0.08, 0.5, 0.08), [0.5, 0.5, 0.52])
+            P.wedge((sd * (edge + 1.0), top / 2, 50), (4, top, 1.4), grey, 90 * sd, 0.0)
     if P.parts:
         children.append({"name": "scenery", "components": [{"type": "MeshRenderer", "castShadows": False,
                                                              "mesh": {"parts": P.parts}}],
@@ -514,18 +571,25 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
         for i in range(stripes):
             x = -hw + 0.8 + i * 1.6
             C.box((x, 0.012, 50), (0.8, 0.012, 5), [0.95, 0.95, 0.92])
+        # Signal heads facing the traffic: one lamp lit (green, the road has way), the
+        # other a dark lens; the lit lamp is unlit-shaded so it glows at any time of day.
+        L = Parts()
         for sd in (-1, 1):
             x = sd * (hw + 1.2)
             C.cyl((x, 1.6, 46), 0.08, 3.2, [0.3, 0.3, 0.3], 6)
             C.box((x, 3.0, 46), (0.5, 1.2, 0.4), [0.15, 0.15, 0.15])
-            C.sphere((x, 3.35, 45.75), 0.14, [0.9, 0.15, 0.1], 6, 4)
-            C.sphere((x, 2.65, 45.75), 0.14, [0.1, 0.85, 0.2], 6, 4)
+            C.sphere((x, 3.35, 45.75), 0.14, SIGNAL_DARK_RED, 6, 4)
+            L.sphere((x, 2.65, 45.75), 0.14, SIGNAL_GREEN, 6, 4)
             C.box((x, 2.4, 54), (0.7, 0.7, 0.05), [0.15, 0.35, 0.85])
             C.cyl((x, 1.2, 54), 0.06, 2.4, [0.6, 0.6, 0.6], 6)
         children.append({"name": "crosswalk", "components": [{"type": "MeshRenderer", "castShadows": False,
                                                                "material": {"type": "material", "name": "passage",
                                                                             "shader": "lit"},
-                                                               "mesh": {"parts": C.parts}}]})
+                                                               "mesh": {"parts": C.parts}}],
+                         "children": [{"name": "signalLamps", "components": [
+                             {"type": "MeshRenderer", "castShadows": False,
+                              "material": {"type": "material", "name": "signalLamp", "shader": "unlit"},
+                              "mesh": {"parts": L.parts}}]}]})
     return {"name": name, "position": vec(*block_pos), "children": children}
 
 
@@ -636,6 +700,75 @@ def make_scene(index, th):
             "objects": objects}
 
 
+PREVIEW_BLOCKS = 3      # straights laid from the preview's origin
+PREVIEW_FAR = 250.0     # the road camera's range (showCamera2 "far" is 260)
+DROP_TYPES = {"MeshCollider", "BoxCollider", "RoadCollision", "Spline"}
+
+
+def preview_block(block):
+    """A race block without its physics, zone and spline: only what is drawn."""
+    out = {k: v for k, v in block.items() if k not in ("children", "components")}
+    comps = []
+    for c in block.get("components", []):
+        if c.get("type") in DROP_TYPES:
+            continue
+        if c.get("type") == "RoadMesh":
+            c = dict(c, collider=False)
+        comps.append(c)
+    if comps:
+        out["components"] = comps
+    kids = []
+    for ch in block.get("children", []):
+        if ch.get("name") in ("zone", "ground", "spline"):
+            continue
+        if ch.get("name") == "scenery":
+            ch = {k: v for k, v in ch.items() if k != "children"}  # prop colliders
+        kids.append(preview_block(ch) if ch.get("children") or ch.get("components") else ch)
+    if kids:
+        out["children"] = kids
+    return out
+
+
+def scene_look(index, th):
+    """The race's sky, fog, ambient light and sun, for the preview of road `index`."""
+    top, horizon, _ = th["sky"]
+    fog_col, fs, fe = th["fog"]
+    end = min(fe, PREVIEW_FAR)
+    sun_rot, sun_col, sun_int = th["sun"]
+    return {"x": 500 - 250 * index, "skyTop": top, "skyHorizon": horizon,
+            "skyBottom": [r2(0.5 * g + 0.5 * f) for g, f in zip(th["ground"], fog_col)],
+            "fogColor": fog_col, "fogStart": r2(fs * end / fe), "fogEnd": r2(end), "ambient": th["ambient"],
+            "sunRotation": sun_rot, "sunColor": sun_col, "sunIntensity": sun_int}
+
+
+def make_previews(menu_path):
+    with open(menu_path) as f:
+        menu = json.load(f)
+    holder = None
+    stack = list(menu["objects"])
+    while stack:
+        o = stack.pop()
+        if o.get("name") == "RoadPreviews":
+            holder = o
+        stack.extend(o.get("children", []))
+    if holder is None:
+        sys.exit("no RoadPreviews in " + menu_path)
+    keep = [c for c in holder.get("children", []) if not c.get("name", "").startswith("RoadPreview")]
+    previews, looks = [], []
+    for i, th in enumerate(THEMES):
+        rng = random.Random(2000 + i)
+        # From behind the camera (10 m before the origin) to the end of its range, short of the showroom.
+        blocks = [preview_block(make_block("Road%d" % k, "straight", th, rng, (0, 0, STRAIGHT_LEN * k - 50)))
+                  for k in range(PREVIEW_BLOCKS)]
+        previews.append({"name": "RoadPreview%d" % i, "position": [500 - 250 * i, 0, -290], "children": blocks})
+        looks.append(scene_look(i, th))
+    holder["children"] = previews + keep
+    holder["components"] = [{"type": "RoadPreviewLook", "looks": looks}]
+    with open(menu_path, "w") as f:
+        f.write(json.dumps(menu, indent=1) + "\n")
+    print(menu_path, os.path.getsize(menu_path))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "assets", "scenes")
@@ -647,6 +780,11 @@ def main():
             json.dump(scene, f, separators=(",", ":"))
             f.write("\n")
         print(path, os.path.getsize(path))
+    menu = os.path.join(out, "MenuLevel.json")
+    if os.path.exists(menu):
+        make_previews(menu)
+    else:
+        print("no", menu, "- road previews not written")
 
 
 if __name__ == "__main__":

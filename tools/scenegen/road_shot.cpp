@@ -1,9 +1,10 @@
 // Renders a race scene's road to a PNG, to judge the road and its scenery
 // without the rest of the game:
 //   kl_road_shot SCENE OUT.png [advances] [x y z pitch yaw]
-//   kl_road_shot SCENE OUT.png @BLOCK [x y z pitch yaw]
+//   kl_road_shot SCENE OUT.png @BLOCK[+NEXT] [x y z pitch yaw]
 // `advances` lays that many more road blocks (seeded), as driving would;
-// @BLOCK puts that block after the start road and looks into it.
+// @BLOCK puts that block after the start road and looks into it, and +NEXT
+// lays a second block at its exit (to look at a joint).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "engine/spline/spline_module.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
+#include "game/ui/utility.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
 
@@ -70,8 +72,16 @@ int main(int argc, char** argv) {
     int advances = argc > 3 && argv[3][0] != '@' ? std::atoi(argv[3]) : 0;
     game::PathGenerator* g = game::PathGenerator::GetInstance();
     if (argc > 3 && argv[3][0] == '@') {
-        if (eng::SceneObject* b = eng::SceneObject::find(argv[3] + 1)) {
+        std::string first = argv[3] + 1, second;
+        if (size_t plus = first.find('+'); plus != std::string::npos) {
+            second = first.substr(plus + 1);
+            first.resize(plus);
+        }
+        if (eng::SceneObject* b = eng::SceneObject::find(first)) {
             b->transform().setPositionAndRotation(eng::Vec3(0, 0, 400), eng::identityQuat());
+            eng::SceneObject* exit = g ? game::Utility::FindChild(b, g->typeOf(b) < 4 ? "CP002" : "CP003") : nullptr;
+            if (eng::SceneObject* n = second.empty() ? nullptr : eng::SceneObject::find(second); n && exit)
+                n->transform().setPositionAndRotation(exit->transform().position(), exit->transform().rotation());
             if (eng::Camera* cam = eng::Camera::main()) {
                 cam->transform().setPosition(eng::Vec3(2.5f, 3.5f, 385.0f));
                 cam->transform().setEulerAngles(eng::Vec3(8.0f, 0.0f, 0.0f));

@@ -51,5 +51,38 @@ TEST_F(UiFrame, TouchesAndMouseReachTheTreeAndTheOverlay) {
     EXPECT_EQ(overlay->clicks, 1);
 }
 
+// A synthetic click or a quick touchpad tap: press and release arrive between two frames.
+TEST_F(UiFrame, PressAndReleaseInOneFrameClickTheTreeAndTheOverlay) {
+    auto* a = element("A", nullptr, {0, 0}, {0, 0}, {200, 200}, {100, 100});
+    auto* ba = a->addComponent<Button>();
+    int clicks = 0, downs = 0;
+    ba->onClick.addListener([&] { ++clicks; });
+    auto* hook = a->addComponent<PointerHook>();
+    hook->addEntry(PointerEventType::PointerDown, [&](const PointerEventData&) { ++downs; });
+    auto* overlay = SceneObject::create("overlay")->addComponent<OverlayButton>();
+
+    for (int round = 1; round <= 3; ++round) {
+        input::injectMouseMove({200, 200});
+        input::injectMouseButton(MouseButton::Left, true);
+        input::injectMouseButton(MouseButton::Left, false);
+        Engine::runFrame(1.0f / 60);
+        EXPECT_EQ(clicks, round);
+        EXPECT_EQ(downs, round);
+        EXPECT_FALSE(ba->isPressed());
+    }
+    // Away from the button the same tap clicks nothing there.
+    input::injectMouseMove({900, 500});
+    input::injectMouseButton(MouseButton::Left, true);
+    input::injectMouseButton(MouseButton::Left, false);
+    Engine::runFrame(1.0f / 60);
+    EXPECT_EQ(clicks, 3);
+
+    input::injectMouseMove({50, 700});
+    input::injectMouseButton(MouseButton::Left, true);
+    input::injectMouseButton(MouseButton::Left, false);
+    Engine::runFrame(1.0f / 60);
+    EXPECT_EQ(overlay->clicks, 1);
+}
+
 }  // namespace
 }  // namespace uitest

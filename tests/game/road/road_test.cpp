@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
@@ -438,6 +443,151 @@ TEST_F(RoadTest, RoadMeshJoinsBlocksWithoutAStep) {
         ++joints;
     }
     EXPECT_EQ(joints, 5);
+}
+
+// Every block may follow every other: at each joint the ground (drawn or
+// solid) and the scenery must stay off the road of both blocks, so no grass
+// shows across the road and nothing solid stands on a ramp's surface.
+TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
+    const char* blocks[] = {"Straight1", "Crossing", "RampUp", "RampDown", "Left90A", "Left45A", "Right90A", "Right45A"};
+    struct Tri {
+        Vec3 a, b, c;
+    };
+    // World triangles of a block's meshes: the road's own and the ground's.
+    auto collect = [](SceneObject* block, std::vector<Tri>& road, std::vector<Tri>& ground) {
+        std::vector<SceneObject*> stack{block};
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            for (eng::Transform* ch : o->transform().children()) stack.push_back(&ch->sceneObject());
+            auto* mr = o->getComponent<eng::MeshRenderer>();
+            if (!mr || !mr->mesh) continue;
+            auto* rm = o->getComponent<RoadMesh>();
+            if (!rm && o->name() != "ground") continue;
+            const auto& pos = mr->mesh->positions;
+            const auto& t = mr->mesh->triangles;
+            size_t groundFrom = rm ? rm->groundTriangleStart() : 0;
+            for (size_t i = 0; i + 2 < t.size(); i += 3) {
+                // The side embankments and walls run down into the ground by design.
+                if (rm && i < groundFrom && mr->mesh->colors[t[i]] == rm->skirtColor) continue;
+                Tri w{o->transform().transformPoint(pos[t[i]]), o->transform().transformPoint(pos[t[i + 1]]),
+                      o->transform().transformPoint(pos[t[i + 2]])};
+                (i >= groundFrom ? ground : road).push_back(w);
+            }
+        }
+    };
+    // Height of a triangle over the point (x, z), if the point lies in it.
+    auto heightAt = [](const Tri& t, float x, float z, float& y) {
+        float d = (t.b.z - t.c.z) * (t.a.x - t.c.x) + (t.c.x - t.b.x) * (t.a.z - t.c.z);
+        if (std::fabs(d) < 1e-6f) return false;
+        float l1 = ((t.b.z - t.c.z) * (x - t.c.x) + (t.c.x - t.b.x) * (z - t.c.z)) / d;
+        float l2 = ((t.c.z - t.a.z) * (x - t.c.x) + (t.a.x - t.c.x) * (z - t.c.z)) / d;
+        float l3 = 1.0f - l1 - l2;
+        if (l1 < -1e-4f || l2 < -1e-4f || l3 < -1e-4f) return false;
+        y = l1 * t.a.y + l2 * t.b.y + l3 * t.c.y;
+        return true;
+    };
+    for (int level = 1; level <= 5; ++level) {
+        std::string scene = "GameLevel0" + std::to_string(level);
+        ASSERT_TRUE(eng::SceneManager::loadNow(scene));
+        eng::Engine::runFrame(0.02f);
+        PathGenerator* g = PathGenerator::GetInstance();
+        ASSERT_NE(g, nullptr);
+        for (const char* an : blocks)
+            for (const char* bn : blocks) {
+                if (std::string(an) == bn) continue;
+                SceneObject* a = SceneObject::find(an);
+                SceneObject* b = SceneObject::find(bn);
+                ASSERT_TRUE(a && b) << scene << " " << an << " " << bn;
+                // Out of the way of every other block, as the generator lays them.
+                a->transform().setPositionAndRotation(Vec3(0, 500, 0), eng::identityQuat());
+                SceneObject* exit = Utility::FindChild(a, g->typeOf(a) < 4 ? "CP002" : "CP003");
+                b->transform().setPositionAndRotation(exit->transform().position(), exit->transform().rotation());
+                Vec3 joint = exit->transform().position();
+                std::vector<Tri> road, ground;
+                collect(a, road, ground);
+                collect(b, road, ground);
+                ASSERT_FALSE(road.empty());
+                int covered = 0;
+                for (const Tri& r : road) {
+                    Vec3 c = (r.a + r.b + r.c) / 3.0f;
+                    if (glm::length(c - joint) > 30.0f) continue;
+                    for (const Tri& gt : ground) {
+                        float y = 0.0f;
+                        if (heightAt(gt, c.x, c.z, y) && y > c.y - 0.002f) ++covered;
+                    }
+                }
+                EXPECT_EQ(covered, 0) << scene << ": ground over the road where " << bn << " follows " << an;
+
+                // The solid ground as well: down onto the lanes near the joint, the road is hit first.
+                eng::Engine::runFrame(0.02f);  // moved colliders reach the physics world
+                Vec3 f = exit->transform().forward(), rt = exit->transform().right();
+                int wrong = 0;
+                std::string what;
+                for (float along = -15.0f; along <= 15.0f; along += 1.5f)
+                    for (float side : {-14.0f, -7.0f, 0.0f, 7.0f, 14.0f}) {
+                        if (std::fabs(side) > PathGenerator::laneCount * 2.5f - 0.5f) continue;
+                        eng::RaycastHit hit;
+                        Vec3 q = joint + f * along + rt * side + Vec3(0, 6, 0);
+                        if (eng::Physics::raycast(q, Vec3(0, -1, 0), 20.0f, hit) && hit.collider->materialName() != "roadmat") {
+                            ++wrong;
+                            what = hit.collider->sceneObject().name() + " at " + Utility::tostr(hit.point);
+                        }
+                    }
+                EXPECT_EQ(wrong, 0) << scene << ": " << what << " above the road where " << bn << " follows " << an;
+                for (SceneObject* o : {a, b}) o->transform().setPositionAndRotation(g->roadDeadPos, eng::identityQuat());
+            }
+    }
+}
+
+// A traffic signal shows one lamp at a time: at each head of every road's
+// crossing exactly one lamp is lit (drawn unlit, so it glows) and the other is a dark lens.
+TEST(RoadScenes, EachTrafficSignalHasOneLampLit) {
+    for (int level = 1; level <= 5; ++level) {
+        std::string path = std::string(KERBLINE_ASSET_DIR) + "/scenes/GameLevel0" + std::to_string(level) + ".json";
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        nlohmann::json scene = nlohmann::json::parse(in);
+        const nlohmann::json* crosswalk = nullptr;
+        std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& o) {
+            if (o.value("name", "") == "crosswalk") crosswalk = &o;
+            if (o.contains("children"))
+                for (const auto& ch : o["children"]) find(ch);
+        };
+        for (const auto& o : scene["objects"]) find(o);
+        ASSERT_NE(crosswalk, nullptr) << path;
+        // Spheres by head (their x), split into lit and dark.
+        std::map<int, int> lit, dark;
+        auto spheres = [](const nlohmann::json& obj, std::map<int, int>& into, float& brightest, float& darkest) {
+            for (const auto& c : obj["components"])
+                if (c.contains("mesh"))
+                    for (const auto& part : c["mesh"]["parts"])
+                        if (part.contains("sphere")) {
+                            const auto& sp = part["sphere"];
+                            float v = std::max({sp["color"][0].get<float>(), sp["color"][1].get<float>(), sp["color"][2].get<float>()});
+                            brightest = std::max(brightest, v);
+                            darkest = std::min(darkest, v);
+                            ++into[static_cast<int>(std::lround(sp["center"][0].get<float>()))];
+                        }
+        };
+        float darkMax = 0.0f, darkMin = 1.0f, litMax = 0.0f, litMin = 1.0f;
+        spheres(*crosswalk, dark, darkMax, darkMin);
+        const nlohmann::json* lamps = nullptr;
+        if (crosswalk->contains("children"))
+            for (const auto& ch : (*crosswalk)["children"])
+                if (ch.value("name", "") == "signalLamps") lamps = &ch;
+        ASSERT_NE(lamps, nullptr) << path;
+        EXPECT_EQ((*lamps)["components"][0]["material"]["shader"], "unlit") << path;
+        spheres(*lamps, lit, litMax, litMin);
+        EXPECT_EQ(lit.size(), 2u) << path;
+        EXPECT_EQ(lit.size(), dark.size()) << path;
+        for (auto [x, n] : lit) {
+            EXPECT_EQ(n, 1) << path << " head at x " << x;
+            EXPECT_EQ(dark[x], 1) << path << " head at x " << x;
+        }
+        EXPECT_LT(darkMax, 0.3f) << path << ": a lens that should be dark looks lit";
+        EXPECT_GT(litMin, 0.8f) << path;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game/core/core_components.h"
 #include "game/core/data_manager.h"
 #include "game/core/level_manager.h"
+#include "game/road/road_components.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_components.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     game::registerCoreComponents();
     game::registerCameraComponents();
     game::registerMenuComponents();
+    game::registerRoadComponents();  // the road previews' surfaces
     std::filesystem::path prefs = std::filesystem::temp_directory_path() / "kl_menu_preview_prefs.json";
     std::filesystem::remove(prefs);
     eng::Prefs::open(prefs.string());
