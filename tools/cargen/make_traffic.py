@@ -28,6 +28,7 @@ OUT_DIR = os.path.join(ROOT, "assets", "Entity")
 
 YELLOW = [0.98, 0.78, 0.06, 1]
 DARK = [0.16, 0.17, 0.19, 1]
+DIESEL = "Sounds/engine_diesel"  # the heavy vehicles; the rest use the petrol idle
 
 
 # ---------------------------------------------------------------- body styles
@@ -298,15 +299,15 @@ STYLES = {"sedan": sedan, "hatch": hatch, "workpickup": work_pickup, "boxvan": b
 # wheel), targetSpeed (km/h), msteer (degrees), drive, com (centre of mass drop, y);
 # spring (N/m) and damper (N s/m) per wheel.
 CARS = [
-    dict(name="z1Ambulance", style="ambulance", L=5.9, W=2.0, bottom=0.4, belt=1.05, roof=2.55, hood=0.8,
+    dict(name="z1Ambulance", engine=DIESEL, style="ambulance", L=5.9, W=2.0, bottom=0.4, belt=1.05, roof=2.55, hood=0.8,
          ws=0.4, color=WHITE, wheelbase=3.5, track=1.7, radius=0.38, wheelW=0.24, front=1.05,
          hub=[0.7, 0.7, 0.72, 1], mass=3300, maxTork=1300, brakeTork=1400, targetSpeed=88, msteer=30,
          drive="DT_RWD", com=[0, -0.55, 0], sensor=11),
-    dict(name="z2Bus", style="bus", L=11.0, W=2.5, bottom=0.4, arches=True, belt=1.05, roof=3.05, color=[0.93, 0.93, 0.9, 1],
+    dict(name="z2Bus", engine=DIESEL, style="bus", L=11.0, W=2.5, bottom=0.4, arches=True, belt=1.05, roof=3.05, color=[0.93, 0.93, 0.9, 1],
          accent=[0.1, 0.42, 0.75, 1], wheelbase=5.9, track=2.1, radius=0.5, wheelW=0.32, front=2.55,
          hub=[0.6, 0.6, 0.62, 1], mass=11000, maxTork=3300, brakeTork=5000, targetSpeed=58, msteer=32,
          drive="DT_RWD", com=[0, -0.85, 0], sensor=10, segs=16),
-    dict(name="z3Firer", style="fire", L=8.4, W=2.45, bottom=0.45, arches=True, belt=1.35, roof=3.0, color=[0.8, 0.06, 0.05, 1],
+    dict(name="z3Firer", engine=DIESEL, style="fire", L=8.4, W=2.45, bottom=0.45, arches=True, belt=1.35, roof=3.0, color=[0.8, 0.06, 0.05, 1],
          wheelbase=4.6, track=2.0, radius=0.5, wheelW=0.32, front=1.5, hub=[0.75, 0.75, 0.77, 1],
          mass=9500, maxTork=4000, brakeTork=4400, targetSpeed=72, msteer=30, drive="DT_RWD",
          com=[0, -0.8, 0], sensor=11, segs=16),
@@ -318,7 +319,7 @@ CARS = [
          ws=0.6, rw=0.5, color=YELLOW, lampW=0.34, extra="taxi", wheelbase=2.7, track=1.52, radius=0.32,
          wheelW=0.2, front=0.9, hub=[0.75, 0.75, 0.77, 1], mass=1400, maxTork=650, brakeTork=700,
          targetSpeed=92, msteer=30, drive="DT_FWD", com=[0, -0.35, 0], sensor=10),
-    dict(name="z6Van", style="boxvan", L=5.6, W=2.02, bottom=0.38, belt=1.0, roof=2.6, hood=0.85,
+    dict(name="z6Van", engine=DIESEL, style="boxvan", L=5.6, W=2.02, bottom=0.38, belt=1.0, roof=2.6, hood=0.85,
          color=[0.45, 0.28, 0.14, 1], accent=[0.97, 0.72, 0.12, 1], wheelbase=3.5, track=1.72, radius=0.37,
          wheelW=0.23, front=0.95, hub=[0.5, 0.5, 0.52, 1], mass=3000, maxTork=1100, brakeTork=1300,
          targetSpeed=80, msteer=30, drive="DT_RWD", com=[0, -0.6, 0], sensor=10),

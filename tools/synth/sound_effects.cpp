@@ -199,6 +199,38 @@ Effect engineIdle() {
     return finishLoop("engine_idle", std::move(s), -3.0f);
 }
 
+// Idle of a big diesel (bus, fire engine, vans): 22 firings a second (660 rpm of a
+// four-cylinder), a deep body, and the knock of each injection as a short burst of
+// clatter. One second loop; every pulse lands on a whole number of frames.
+Effect engineDiesel() {
+    const size_t n = framesOf(1.0f);
+    const int firings = 22;
+    const float cylinder[4] = {1.0f, 0.86f, 0.95f, 0.8f};
+    std::vector<float> excite(n, 0.0f), knock(n, 0.0f);
+    for (int k = 0; k < firings; ++k) {
+        const size_t at = size_t(float(k) / float(firings) * float(n)) % n;
+        excite[at] += cylinder[k % 4];
+        for (size_t j = 0; j < framesOf(0.012f); ++j)
+            knock[(at + j) % n] += cylinder[k % 4] * decay(float(j) / kSampleRate, 0.0025f);
+    }
+    const std::vector<float> noise = noiseTable(n, 414);
+    Svf body, box, clatter;
+    body.set(55.0f, 0.9f);
+    box.set(180.0f, 0.6f);
+    clatter.set(2300.0f, 0.45f);
+    OnePole tone;
+    tone.setCutoff(3200.0f);
+    Sound s = circular(n, [&](size_t i) {
+        body.process(excite[i]);
+        box.process(excite[i]);
+        clatter.process(noise[i] * knock[i]);
+        return tone.lowpass(body.band * 1.2f + box.band * 0.5f + clatter.band * 0.9f);
+    });
+    // As loud as the petrol idle; its sharper pulses go through the soft clipper.
+    master(s, -21.5f, -3.0f);
+    return {"engine_diesel", true, std::move(s)};
+}
+
 // Tyre squeal: a wavering tone over a band of hiss; 1.5 s loop, every cycle whole.
 Effect tyreSqueal() {
     const float seconds = 1.5f;
@@ -396,6 +428,7 @@ std::vector<Effect> soundEffects() {
     out.push_back(finish("start_beep", beep(1760.0f, 0.6f), -2.0f));
     out.push_back(checkpoint());
     out.push_back(engineIdle());
+    out.push_back(engineDiesel());
     out.push_back(tyreSqueal());
     out.push_back(hit("hit_light", 0.45f, 0.7f, 1001));
     out.push_back(hit("hit_medium", 0.8f, 1.0f, 1002));
