@@ -375,6 +375,7 @@ def wheel_mesh(p):
 # 0.6 of critical damping for the load on each wheel.
 TRAVEL = 0.2
 TARGET = 0.5
+SPIN_GRIP = 0.8
 
 
 def suspension(p):
@@ -396,8 +397,11 @@ def wheel_collider(p):
         "targetPosition": TARGET,
         "mass": round(max(15.0, p["radius"] * 60), 1),
         "center": [0, 0, 0],
+        # A spinning tyre still pulls hard: full torque on a light wheel overshoots
+        # the grip peak in one step from a standstill, and with a low asymptote the
+        # wheel would never come back from wheelspin.
         "forwardFriction": {"extremumSlip": 0.4, "extremumValue": 1.0, "asymptoteSlip": 0.8,
-                            "asymptoteValue": 0.5, "stiffness": 1.0},
+                            "asymptoteValue": SPIN_GRIP, "stiffness": 1.0},
         "sidewaysFriction": {"extremumSlip": 0.2, "extremumValue": 1.0, "asymptoteSlip": 0.5,
                              "asymptoteValue": 0.75, "stiffness": 0.9 if heavy else 1.0},
     }
