@@ -6,8 +6,11 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/spline/spline_group.h"
 #include "game/vehicles/player_car.h"
+#include "game/world/traffic_pool.h"
 
 namespace game {
 
@@ -19,6 +22,7 @@ float Autopilot::sHeldOffset = 0.0f;
 float Autopilot::sStuckTime = 0.0f;
 float Autopilot::sBackTime = 0.0f;
 float Autopilot::sBackSteer = 0.0f;
+float Autopilot::sLaneChangeWait = 0.0f;
 
 void Autopilot::SetEnabled(bool on) {
     if (sEnabled && !on) {
@@ -27,7 +31,7 @@ void Autopilot::SetEnabled(bool on) {
     }
     if (on && !sEnabled) {
         sCaptured = false;
-        sStuckTime = sBackTime = 0.0f;
+        sStuckTime = sBackTime = sLaneChangeWait = 0.0f;
     }
     sEnabled = on;
 }
@@ -39,6 +43,32 @@ inline eng::Vec3 rightOf(const eng::Vec3& t) {
     eng::Vec3 r(t.z, 0.0f, -t.x);
     const float len = glm::length(r);
     return len > 1e-6f ? r / len : eng::Vec3(1.0f, 0.0f, 0.0f);
+}
+
+// Filled by the traffic queries; kept so that a step allocates nothing.
+std::vector<eng::Collider*> gSeen;
+
+// Distance from the car's nose to the nearest car-layer collider in a corridor
+// `width` wide, `sideways` metres to the right of the car, from `back` metres
+// behind the nose to `reach` ahead (a large value when the corridor is clear).
+float clearAhead(const PlayerCar& car, float sideways, float back, float reach, float width) {
+    const eng::Transform& t = *car.mTrans;
+    const eng::Vec3 fwd = t.forward();
+    const eng::Vec3 right = t.right();
+    const float nose = car.mHalfExtents.z;
+    const float len = reach + back;
+    const eng::Vec3 center = t.position() + right * sideways + fwd * (nose - back + len * 0.5f) +
+                             eng::Vec3(0.0f, car.mHalfExtents.y, 0.0f);
+    if (gSeen.capacity() < 64) gSeen.reserve(64);
+    eng::Physics::overlapBox(center, eng::Vec3(width * 0.5f, car.mHalfExtents.y, len * 0.5f), t.rotation(), gSeen,
+                             static_cast<unsigned>(BaseVehicle::carzMask), false);
+    float nearest = 1e9f;
+    for (eng::Collider* c : gSeen) {
+        if (c->attachedRigidBody() && c->attachedRigidBody() == car.mBody) continue;  // itself
+        const float d = glm::dot(c->transform().position() - t.position(), fwd) - nose;
+        nearest = std::min(nearest, std::max(0.0f, d - 2.5f));
+    }
+    return nearest;
 }
 
 }  // namespace
@@ -63,6 +93,31 @@ void Autopilot::step(const PlayerCar& car) {
         sHeldOffset = std::clamp(glm::dot(off, rightOf(road->tangentAt(f))), -12.0f, 12.0f);
         sCaptured = true;
     }
+    // Traffic: a car in the lane ahead means a free neighbouring lane of the car's
+    // direction, or easing off behind it. Seen through the physics, acted on through
+    // the inputs like a driver would.
+    float gap = 1e9f;
+    const float look = 10.0f + std::max(speed, 0.0f) / 3.6f * 1.6f;
+    if (std::isnan(sLaneOffset) && car.mTrans && car.mBody) {
+        if (sLaneChangeWait > 0.0f) sLaneChangeWait -= dt;
+        const eng::Vec3 off = pos - road->positionAt(f);
+        const float now = glm::dot(off, rightOf(road->tangentAt(f)));
+        gap = clearAhead(car, sHeldOffset - now, 0.0f, look, 2.6f);
+        const std::vector<float>& lanes = TrafficPool::doubleWay ? RoadLanes::roadLeftOffsets : RoadLanes::roadOffsets;
+        if (gap < look && sLaneChangeWait <= 0.0f) {
+            float best = sHeldOffset, bestGap = gap;
+            for (float l : lanes) {
+                if (std::fabs(std::fabs(l - sHeldOffset) - RoadLanes::laneW) > 0.5f) continue;  // next lanes only
+                const float g = clearAhead(car, l - now, 8.0f, look + 8.0f, 2.8f);
+                if (g > bestGap + 8.0f) best = l, bestGap = g;
+            }
+            if (best != sHeldOffset) {
+                sHeldOffset = best;
+                sLaneChangeWait = 1.5f;
+                gap = 1e9f;
+            }
+        }
+    }
     const float lane = std::isnan(sLaneOffset) ? sHeldOffset : sLaneOffset;
 
     // Aim at a point ahead on the lane; further ahead when faster.
@@ -79,6 +134,8 @@ void Autopilot::step(const PlayerCar& car) {
     const float bend = eng::angle(road->tangentAt(f), road->tangentAt(f + far / len));
     float wanted = sCruise * std::clamp(1.0f - bend / 120.0f, 0.45f, 1.0f);
     wanted = std::min(wanted, sCruise * std::clamp(1.0f - std::fabs(wantAngle) / 60.0f, 0.35f, 1.0f));
+    // Held up: slower the closer the car ahead, down to a stop a few metres behind it.
+    if (gap < look) wanted = std::min(wanted, sCruise * std::clamp((gap - 4.0f) / look, 0.0f, 1.0f));
 
     // Pressed against something: back out for a moment with the wheels turned the other way.
     if (sBackTime > 0.0f) {
