@@ -1,17 +1,19 @@
 // Every traffic car model (the catalogue's twelve and the default "AICar") has the
-// parts the traffic car and the trigger zones look up, stands on its own wheel
-// colliders level with its origin on the ground, and is tuned so that the heavy
-// vehicles are slow and the small cars quick.
+// parts the traffic car and the trigger zones look up, and with the real traffic
+// car on real Bullet it rests level on its wheel colliders, keeps its lane at its
+// cruising speed, and is slow when heavy and quick when small.
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
-#include "engine/core/json_util.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/core/asset_manager.h"
 #include "game/ui/utility.h"
+#include "game/world/ai_car.h"
+#include "game/world/car_collision.h"
+#include "game/world/traffic_pool.h"
 #include "vehicle_fixture.h"
 
 namespace game::test {
@@ -40,24 +42,8 @@ const eng::Json* child(const eng::Json& obj, const std::string& name) {
     return nullptr;
 }
 
-// The model's object tree with the traffic car's own behaviour left out, so the
-// body meets the ground on the engine's wheel colliders alone (the car itself
-// would park at once without a road and a player).
-eng::Json withoutDriver(eng::Json root) {
-    auto strip = [](eng::Json& o) {
-        eng::Json& comps = o["components"];
-        for (size_t i = comps.size(); i-- > 0;) {
-            const std::string t = comps[i].value("type", "");
-            if (t == "AICar" || t == "CarCollision") comps.erase(i);
-        }
-    };
-    strip(root);
-    for (eng::Json& c : root["children"]) strip(c);
-    return root;
-}
-
 struct Figures {
-    float mass = 0.0f, maxTork = 0.0f, targetSpeed = 0.0f, radius = 0.0f, length = 0.0f;
+    float mass = 0.0f, maxTork = 0.0f, targetSpeed = 0.0f, radius = 0.0f, length = 0.0f, spinGrip = 0.0f;
     int driven = 0;
     /// Motor force over mass at standstill, m/s².
     float accel() const { return float(driven) * maxTork / radius / mass; }
@@ -71,7 +57,9 @@ Figures figures(const eng::Json& root) {
     f.targetSpeed = ai.value("targetSpeed", 90.0f);
     const std::string drive = ai.value("driveType", std::string("DT_4WD"));
     f.driven = drive == "DT_4WD" ? 4 : 2;
-    f.radius = (*component(*child(root, "FrontTireL"), "WheelCollider"))["radius"].get<float>();
+    const eng::Json& wheel = *component(*child(root, "FrontTireL"), "WheelCollider");
+    f.radius = wheel["radius"].get<float>();
+    f.spinGrip = wheel["forwardFriction"]["asymptoteValue"].get<float>();
     f.length = (*component(*child(root, "collision"), "BoxCollider"))["size"][2].get<float>();
     return f;
 }
@@ -127,6 +115,13 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
         eng::SceneObject* car = eng::instantiate(*model, eng::Vec3(0.0f), eng::identityQuat());
         ASSERT_TRUE(car);
         EXPECT_TRUE(car->getComponent<eng::RigidBody>());
+        // The tuning reaches the traffic car as stored.
+        auto* driver = car->getComponent<AICar>();
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(driver->maxTork, fig.maxTork);
+        EXPECT_EQ(driver->targetSpeed, fig.targetSpeed);
+        EXPECT_EQ(driver->msteer, ai["msteer"].get<float>());
+        EXPECT_EQ(int(driver->driveType), ai["driveType"] == "DT_FWD" ? 1 : ai["driveType"] == "DT_RWD" ? 2 : 0);
         std::vector<eng::AudioSource*> sounds;
         car->getComponents(sounds);
         EXPECT_EQ(sounds.size(), 2u);
@@ -150,6 +145,7 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
         ASSERT_TRUE(sensorObj);
         ASSERT_TRUE(sensorObj->getComponent<eng::BoxCollider>());
         EXPECT_TRUE(sensorObj->getComponent<eng::BoxCollider>()->isTrigger());
+        EXPECT_TRUE(sensorObj->getComponent<CarCollision>());
         std::vector<eng::Collider*> colliders;
         car->getComponentsInChildren(colliders, true);
         EXPECT_EQ(colliders.size(), 2u);  // the box and the sensor, nothing else solid
@@ -193,35 +189,6 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
     }
 }
 
-TEST_F(TrafficModelsTest, EveryModelSettlesLevelOnItsWheels) {
-    ground();
-    for (const std::string& name : trafficModels()) {
-        SCOPED_TRACE(name);
-        auto model = eng::Resources::load<eng::Model>("Entity/" + name);
-        ASSERT_TRUE(model);
-        const eng::Model bare(withoutDriver(model->root()));
-        eng::SceneObject* car = eng::instantiate(bare, eng::Vec3(0.0f, 0.3f, 0.0f), eng::identityQuat());
-        ASSERT_TRUE(car);
-        auto* body = car->getComponent<eng::RigidBody>();
-        ASSERT_TRUE(body);
-        // The centre of mass is shifted as the car does on its first frame.
-        eng::Engine::runFrame(0.02f);
-        eng::Vec3 comOffset(0.0f);
-        eng::json::read(*component(model->root(), "AICar"), "comOffset", comOffset);
-        body->setCenterOfMass(body->centerOfMass() + comOffset);
-        // Dropped from 0.3 m: after three seconds it rests level, its origin on the
-        // ground, carried by all four wheels with no bounce and no creep left.
-        for (int f = 0; f < 150; ++f) eng::Engine::runFrame(0.02f);
-        EXPECT_GT(car->transform().up().y, 0.999f);
-        EXPECT_NEAR(car->transform().position().y, 0.0f, 0.03f);
-        EXPECT_LT(glm::length(body->velocity()), 0.05f);
-        for (const char* w : kWheels)
-            EXPECT_TRUE(Utility::FindChild(car, w)->getComponent<eng::WheelCollider>()->isGrounded()) << w;
-        eng::SceneObject::destroy(car);
-        eng::Engine::runFrame(0.02f);
-    }
-}
-
 TEST_F(TrafficModelsTest, HeavyVehiclesAreSlowAndSmallCarsQuick) {
     std::map<std::string, Figures> f;
     for (const std::string& name : trafficModels()) {
@@ -236,6 +203,11 @@ TEST_F(TrafficModelsTest, HeavyVehiclesAreSlowAndSmallCarsQuick) {
         // (0.05 per second, set by the car), with margin for slopes.
         const float v = fig.targetSpeed * 1.1f / 3.6f;
         EXPECT_GT(fig.accel(), 1.2f * 0.0513f * v);
+        // Full torque from a standstill spins a driven wheel past its grip peak in
+        // one step; it only finds grip again when the spinning tyre's pull (with
+        // the load moved off the axle under acceleration) beats the motor.
+        const float load = 0.85f * fig.mass * 9.81f / 4.0f;
+        EXPECT_LT(fig.maxTork, fig.spinGrip * load * fig.radius);
         if (name == "z2Bus") continue;
         EXPECT_GT(bus.mass, fig.mass);
         EXPECT_LT(bus.targetSpeed, fig.targetSpeed);
@@ -251,6 +223,127 @@ TEST_F(TrafficModelsTest, HeavyVehiclesAreSlowAndSmallCarsQuick) {
             EXPECT_LT(f[small].mass, f[heavy].mass) << heavy;
         }
     }
+}
+
+// The real traffic car on each model, put in play on a long straight: it keeps its
+// lane at its cruising speed, and from a standing start the heavy vehicles are
+// the slow ones (0-50 km/h: saloons and hatchbacks about 5.5-6 s, the fire engine
+// 11 s, the bus 18 s).
+class TrafficModelsDrivingTest : public VehicleTest {
+protected:
+    void SetUp() override {
+        VehicleTest::SetUp();
+        TrafficPool::clear();
+        RoadLanes::roadOffsets = {-7.5f, -2.5f, 2.5f, 7.5f};
+        RoadLanes::laneW = 5.0f;
+    }
+    void TearDown() override {
+        TrafficPool::clear();
+        VehicleTest::TearDown();
+    }
+    /// The model built as the race level builds it, parked by its first frame,
+    /// then put in play in the lane 2.5 m right of the road at `speedRatio` of its
+    /// cruising speed.
+    static AICar* inPlay(const std::string& name, float speedRatio) {
+        auto model = eng::Resources::load<eng::Model>("Entity/" + name);
+        EXPECT_TRUE(model);
+        if (!model) return nullptr;
+        eng::SceneObject* obj = eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat());
+        auto* car = obj->getComponent<AICar>();
+        EXPECT_TRUE(car);
+        if (!car) return nullptr;
+        car->init(BaseVehicle::carDeadPos);
+        steps(1);
+        EXPECT_FALSE(car->isActive());
+        car->lineDistance = 2.5f;
+        car->enterPlay({2.5f, 0.15f, 20.0f}, eng::identityQuat(), speedRatio);
+        return car;
+    }
+    static float lateral(const eng::SplineGroup& g, const eng::Vec3& pos) {
+        const float f = g.nearestFraction(pos);
+        return glm::dot(pos - g.positionAt(f), Utility::q90cw * g.tangentAt(f));
+    }
+};
+
+TEST_F(TrafficModelsDrivingTest, EveryModelComesToRestLevelOnItsWheels) {
+    ground(400.0f, 400.0f);
+    straightTrack(300.0f);
+    for (const std::string& name : trafficModels()) {
+        SCOPED_TRACE(name);
+        AICar* car = inPlay(name, 0.0f);
+        ASSERT_TRUE(car);
+        car->ctargetSpeed = 0.0f;  // no drive: it only has to stand
+        // Put down 0.15 m up: after three seconds it rests level with its origin on
+        // the ground, carried by all four wheels with no bounce and no creep left.
+        seconds(3.0f);
+        EXPECT_GT(car->transform().up().y, 0.999f);
+        EXPECT_NEAR(car->getPosition().y, 0.0f, 0.03f);
+        EXPECT_LT(glm::length(car->body()->velocity()), 0.05f);
+        for (int w = 0; w < 4; ++w) EXPECT_TRUE(car->wheel(w)->isGrounded()) << w;
+        car->freeze();
+        steps(1);
+    }
+}
+
+TEST_F(TrafficModelsDrivingTest, EveryModelKeepsItsLaneAtItsCruisingSpeed) {
+    ground(400.0f, 3200.0f, 0.0f, 1500.0f);
+    eng::SplineGroup* road = straightTrack(3000.0f);
+    for (const std::string& name : trafficModels()) {
+        SCOPED_TRACE(name);
+        AICar* car = inPlay(name, 0.7f);
+        ASSERT_TRUE(car);
+        EXPECT_TRUE(car->isActive());
+        // Up to speed, then five seconds of steady cruising.
+        seconds(20.0f);
+        float worst = 0.0f, slowest = 1e9f, fastest = 0.0f;
+        for (int i = 0; i < 250; ++i) {
+            steps(1);
+            worst = std::max(worst, std::fabs(lateral(*road, car->getPosition()) - 2.5f));
+            slowest = std::min(slowest, car->cspeed);
+            fastest = std::max(fastest, car->cspeed);
+        }
+        EXPECT_LT(worst, 0.3f) << "lane error in metres";
+        EXPECT_GT(slowest, 0.92f * car->ctargetSpeed);
+        EXPECT_LT(fastest, 1.05f * car->ctargetSpeed);
+        EXPECT_GT(car->transform().up().y, 0.995f);
+        EXPECT_TRUE(car->forward);
+        for (int w = 0; w < 4; ++w) EXPECT_TRUE(car->wheel(w)->isGrounded()) << w;
+        // The visible wheels follow their colliders.
+        eng::Vec3 p;
+        eng::Quat q;
+        car->wheel(0)->getWorldPose(p, q);
+        EXPECT_LT(glm::length(Utility::FindChild(car->getModel(), "FrontTireL_W")->transform().position() - p), 0.05f);
+        car->freeze();
+        steps(1);
+    }
+}
+
+TEST_F(TrafficModelsDrivingTest, BusAndFireEngineAreTheSlowestOffTheLine) {
+    ground(400.0f, 1200.0f, 0.0f, 500.0f);
+    straightTrack(1000.0f);
+    // Seconds from a standing start to 50 km/h.
+    std::map<std::string, float> t50;
+    for (const std::string& name : trafficModels()) {
+        AICar* car = inPlay(name, 0.0f);
+        ASSERT_TRUE(car) << name;
+        int n = 0;
+        while (car->cspeed < 50.0f && n < 50 * 40) {
+            steps(1);
+            ++n;
+        }
+        t50[name] = float(n) * eng::Time::fixedDeltaTime();
+        car->freeze();
+        steps(1);
+    }
+    for (const char* heavy : {"z2Bus", "z3Firer"})
+        for (const char* quick : {"z7HB1", "z8HB2", "z9Sedan1", "zASedan2", "zBSedan3", "zCSedan4", "z5Taxi"})
+            EXPECT_GT(t50[heavy], (heavy[1] == '2' ? 2.5f : 1.6f) * t50[quick]) << heavy << " vs " << quick;
+    for (const auto& [name, t] : t50) {
+        EXPECT_LT(t, 20.0f) << name;
+        if (name != "z2Bus") EXPECT_LE(t, t50["z2Bus"]) << name;
+    }
+    for (const char* quick : {"z7HB1", "z8HB2", "z9Sedan1", "zASedan2", "zBSedan3", "zCSedan4"})
+        EXPECT_LT(t50[quick], 7.0f) << quick;
 }
 
 }  // namespace
