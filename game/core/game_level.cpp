@@ -56,6 +56,7 @@ void GameLevel::Init(const LevelChangeInfo* info) {
     resetTime = 0.0f;
     TrafficPool::doubleWay = mDoubleWay;
     TrafficPool::playerCar = nullptr;
+    TrafficPool::vehicles = mEntityManager->mVehicles.get();
 
     std::shared_ptr<eng::Model> model;
     if (!mCarType.empty()) model = eng::Resources::load<eng::Model>("Entity/" + mCarType);
@@ -208,8 +209,9 @@ void GameLevel::saveScores() {
 
 void GameLevel::Deinit() {
     saveScores();
-    if (mEntityManager) mEntityManager->deinit();
     TrafficPool::playerCar = nullptr;
+    TrafficPool::vehicles = nullptr;
+    if (mEntityManager) mEntityManager->deinit();
     if (GameManager* gm = GameManager::GetInstance()) gm->stopAllRoutines();
     AudioPort::get().setListenerVolume(0.0f);
     CarSelectState::carIndex = 0;

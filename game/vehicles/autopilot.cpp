@@ -6,8 +6,6 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/physics.h"
 #include "engine/spline/spline_group.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/traffic_pool.h"
@@ -45,28 +43,27 @@ inline eng::Vec3 rightOf(const eng::Vec3& t) {
     return len > 1e-6f ? r / len : eng::Vec3(1.0f, 0.0f, 0.0f);
 }
 
-// Filled by the traffic queries; kept so that a step allocates nothing.
-std::vector<eng::Collider*> gSeen;
-
-// Distance from the car's nose to the nearest car-layer collider in a corridor
+// Distance from the car's nose to the nearest other vehicle in a corridor
 // `width` wide, `sideways` metres to the right of the car, from `back` metres
 // behind the nose to `reach` ahead (a large value when the corridor is clear).
 float clearAhead(const PlayerCar& car, float sideways, float back, float reach, float width) {
+    const std::vector<BaseVehicle*>* all = TrafficPool::vehicles;
+    if (!all) return 1e9f;
     const eng::Transform& t = *car.mTrans;
-    const eng::Vec3 fwd = t.forward();
-    const eng::Vec3 right = t.right();
+    const eng::Quat inv = glm::conjugate(t.rotation());
+    const eng::Vec3 pos = t.position();
     const float nose = car.mHalfExtents.z;
-    const float len = reach + back;
-    const eng::Vec3 center = t.position() + right * sideways + fwd * (nose - back + len * 0.5f) +
-                             eng::Vec3(0.0f, car.mHalfExtents.y, 0.0f);
-    if (gSeen.capacity() < 64) gSeen.reserve(64);
-    eng::Physics::overlapBox(center, eng::Vec3(width * 0.5f, car.mHalfExtents.y, len * 0.5f), t.rotation(), gSeen,
-                             static_cast<unsigned>(BaseVehicle::carzMask), false);
     float nearest = 1e9f;
-    for (eng::Collider* c : gSeen) {
-        if (c->attachedRigidBody() && c->attachedRigidBody() == car.mBody) continue;  // itself
-        const float d = glm::dot(c->transform().position() - t.position(), fwd) - nose;
-        nearest = std::min(nearest, std::max(0.0f, d - 2.5f));
+    for (const BaseVehicle* v : *all) {
+        if (!v || v == &car || !v->mTrans) continue;
+        const eng::Vec3 d = v->mTrans->position() - pos;
+        if (glm::dot(d, d) > (reach + 20.0f) * (reach + 20.0f)) continue;  // parked ones are 50 m up
+        const eng::Vec3 local = inv * d;
+        if (std::fabs(local.y) > 3.0f) continue;
+        if (std::fabs(local.x - sideways) > width * 0.5f + v->mHalfExtents.x) continue;
+        const float gap = local.z - nose - v->mHalfExtents.z;
+        if (gap < -back || gap > reach) continue;
+        nearest = std::min(nearest, std::max(0.0f, gap));
     }
     return nearest;
 }
@@ -102,7 +99,7 @@ void Autopilot::step(const PlayerCar& car) {
         if (sLaneChangeWait > 0.0f) sLaneChangeWait -= dt;
         const eng::Vec3 off = pos - road->positionAt(f);
         const float now = glm::dot(off, rightOf(road->tangentAt(f)));
-        gap = clearAhead(car, sHeldOffset - now, 0.0f, look, 2.6f);
+        gap = clearAhead(car, sHeldOffset - now, 2.0f, look, 2.6f);
         const std::vector<float>& lanes = TrafficPool::doubleWay ? RoadLanes::roadLeftOffsets : RoadLanes::roadOffsets;
         if (gap < look && sLaneChangeWait <= 0.0f) {
             float best = sHeldOffset, bestGap = gap;

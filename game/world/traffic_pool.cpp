@@ -8,6 +8,7 @@ int TrafficPool::oppositeCount = 0;
 float TrafficPool::resetTime = 0.0f;
 bool TrafficPool::doubleWay = false;
 PlayerCar* TrafficPool::playerCar = nullptr;
+const std::vector<BaseVehicle*>* TrafficPool::vehicles = nullptr;
 
 std::vector<float> RoadLanes::roadOffsets;
 std::vector<float> RoadLanes::roadRightOffsets;
@@ -19,6 +20,7 @@ void TrafficPool::clear() {
     resetTime = 0.0f;
     doubleWay = false;
     playerCar = nullptr;
+    vehicles = nullptr;
 }
 
 }  // namespace game

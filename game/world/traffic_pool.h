@@ -8,6 +8,7 @@
 
 namespace game {
 
+class BaseVehicle;
 class PlayerCar;
 
 /// The road's lane offsets from its spline (m, + right of the road's direction),
@@ -32,6 +33,8 @@ struct TrafficPool {
     static bool doubleWay;
     /// The run's player car (null outside a race).
     static PlayerCar* playerCar;
+    /// Every vehicle of the run, the player's car first (null outside a race).
+    static const std::vector<BaseVehicle*>* vehicles;
 
     /// Clears every value (start and end of a run).
     static void clear();
