@@ -4,9 +4,10 @@
 // resident memory and heap allocations per frame in the race.
 //
 // Traffic: --density 0..2 (Low, Normal, High; High by default) and --one-way
-// (two-way by default); the pool's figures are printed after the run.
+// (two-way by default), --no-traffic (no pool); the pool's figures are printed
+// after the run.
 //
-//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--race-seconds S] [--windowed] [--uncapped]
+//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--windowed] [--uncapped]
 //             [--allocs] [--traces N]
 #include <SDL.h>
 #include <cxxabi.h>
@@ -46,6 +47,7 @@
 #include "game/core/data_manager.h"
 #include "game/core/game_level.h"
 #include "game/core/level_manager.h"
+#include "game/ui/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/ai_car.h"
 #include "game/world/entity_manager.h"
@@ -169,6 +171,7 @@ struct Args {
     int road = 0;
     int density = 2;
     bool oneWay = false;
+    bool noTraffic = false;  // the developer switch: a race without its pool, for comparison
     double raceSeconds = 60.0;
     bool windowed = false;
     bool allocs = false;
@@ -203,6 +206,7 @@ int main(int argc, char** argv) {
         if (s == "--road" && i + 1 < argc) a.road = std::atoi(argv[++i]);
         else if (s == "--density" && i + 1 < argc) a.density = std::clamp(std::atoi(argv[++i]), 0, 2);
         else if (s == "--one-way") a.oneWay = true;
+        else if (s == "--no-traffic") a.noTraffic = true;
         else if (s == "--race-seconds" && i + 1 < argc) a.raceSeconds = std::atof(argv[++i]);
         else if (s == "--warmup" && i + 1 < argc) a.warmup = std::atof(argv[++i]);
         else if (s == "--windowed") a.windowed = true;
@@ -210,7 +214,7 @@ int main(int argc, char** argv) {
         else if (s == "--uncapped") a.uncapped = true;
         else if (s == "--traces" && i + 1 < argc) a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: bench_run [--road 0..4] [--density 0..2] [--one-way] [--race-seconds S] [--warmup S] [--windowed] [--uncapped] [--allocs] [--traces N]\n");
+            std::fprintf(stderr, "usage: bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--warmup S] [--windowed] [--uncapped] [--allocs] [--traces N]\n");
             return 2;
         }
     }
@@ -268,6 +272,7 @@ int main(int argc, char** argv) {
     }
     if (!app::installModules(opt)) return 2;
     if (opt.seed) eng::Random::seed(*opt.seed);
+    game::Utility::noAI = a.noTraffic;
     eng::Prefs::open(opt.prefsFile);
     if (!eng::SceneManager::loadNow(opt.scene)) {
         std::fprintf(stderr, "bench_run: start-up scene missing\n");

@@ -142,6 +142,30 @@ TEST_F(AICarTest, BrakesAndChangesLaneWhenAVehicleEntersItsSensor) {
     EXPECT_TRUE(car->mFL->brakeTorque() == 0.0f || car->brakeTime > 0.0f);
 }
 
+TEST_F(AICarTest, AVehicleStayingInTheSensorBringsALaneChangeEveryThreeSeconds) {
+    ground();
+    straightTrack(1000.0f);
+    AICar* ahead = carInPlay({2.5f, 0.15f, 28.0f}, 0.0f, 2.5f, 0.0f);
+    AICar* car = carInPlay({2.5f, 0.15f, 20.0f}, 0.0f, 2.5f, 0.0f);
+    ASSERT_TRUE(ahead && car);
+    ahead->ctargetSpeed = car->ctargetSpeed = 0.0f;  // both stand still
+    int changes = 0;
+    float last = car->lineDistance;
+    std::vector<float> at;
+    for (int i = 0; i < 50 * 7; ++i) {
+        steps(1);
+        if (car->lineDistance != last) {
+            ++changes;
+            at.push_back(static_cast<float>(i) * 0.02f);
+            last = car->lineDistance;
+        }
+    }
+    ASSERT_EQ(changes, 3) << "on entry, then after 3 s and 6 s";
+    EXPECT_NEAR(at[1] - at[0], 3.0f, 0.1f);
+    EXPECT_NEAR(at[2] - at[1], 3.0f, 0.1f);
+    EXPECT_EQ(ahead->lineDistance, 2.5f) << "the car behind is not in the front car's zone";
+}
+
 TEST_F(AICarTest, BacksOutOfAJamThenDrivesOn) {
     ground();
     straightTrack(1000.0f);
