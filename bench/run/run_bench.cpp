@@ -298,6 +298,7 @@ int main(int argc, char** argv) {
     bool done = false;
     const double hardStop = 900.0;
     long long trafficActive = 0, trafficSamples = 0;
+    long long drawCalls = 0, triangles = 0, casters = 0, flares = 0;
     TrafficHits* hitCounter = nullptr;
 
     while (!done && !eng::Engine::quitRequested() && since(gProcessStart) < hardStop) {
@@ -348,6 +349,13 @@ int main(int argc, char** argv) {
         runFrameMs.push_back(runMs);
         if (measuredFrames == 60) rssInRace = currentRssKb();
         trafficActive += game::GameLevel::activeCount;
+        {
+            const eng::RenderStats& rs = eng::Renderer::stats();
+            drawCalls += rs.drawCalls;
+            triangles += rs.triangles;
+            casters += rs.shadowCasters;
+            flares += rs.flares;
+        }
         ++trafficSamples;
         if (measuredSim >= a.raceSeconds) done = true;
     }
@@ -376,6 +384,10 @@ int main(int argc, char** argv) {
             std::printf("target fps      %d\n", eng::Time::targetFrameRate());
         }
         if (windowed) std::printf("fps (work)      %.1f\n", 1000.0 / (sum / double(frameMs.size())));
+        if (windowed)
+            std::printf("per frame       %.0f draw calls, %.0f triangles, %.0f shadow casters, %.0f lamp flares\n",
+                        double(drawCalls) / double(measuredFrames), double(triangles) / double(measuredFrames),
+                        double(casters) / double(measuredFrames), double(flares) / double(measuredFrames));
         if (a.allocs)
             std::printf("allocs/frame    %.2f (%lld in %lld frames, %.1f bytes/frame)\n",
                         double(gAllocs - allocsAtStart) / double(measuredFrames), gAllocs - allocsAtStart,
