@@ -113,6 +113,8 @@ BaseVehicle* GameLevel::addNextAI(int type, int index, const eng::Vec3& position
     std::shared_ptr<eng::Model> model;
     if (type >= 0 && type < assets.getTotalAICars()) model = eng::Resources::load<eng::Model>("Entity/" + assets.getAICar(type));
     BaseVehicle* v = addAICar(model.get(), position);
+    // No model at all (the default one missing too): nothing will park itself, so nothing is counted.
+    if (!v) return nullptr;
     ++activeCount;
     if (mDoubleWay) {
         bool odd = (index % 2) != 0;

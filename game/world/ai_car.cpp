@@ -76,6 +76,9 @@ void AICar::start() {
     mBody = getComponent<eng::RigidBody>();
     if (!mBody) {
         eng::Log::warning("[world] traffic car " + sceneObject().name() + " has no rigid body; it stays out of play");
+        // Counted off as the first-frame parking would, so the pool's counters stay true.
+        --TrafficPool::activeCount;
+        if (oppositeWay) --TrafficPool::oppositeCount;
         return;
     }
     mBody->setCenterOfMass(mBody->centerOfMass() + comOffset);
