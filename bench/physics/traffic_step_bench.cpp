@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(frames));
     long long quietSteps = 0, quietAllocs = 0, busySteps = 0, busyAllocs = 0;
-    long long activeSum = 0;
+    long long activeSum = 0, pairSum = 0;
     int parkedOrSpawned = 0, changed = 0;
     inPlay(changed);
     const int bustedBefore = player->getBustedCars();
@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
             quietAllocs += allocs;
         }
         parkedOrSpawned += changed;
+        pairSum += eng::Physics::activePairCount();
         activeSum += now;
     }
     double sum = 0.0;
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
                 GameLevel::aiCount);
     std::printf("traffic         mean in play %.1f, %d cars entered or left play, %d busted\n",
                 double(activeSum) / double(frames), parkedOrSpawned, player->getBustedCars() - bustedBefore);
+    std::printf("touching pairs  %.1f per step (contacts and zones)\n", double(pairSum) / double(frames));
     std::printf("step ms         median %.3f  mean %.3f  p95 %.3f  max %.3f  (%d steps after %.0f s warm-up)\n",
                 pct(ms, 0.5), sum / double(ms.size()), pct(ms, 0.95), pct(ms, 1.0), frames, warmup);
     std::printf("allocs/step     %.3f in steps without a spawn or park (%lld steps), %.3f around spawns and parks "
