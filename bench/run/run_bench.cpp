@@ -3,7 +3,12 @@
 // simulated seconds per wall second (headless) or frame times (windowed),
 // resident memory and heap allocations per frame in the race.
 //
-//   bench_run [--road 0..4] [--race-seconds S] [--windowed] [--uncapped] [--allocs] [--traces N]
+// Traffic: --density 0..2 (Low, Normal, High; High by default) and --one-way
+// (two-way by default), --no-traffic (no pool); the pool's figures are printed
+// after the run.
+//
+//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--windowed] [--uncapped]
+//             [--allocs] [--traces N]
 #include <SDL.h>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -40,6 +45,12 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
 #include "game/core/data_manager.h"
+#include "game/core/game_level.h"
+#include "game/core/level_manager.h"
+#include "game/ui/utility.h"
+#include "game/vehicles/player_car.h"
+#include "game/world/ai_car.h"
+#include "game/world/entity_manager.h"
 
 // ---- allocation counting (main thread only) --------------------------------
 extern "C" void* __libc_malloc(size_t);
@@ -158,6 +169,9 @@ std::string frameName(void* addr, const char* line) {
 
 struct Args {
     int road = 0;
+    int density = 2;
+    bool oneWay = false;
+    bool noTraffic = false;  // the developer switch: a race without its pool, for comparison
     double raceSeconds = 60.0;
     bool windowed = false;
     bool allocs = false;
@@ -165,6 +179,15 @@ struct Args {
     int traces = 4096;
     double warmup = 2.0;  // race seconds skipped before measuring
 };
+
+// Counts the player's car's contacts with traffic (the autopilot should mostly avoid them).
+struct TrafficHits : eng::Component {
+    static int hits;
+    void onCollisionEnter(const eng::Collision& c) override {
+        if (c.sceneObject && c.sceneObject->getComponent<game::AICar>()) ++hits;
+    }
+};
+int TrafficHits::hits = 0;
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
@@ -181,6 +204,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
         if (s == "--road" && i + 1 < argc) a.road = std::atoi(argv[++i]);
+        else if (s == "--density" && i + 1 < argc) a.density = std::clamp(std::atoi(argv[++i]), 0, 2);
+        else if (s == "--one-way") a.oneWay = true;
+        else if (s == "--no-traffic") a.noTraffic = true;
         else if (s == "--race-seconds" && i + 1 < argc) a.raceSeconds = std::atof(argv[++i]);
         else if (s == "--warmup" && i + 1 < argc) a.warmup = std::atof(argv[++i]);
         else if (s == "--windowed") a.windowed = true;
@@ -188,7 +214,7 @@ int main(int argc, char** argv) {
         else if (s == "--uncapped") a.uncapped = true;
         else if (s == "--traces" && i + 1 < argc) a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: bench_run [--road 0..4] [--race-seconds S] [--warmup S] [--windowed] [--uncapped] [--allocs] [--traces N]\n");
+            std::fprintf(stderr, "usage: bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--warmup S] [--windowed] [--uncapped] [--allocs] [--traces N]\n");
             return 2;
         }
     }
@@ -205,6 +231,9 @@ int main(int argc, char** argv) {
         std::ofstream sc(scriptFile);
         sc << "autopilot on\nwait-scene MenuLevel 30\nwait 0.5\nclick SelectButton\nwait 0.5\n";
         for (int i = 0; i < a.road; ++i) sc << "click nextButton\nwait 0.3\n";
+        // The road screen opens on Normal two-way traffic; density cycles Normal, High, Low.
+        for (int i = 0; i < (a.density + 2) % 3; ++i) sc << "click densityButton\nwait 0.2\n";
+        if (a.oneWay) sc << "click laneButton\nwait 0.2\n";
         sc << "click StartButton\nwait-scene GameLevel0" << (a.road + 1) << " 60\nwait 100000\nquit\n";
     }
     std::filesystem::remove(prefsFile);
@@ -243,6 +272,7 @@ int main(int argc, char** argv) {
     }
     if (!app::installModules(opt)) return 2;
     if (opt.seed) eng::Random::seed(*opt.seed);
+    game::Utility::noAI = a.noTraffic;
     eng::Prefs::open(opt.prefsFile);
     if (!eng::SceneManager::loadNow(opt.scene)) {
         std::fprintf(stderr, "bench_run: start-up scene missing\n");
@@ -267,6 +297,9 @@ int main(int argc, char** argv) {
     long rssInRace = 0;
     bool done = false;
     const double hardStop = 900.0;
+    long long trafficActive = 0, trafficSamples = 0;
+    long long drawCalls = 0, triangles = 0, casters = 0, flares = 0;
+    TrafficHits* hitCounter = nullptr;
 
     while (!done && !eng::Engine::quitRequested() && since(gProcessStart) < hardStop) {
         if (a.uncapped && windowed) {
@@ -296,6 +329,9 @@ int main(int argc, char** argv) {
             raceFrame = eng::Time::frameCount();
         }
         if (toRace < 0) continue;
+        if (!hitCounter && game::LevelManager::mInstance)
+            if (game::GameLevel* gl = game::LevelManager::mInstance->GetCurrentGameLevel())
+                if (game::PlayerCar* car = gl->getPlayerCar()) hitCounter = car->sceneObject().addComponent<TrafficHits>();
         raceSim += dt;
         if (!measuring && raceSim >= a.warmup) {
             measuring = true;
@@ -312,6 +348,15 @@ int main(int argc, char** argv) {
         frameMs.push_back(ms);
         runFrameMs.push_back(runMs);
         if (measuredFrames == 60) rssInRace = currentRssKb();
+        trafficActive += game::GameLevel::activeCount;
+        {
+            const eng::RenderStats& rs = eng::Renderer::stats();
+            drawCalls += rs.drawCalls;
+            triangles += rs.triangles;
+            casters += rs.shadowCasters;
+            flares += rs.flares;
+        }
+        ++trafficSamples;
         if (measuredSim >= a.raceSeconds) done = true;
     }
     gCounting = false;
@@ -339,6 +384,10 @@ int main(int argc, char** argv) {
             std::printf("target fps      %d\n", eng::Time::targetFrameRate());
         }
         if (windowed) std::printf("fps (work)      %.1f\n", 1000.0 / (sum / double(frameMs.size())));
+        if (windowed)
+            std::printf("per frame       %.0f draw calls, %.0f triangles, %.0f shadow casters, %.0f lamp flares\n",
+                        double(drawCalls) / double(measuredFrames), double(triangles) / double(measuredFrames),
+                        double(casters) / double(measuredFrames), double(flares) / double(measuredFrames));
         if (a.allocs)
             std::printf("allocs/frame    %.2f (%lld in %lld frames, %.1f bytes/frame)\n",
                         double(gAllocs - allocsAtStart) / double(measuredFrames), gAllocs - allocsAtStart,
@@ -352,6 +401,26 @@ int main(int argc, char** argv) {
         if (!t && o) t = o->getComponentInChildren<eng::ui::Text>();
         if (t) std::printf("%-15s %s\n", n, t->text().c_str());
     }
+    if (game::LevelManager::mInstance)
+        if (game::GameLevel* gl = game::LevelManager::mInstance->GetCurrentGameLevel()) {
+            int parked = 0, inPlay = 0, opposite = 0;
+            game::EntityManager* em = gl->getEntityManager();
+            for (int i = 1; em && i < em->getTotalVehicles(); ++i)
+                if (auto* ai = dynamic_cast<game::AICar*>(em->getVehicle(i))) {
+                    if (ai->isActive()) {
+                        ++inPlay;
+                        if (ai->oppositeWay) ++opposite;
+                    } else {
+                        ++parked;
+                    }
+                }
+            std::printf("traffic         %s, pool %d, in play %d (%d oncoming), parked %d, mean in play %.1f\n",
+                        gl->isDoubleWay() ? "two-way" : "one-way", game::GameLevel::aiCount, inPlay, opposite,
+                        parked, trafficSamples ? double(trafficActive) / double(trafficSamples) : 0.0);
+            if (game::PlayerCar* car = gl->getPlayerCar())
+                std::printf("player          %.0f m driven, %d busted cars, %d contacts with traffic\n",
+                            car->getTotalDistanceTraveled(), car->getBustedCars(), TrafficHits::hits);
+        }
     std::printf("rss in race     %.1f MiB\n", double(rssInRace) / 1024.0);
     std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);
 

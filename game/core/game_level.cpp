@@ -20,18 +20,11 @@
 #include "game/ui/road_select_state.h"
 #include "game/ui/utility.h"
 #include "game/vehicles/player_car.h"
-#include "game/world/entity_manager.h"
-#if __has_include("game/world/ai_car.h")
 #include "game/world/ai_car.h"
-#define KL_HAVE_AI_CAR 1
-#endif
+#include "game/world/entity_manager.h"
+#include "game/world/traffic_pool.h"
 
 namespace game {
-
-int GameLevel::aiCount = 0;
-int GameLevel::activeCount = 0;
-int GameLevel::oppositeCount = 0;
-float GameLevel::resetTime = 0.0f;
 
 GameLevel::GameLevel(std::string name) : Level(std::move(name)) {}
 
@@ -62,20 +55,16 @@ void GameLevel::Init(const LevelChangeInfo* info) {
     activeCount = 0;
     oppositeCount = 0;
     resetTime = 0.0f;
+    TrafficPool::doubleWay = mDoubleWay;
+    TrafficPool::playerCar = nullptr;
+    TrafficPool::vehicles = mEntityManager->mVehicles.get();
 
     std::shared_ptr<eng::Model> model;
     if (!mCarType.empty()) model = eng::Resources::load<eng::Model>("Entity/" + mCarType);
-    addPlayerCar(model.get());
+    TrafficPool::playerCar = addPlayerCar(model.get());
 
     aiCount = 0;
-    int groups = Utility::noAI ? 0 : info->aiCount + 1;
-#ifdef KL_HAVE_AI_CAR
-    // The pool needs the traffic models; a build without them drives alone.
-    AssetManager& assets = AssetManager::GetInstance();
-    if (assets.getTotalAICars() < 12 || !eng::Resources::load<eng::Model>("Entity/" + assets.getAICar(0))) groups = 0;
-#else
-    groups = 0;
-#endif
+    const int groups = Utility::noAI ? 0 : info->aiCount + 1;
     for (int g = 0; g < groups; ++g) {
         int b = 8 * g;
         addNextAI(eng::Random::range(0, 3), b, BaseVehicle::carDeadPos);
@@ -125,13 +114,18 @@ BaseVehicle* GameLevel::addNextAI(int type, int index, const eng::Vec3& position
     std::shared_ptr<eng::Model> model;
     if (type >= 0 && type < assets.getTotalAICars()) model = eng::Resources::load<eng::Model>("Entity/" + assets.getAICar(type));
     BaseVehicle* v = addAICar(model.get(), position);
+    // No model at all (the default one missing too): nothing will park itself, so nothing is counted.
+    if (!v) return nullptr;
     ++activeCount;
     if (mDoubleWay) {
         bool odd = (index % 2) != 0;
-#ifdef KL_HAVE_AI_CAR
         if (auto* ai = dynamic_cast<AICar*>(v)) ai->setOppositeWay(odd);
-#endif
         if (odd) ++oppositeCount;
+    }
+    // A first lane for each car; every spawn draws its lane again.
+    if (auto* ai = dynamic_cast<AICar*>(v)) {
+        const std::vector<float>& lanes = AICar::laneArray(mDoubleWay, ai->oppositeWay);
+        if (!lanes.empty()) ai->setLineDistance(lanes[static_cast<size_t>(index) % lanes.size()]);
     }
     return v;
 }
@@ -218,6 +212,8 @@ void GameLevel::saveScores() {
 
 void GameLevel::Deinit() {
     saveScores();
+    TrafficPool::playerCar = nullptr;
+    TrafficPool::vehicles = nullptr;
     if (mEntityManager) mEntityManager->deinit();
     if (GameManager* gm = GameManager::GetInstance()) gm->stopAllRoutines();
     AudioPort::get().setListenerVolume(0.0f);

@@ -8,6 +8,7 @@
 
 #include "engine/core/math.h"
 #include "game/core/level.h"
+#include "game/world/traffic_pool.h"
 
 namespace eng {
 class Model;
@@ -65,10 +66,11 @@ public:
     static int moneyFor(float bonusRatio, int score, int penaltyScore);
 
     static constexpr float extraTime = -5.0f;
-    static int aiCount;
-    static int activeCount;
-    static int oppositeCount;
-    static float resetTime;
+    // The pool's counters and cool-down, shared with the traffic cars.
+    static inline int& aiCount = TrafficPool::aiCount;
+    static inline int& activeCount = TrafficPool::activeCount;
+    static inline int& oppositeCount = TrafficPool::oppositeCount;
+    static inline float& resetTime = TrafficPool::resetTime;
 
     std::unique_ptr<EntityManager> mEntityManager;
     float mGameTime = 0.0f;

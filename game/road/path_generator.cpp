@@ -29,10 +29,6 @@ PathGenerator* PathGenerator::mInstance = nullptr;
 std::shared_ptr<eng::PhysicsMaterial> PathGenerator::roadMat;
 int PathGenerator::roadLimit = 6;
 int PathGenerator::laneCount = 6;
-std::vector<float> PathGenerator::roadOffsets;
-std::vector<float> PathGenerator::roadRightOffsets;
-std::vector<float> PathGenerator::roadLeftOffsets;
-float PathGenerator::laneW = 5.0f;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "game/world/traffic_pool.h"
 
 namespace eng {
 class PhysicsMaterial;
@@ -122,10 +123,11 @@ public:
 
     static int roadLimit;
     static int laneCount;
-    static std::vector<float> roadOffsets;
-    static std::vector<float> roadRightOffsets;
-    static std::vector<float> roadLeftOffsets;
-    static float laneW;
+    // Stored with the traffic, which reads them (game/world/traffic_pool.h).
+    static inline std::vector<float>& roadOffsets = RoadLanes::roadOffsets;
+    static inline std::vector<float>& roadRightOffsets = RoadLanes::roadRightOffsets;
+    static inline std::vector<float>& roadLeftOffsets = RoadLanes::roadLeftOffsets;
+    static inline float& laneW = RoadLanes::laneW;
 
     /// The arrow code last given to the HUD (-1: none yet).
     int mLastImageDir = -1;

@@ -8,11 +8,9 @@
 #include "game/core/game_level.h"
 #include "game/core/level_manager.h"
 #include "game/road/path_generator.h"
-#include "game/world/base_vehicle.h"
+#include "game/world/ai_car.h"
 
 namespace game {
-
-bool StartRoadLeave::resetOk = false;
 
 void useZoneLayer(eng::SceneObject& obj) {
     // Zones only care about vehicles: keeping them off the scenery's layer spares the
@@ -61,14 +59,14 @@ void LimitCollision::onTriggerEnter(eng::Collider& other) {
 
 void StartRoadLeave::awake() { useZoneLayer(sceneObject()); }
 
-void StartRoadLeave::start() { resetOk = false; }
+void StartRoadLeave::start() { AICar::resetOk = false; }
 
 void StartRoadLeave::onTriggerExit(eng::Collider& other) {
     BaseVehicle* v = vehicleOfCollider(other);
     if (!v || v->isAI()) return;
     if (eng::SceneObject* area = sceneObject().parent()) eng::SceneObject::destroy(area);
     else eng::SceneObject::destroy(&sceneObject());
-    resetOk = true;
+    AICar::resetOk = true;
 }
 
 }  // namespace game

@@ -45,11 +45,9 @@ public:
 class StartRoadLeave : public eng::Component {
 public:
     void awake() override;
+    /// Clears AICar::resetOk: no traffic until the player's car has left the area.
     void start() override;
     void onTriggerExit(eng::Collider& other) override;
-
-    /// Traffic spawning allowed (the traffic car's class-wide reset flag).
-    static bool resetOk;
 };
 
 }  // namespace game

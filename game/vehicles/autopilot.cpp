@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/spline/spline_group.h"
 #include "game/vehicles/player_car.h"
+#include "game/world/traffic_pool.h"
 
 namespace game {
 
@@ -19,6 +20,7 @@ float Autopilot::sHeldOffset = 0.0f;
 float Autopilot::sStuckTime = 0.0f;
 float Autopilot::sBackTime = 0.0f;
 float Autopilot::sBackSteer = 0.0f;
+float Autopilot::sLaneChangeWait = 0.0f;
 
 void Autopilot::SetEnabled(bool on) {
     if (sEnabled && !on) {
@@ -27,7 +29,7 @@ void Autopilot::SetEnabled(bool on) {
     }
     if (on && !sEnabled) {
         sCaptured = false;
-        sStuckTime = sBackTime = 0.0f;
+        sStuckTime = sBackTime = sLaneChangeWait = 0.0f;
     }
     sEnabled = on;
 }
@@ -39,6 +41,31 @@ inline eng::Vec3 rightOf(const eng::Vec3& t) {
     eng::Vec3 r(t.z, 0.0f, -t.x);
     const float len = glm::length(r);
     return len > 1e-6f ? r / len : eng::Vec3(1.0f, 0.0f, 0.0f);
+}
+
+// Distance from the car's nose to the nearest other vehicle in a corridor
+// `width` wide, `sideways` metres to the right of the car, from `back` metres
+// behind the nose to `reach` ahead (a large value when the corridor is clear).
+float clearAhead(const PlayerCar& car, float sideways, float back, float reach, float width) {
+    const std::vector<BaseVehicle*>* all = TrafficPool::vehicles;
+    if (!all) return 1e9f;
+    const eng::Transform& t = *car.mTrans;
+    const eng::Quat inv = glm::conjugate(t.rotation());
+    const eng::Vec3 pos = t.position();
+    const float nose = car.mHalfExtents.z;
+    float nearest = 1e9f;
+    for (const BaseVehicle* v : *all) {
+        if (!v || v == &car || !v->mTrans) continue;
+        const eng::Vec3 d = v->mTrans->position() - pos;
+        if (glm::dot(d, d) > (reach + 20.0f) * (reach + 20.0f)) continue;  // parked ones are 50 m up
+        const eng::Vec3 local = inv * d;
+        if (std::fabs(local.y) > 3.0f) continue;
+        if (std::fabs(local.x - sideways) > width * 0.5f + v->mHalfExtents.x) continue;
+        const float gap = local.z - nose - v->mHalfExtents.z;
+        if (gap < -back || gap > reach) continue;
+        nearest = std::min(nearest, std::max(0.0f, gap));
+    }
+    return nearest;
 }
 
 }  // namespace
@@ -63,6 +90,31 @@ void Autopilot::step(const PlayerCar& car) {
         sHeldOffset = std::clamp(glm::dot(off, rightOf(road->tangentAt(f))), -12.0f, 12.0f);
         sCaptured = true;
     }
+    // Traffic: a car in the lane ahead means a free neighbouring lane of the car's
+    // direction, or easing off behind it. Seen through the physics, acted on through
+    // the inputs like a driver would.
+    float gap = 1e9f;
+    const float look = 10.0f + std::max(speed, 0.0f) / 3.6f * 1.6f;
+    if (std::isnan(sLaneOffset) && car.mTrans && car.mBody) {
+        if (sLaneChangeWait > 0.0f) sLaneChangeWait -= dt;
+        const eng::Vec3 off = pos - road->positionAt(f);
+        const float now = glm::dot(off, rightOf(road->tangentAt(f)));
+        gap = clearAhead(car, sHeldOffset - now, 2.0f, look, 2.6f);
+        const std::vector<float>& lanes = TrafficPool::doubleWay ? RoadLanes::roadLeftOffsets : RoadLanes::roadOffsets;
+        if (gap < look && sLaneChangeWait <= 0.0f) {
+            float best = sHeldOffset, bestGap = gap;
+            for (float l : lanes) {
+                if (std::fabs(std::fabs(l - sHeldOffset) - RoadLanes::laneW) > 0.5f) continue;  // next lanes only
+                const float g = clearAhead(car, l - now, 8.0f, look + 8.0f, 2.8f);
+                if (g > bestGap + 8.0f) best = l, bestGap = g;
+            }
+            if (best != sHeldOffset) {
+                sHeldOffset = best;
+                sLaneChangeWait = 1.5f;
+                gap = 1e9f;
+            }
+        }
+    }
     const float lane = std::isnan(sLaneOffset) ? sHeldOffset : sLaneOffset;
 
     // Aim at a point ahead on the lane; further ahead when faster.
@@ -79,6 +131,8 @@ void Autopilot::step(const PlayerCar& car) {
     const float bend = eng::angle(road->tangentAt(f), road->tangentAt(f + far / len));
     float wanted = sCruise * std::clamp(1.0f - bend / 120.0f, 0.45f, 1.0f);
     wanted = std::min(wanted, sCruise * std::clamp(1.0f - std::fabs(wantAngle) / 60.0f, 0.35f, 1.0f));
+    // Held up: slower the closer the car ahead, down to a stop a few metres behind it.
+    if (gap < look) wanted = std::min(wanted, sCruise * std::clamp((gap - 4.0f) / look, 0.0f, 1.0f));
 
     // Pressed against something: back out for a moment with the wheels turned the other way.
     if (sBackTime > 0.0f) {

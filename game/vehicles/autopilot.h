@@ -1,6 +1,7 @@
 #pragma once
 // Drives the player's car for demos and scenario runs through its input fields
-// only (iup, idown, isteer), following the lanes along the road's spline group.
+// only (iup, idown, isteer), following the lanes along the road's spline group,
+// changing lane or easing off behind traffic it sees ahead.
 #include "engine/core/math.h"
 
 namespace game {
@@ -33,6 +34,7 @@ private:
     static float sStuckTime;
     static float sBackTime;
     static float sBackSteer;
+    static float sLaneChangeWait;
 };
 
 }  // namespace game

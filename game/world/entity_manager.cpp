@@ -22,10 +22,13 @@ EntityManager::~EntityManager() = default;
 void EntityManager::registerEntity(const std::string& ename, GameEntity::EntityType type,
                                    std::unique_ptr<EntityFactory> factory) {
     if (!mEntityModels || !mEntityTypeLookup || !mFactories) return;
-    // A default model is optional (there is none for traffic yet): only an
-    // existing one is loaded, so its absence is not reported on every run.
+    // The type is registered even without its default model: a vehicle built from
+    // an explicit model does not need it, and a missing one is stored as null.
     const std::string path = "Entity/" + ename;
-    if (eng::Resources::findFile(path, {".json"})) (*mEntityModels)[type] = eng::Resources::load<eng::Model>(path);
+    std::shared_ptr<eng::Model> model;
+    if (eng::Resources::findFile(path, {".json"})) model = eng::Resources::load<eng::Model>(path);
+    else eng::Log::warning("[world] default model " + path + " not found");
+    (*mEntityModels)[type] = std::move(model);
     (*mEntityTypeLookup)[ename] = type;
     (*mFactories)[type] = std::move(factory);
 }

@@ -1,9 +1,15 @@
 #include "game/world/world_components.h"
 
+#include "engine/core/component_registry.h"
+#include "game/world/ai_car.h"
+#include "game/world/car_collision.h"
+
 namespace game {
 
-// GameEntity and BaseVehicle are abstract bases in practice: models carry the
-// concrete vehicles (registered by game/vehicles and the traffic code).
-void registerWorldComponents() {}
+// GameEntity and BaseVehicle are bases only; models carry the concrete vehicles.
+void registerWorldComponents() {
+    eng::ComponentRegistry::add<AICar>("AICar");
+    eng::ComponentRegistry::add<CarCollision>("CarCollision");
+}
 
 }  // namespace game

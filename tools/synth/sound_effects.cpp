@@ -199,6 +199,38 @@ Effect engineIdle() {
     return finishLoop("engine_idle", std::move(s), -3.0f);
 }
 
+// Idle of a big diesel (bus, fire engine, vans): 22 firings a second (660 rpm of a
+// four-cylinder), a deep body, and the knock of each injection as a short burst of
+// clatter. One second loop; every pulse lands on a whole number of frames.
+Effect engineDiesel() {
+    const size_t n = framesOf(1.0f);
+    const int firings = 22;
+    const float cylinder[4] = {1.0f, 0.86f, 0.95f, 0.8f};
+    std::vector<float> excite(n, 0.0f), knock(n, 0.0f);
+    for (int k = 0; k < firings; ++k) {
+        const size_t at = size_t(float(k) / float(firings) * float(n)) % n;
+        excite[at] += cylinder[k % 4];
+        for (size_t j = 0; j < framesOf(0.012f); ++j)
+            knock[(at + j) % n] += cylinder[k % 4] * decay(float(j) / kSampleRate, 0.0025f);
+    }
+    const std::vector<float> noise = noiseTable(n, 414);
+    Svf body, box, clatter;
+    body.set(55.0f, 0.9f);
+    box.set(180.0f, 0.6f);
+    clatter.set(2300.0f, 0.45f);
+    OnePole tone;
+    tone.setCutoff(3200.0f);
+    Sound s = circular(n, [&](size_t i) {
+        body.process(excite[i]);
+        box.process(excite[i]);
+        clatter.process(noise[i] * knock[i]);
+        return tone.lowpass(body.band * 1.2f + box.band * 0.5f + clatter.band * 0.9f);
+    });
+    // As loud as the petrol idle; its sharper pulses go through the soft clipper.
+    master(s, -21.5f, -3.0f);
+    return {"engine_diesel", true, std::move(s)};
+}
+
 // Tyre squeal: a wavering tone over a band of hiss; 1.5 s loop, every cycle whole.
 Effect tyreSqueal() {
     const float seconds = 1.5f;
@@ -284,17 +316,50 @@ Effect scrape() {
                       -2.0f);
 }
 
-// Two reed-like tones a third apart through a nasal band: a car horn.
-Effect horn(const char* name, float lowHz, float highHz, float seconds, float cutoff) {
-    Oscillator a(Wave::Saw, 0.0f), b(Wave::Saw, 0.37f);
-    Svf f;
-    f.set(cutoff, 0.45f);
+// A car horn: the two reed tones of a horn pair (a major third apart) through a
+// nasal resonance, each blast sagging a little in pitch as the horn comes up to
+// pressure. `blasts` holds the on-times {start, length} in seconds. Horns are
+// sustained, so they are mastered by loudness: level with a hard hit at the same
+// volume, peaks kept well under full scale for when several sound at once.
+struct Blast {
+    float start, length;
+};
+
+Effect horn(const char* name, float lowHz, float highHz, float formantHz, std::vector<Blast> blasts,
+            float drive) {
+    float seconds = 0.0f;
+    for (const Blast& b : blasts) seconds = std::max(seconds, b.start + b.length + 0.06f);
+    Oscillator low(Wave::Pulse, 0.0f), high(Wave::Pulse, 0.37f), body(Wave::Saw, 0.61f);
+    low.setPulseWidth(0.32f);
+    high.setPulseWidth(0.38f);
+    Svf nasal, warm;
+    nasal.set(formantHz, 0.55f);
+    warm.set(formantHz * 0.35f, 0.3f);
+    OnePole dc;
+    dc.setCutoff(90.0f);
+    OnePole smooth;
+    smooth.setCutoff(5000.0f);
     Sound s = oneShot(seconds, [&](float t) {
-        const float env = std::min(1.0f, t / 0.012f) * std::min(1.0f, (seconds - t) / 0.05f);
-        f.process((a.next(lowHz) + b.next(highHz)) * 0.5f);
-        return std::tanh(2.0f * (f.low * 0.7f + f.band * 0.5f)) * env;
+        float env = 0.0f, since = 1.0f;
+        for (const Blast& b : blasts) {
+            const float u = t - b.start;
+            if (u < 0.0f) continue;
+            const float on = std::min(1.0f, u / 0.008f);
+            const float off = u < b.length ? 1.0f : std::max(0.0f, 1.0f - (u - b.length) / 0.035f);
+            env = std::max(env, on * off);
+            since = std::min(since, u);
+        }
+        const float sag = 1.0f - 0.035f * decay(since, 0.04f);
+        const float x = 0.5f * low.next(lowHz * sag) + 0.4f * high.next(highHz * sag) +
+                        0.15f * body.next(lowHz * 0.5f * sag + 1.3f);
+        nasal.process(x);
+        warm.process(x);
+        const float shaped = std::tanh(drive * (nasal.band * 0.9f + warm.low * 0.5f)) * env;
+        return smooth.lowpass(dc.highpass(shaped));
     });
-    return finish(name, std::move(s), -1.0f);
+    fadeEdges(s, 0.001f, 0.02f);
+    master(s, -12.0f, -3.0f);
+    return {name, false, std::move(s)};
 }
 
 // Exhaust backfire: a bright crack over a short boom. The car plays it at a low
@@ -363,13 +428,15 @@ std::vector<Effect> soundEffects() {
     out.push_back(finish("start_beep", beep(1760.0f, 0.6f), -2.0f));
     out.push_back(checkpoint());
     out.push_back(engineIdle());
+    out.push_back(engineDiesel());
     out.push_back(tyreSqueal());
     out.push_back(hit("hit_light", 0.45f, 0.7f, 1001));
     out.push_back(hit("hit_medium", 0.8f, 1.0f, 1002));
     out.push_back(hit("hit_heavy", 1.4f, 1.5f, 1003));
     out.push_back(scrape());
-    out.push_back(horn("horn1", 415.0f, 523.0f, 0.7f, 2400.0f));
-    out.push_back(horn("horn2", 311.0f, 370.0f, 0.9f, 1500.0f));
+    // A small car's quick double toot and a heavy vehicle's long low blare.
+    out.push_back(horn("horn1", 440.0f, 554.4f, 2600.0f, {{0.0f, 0.15f}, {0.22f, 0.32f}}, 2.2f));
+    out.push_back(horn("horn2", 293.7f, 370.0f, 1300.0f, {{0.0f, 0.85f}}, 2.8f));
     out.push_back(backfire());
     out.push_back(pedestrianThud());
     out.push_back(wind());

@@ -117,7 +117,7 @@ TEST_F(RoadDriveTest, RaceLevelBuildsTheRunOnTheRaceScene) {
         EXPECT_LT(glm::distance(car->transform().position(), eng::Vec3(2.5f, 0.6f, 25.0f)), 1e-3f);
         EXPECT_EQ(car->transform().parent(), &eng::SceneObject::find("Units")->transform());
         EXPECT_EQ(level.getRemainTime(), 60.0f);
-        EXPECT_TRUE(eng::Log::contains("aiCount 0"));  // no traffic models yet: the car drives alone
+        EXPECT_TRUE(eng::Log::contains("aiCount 8"));  // density 0 is still one group of eight
         EXPECT_EQ(audio.musicPlays, 1);
         for (int i = 0; i < 100; ++i) eng::Engine::runFrame(0.02f);
         EXPECT_EQ(eng::SceneObject::find("startpos"), nullptr);

@@ -17,6 +17,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
+#include "game/world/ai_car.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics.h"
@@ -309,14 +310,14 @@ TEST_F(RoadTest, LimitAndStartZonesReactToTheRightVehicles) {
     SceneObject* area = SceneObject::create("startArea");
     SceneObject* zoneObj = SceneObject::create("zone", area);
     auto* start = zoneObj->addComponent<StartRoadLeave>();
-    StartRoadLeave::resetOk = true;
+    AICar::resetOk = true;
     eng::Engine::runFrame(0.02f);
-    EXPECT_FALSE(StartRoadLeave::resetOk);
+    EXPECT_FALSE(AICar::resetOk);
     start->onTriggerExit(colliderOf(traffic));
     EXPECT_FALSE(area->pendingDestroy());
     start->onTriggerExit(colliderOf(car));
     EXPECT_TRUE(area->pendingDestroy());
-    EXPECT_TRUE(StartRoadLeave::resetOk);
+    EXPECT_TRUE(AICar::resetOk);
 
     auto* back = SceneObject::find("back")->getComponent<LimitCollision>();
     back->onTriggerEnter(colliderOf(car));

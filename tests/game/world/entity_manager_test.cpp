@@ -78,3 +78,21 @@ TEST_F(VehicleTest, DeinitDestroysEveryVehicleAndStopsRegistering) {
     em->registerEntity("PlayerCar", GameEntity::ET_PLAYER, std::make_unique<PlayerCarFactory>());
     EXPECT_EQ(em->getEntityTypeFromName("PlayerCar"), GameEntity::ET_COUNT);
 }
+
+TEST_F(VehicleTest, TypeWithoutDefaultModelStillBuildsFromAGivenModel) {
+    eng::Resources::addSearchPath(std::string(KERBLINE_TEST_DATA) + "/game/world");
+    EntityManager em;
+    em.registerEntity("NoSuchDefault", GameEntity::ET_AICAR, std::make_unique<AICarFactory>());
+    EXPECT_EQ(em.getEntitySeed(GameEntity::ET_AICAR), nullptr);
+    EXPECT_EQ(em.getEntityTypeFromName("NoSuchDefault"), GameEntity::ET_AICAR);
+    auto model = eng::Resources::load<eng::Model>("Entity/TestTraffic");
+    ASSERT_TRUE(model);
+    eng::Log::clearKept();
+    BaseVehicle* v = em.addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI, model.get(), {0, 50, 0});
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->isAI());
+    EXPECT_FALSE(eng::Log::contains("Vehicle type not Found!"));
+    // Without a model there is nothing to build, and no crash.
+    EXPECT_EQ(em.addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI, nullptr, {0, 50, 0}), nullptr);
+    EXPECT_EQ(em.getTotalVehicles(), 1);
+}
