@@ -13,6 +13,8 @@
 #include "game/road/path_generator.h"
 #include "game/ui/utility.h"
 #include "game/vehicles/player_car.h"
+#include "game/world/ai_car.h"
+#include "game/world/traffic_pool.h"
 
 namespace game {
 
@@ -33,6 +35,11 @@ void OriginFixer::shiftWorld(const eng::Vec3& p) {
         if (t.parent() || o->pendingDestroy()) continue;
         t.setLocalPosition(t.localPosition() - p);
     }
+    // Parked traffic stays at the parking spot, out of the playable world.
+    if (TrafficPool::vehicles)
+        for (BaseVehicle* v : *TrafficPool::vehicles)
+            if (auto* ai = dynamic_cast<AICar*>(v); ai && !ai->isActive())
+                ai->transform().setPosition(BaseVehicle::carDeadPos);
     PlayerCar::skidOffset += p;
     // Bullet must see the moved world before the next step's wheel rays.
     eng::Physics::syncTransforms();

@@ -138,7 +138,7 @@ void AICar::start() {
     }
 
     for (eng::Transform* t : transform().children())
-        if (auto* zone = t->sceneObject().getComponent<CarCollision>()) {
+        if (t->sceneObject().getComponent<CarCollision>()) {
             mSensor = t->sceneObject().getComponent<eng::Collider>();
             break;
         }

@@ -26,6 +26,7 @@
 #include "game/core/game_level.h"
 #include "game/core/level_change_info.h"
 #include "game/road/path_generator.h"
+#include "game/road/followers.h"
 #include "game/road/road_components.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/utility.h"
@@ -105,6 +106,11 @@ TEST_P(TrafficPoolTest, EveryCarIsParkedOrInPlayAndTheCountersMatchTheRoad) {
     }
     player->mStartTime = 0.0f;
     eng::Engine::runFrame(0.02f);
+    // Shift the world every 250 m instead of every 3 km, so every run crosses
+    // several shifts with the traffic in play.
+    OriginFixer* fixer = player->getComponent<OriginFixer>();
+    ASSERT_NE(fixer, nullptr);
+    fixer->threshold = 250.0f * 250.0f;
     player->setControllable(true);
     Autopilot::SetEnabled(true);
 
@@ -127,10 +133,12 @@ TEST_P(TrafficPoolTest, EveryCarIsParkedOrInPlayAndTheCountersMatchTheRoad) {
                 if (!wasActive[i]) {
                     ++spawns;
                     // Placed where no other vehicle was within 15 m (others moved one step since).
-                    for (size_t k = 0; k < cars.size(); ++k)
-                        if (k != i && cars[k]->isActive() && wasActive[k])
+                    for (size_t k = 0; k < cars.size(); ++k) {
+                        if (k != i && cars[k]->isActive() && wasActive[k]) {
                             ASSERT_GT(glm::distance(p, cars[k]->getPosition()), 13.0f)
                                 << "spawn of car " << i << " on top of car " << k << " at frame " << frame;
+                        }
+                    }
                     ASSERT_GT(glm::distance(p, player->getPosition()), 13.0f) << "spawn on the player, frame " << frame;
                 }
             } else {
@@ -144,16 +152,21 @@ TEST_P(TrafficPoolTest, EveryCarIsParkedOrInPlayAndTheCountersMatchTheRoad) {
         }
         ASSERT_EQ(GameLevel::activeCount, active) << "frame " << frame;
         ASSERT_EQ(GameLevel::oppositeCount, opposite) << "frame " << frame;
-        if (!run.twoWay) ASSERT_EQ(opposite, 0);
+        if (!run.twoWay) {
+            ASSERT_EQ(opposite, 0);
+        }
         maxActive = std::max(maxActive, active);
         oncomingSeen = std::max(oncomingSeen, opposite);
         ASSERT_EQ(em->getTotalVehicles(), pool + 1) << "the pool changed size";
     }
     for (size_t i = 0; i < cars.size(); ++i) EXPECT_EQ(em->getVehicle(static_cast<int>(i) + 1), cars[i]);
     EXPECT_GE(maxActive, pool / 2) << "traffic filled the road";
-    if (run.twoWay) EXPECT_GT(oncomingSeen, 0);
+    if (run.twoWay) {
+        EXPECT_GT(oncomingSeen, 0);
+    }
     EXPECT_GT(spawns, pool) << "parked cars came back";
     EXPECT_GT(player->getTotalDistanceTraveled(), 300.0f) << "the player got through the traffic";
+    EXPECT_TRUE(eng::Log::contains("world origin fixed at ")) << "the world never shifted";
     // Cars left behind count; every busted car is a car that was parked.
     EXPECT_GT(player->getBustedCars(), 0);
     EXPECT_LE(player->getBustedCars(), parks);

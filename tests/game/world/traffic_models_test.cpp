@@ -340,7 +340,9 @@ TEST_F(TrafficModelsDrivingTest, BusAndFireEngineAreTheSlowestOffTheLine) {
             EXPECT_GT(t50[heavy], (heavy[1] == '2' ? 2.5f : 1.6f) * t50[quick]) << heavy << " vs " << quick;
     for (const auto& [name, t] : t50) {
         EXPECT_LT(t, 20.0f) << name;
-        if (name != "z2Bus") EXPECT_LE(t, t50["z2Bus"]) << name;
+        if (name != "z2Bus") {
+            EXPECT_LE(t, t50["z2Bus"]) << name;
+        }
     }
     for (const char* quick : {"z7HB1", "z8HB2", "z9Sedan1", "zASedan2", "zBSedan3", "zCSedan4"})
         EXPECT_LT(t50[quick], 7.0f) << quick;
