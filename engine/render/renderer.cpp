@@ -22,6 +22,8 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/sky_dome.h"
 #include "engine/render/texture.h"
+#include "engine/render/animation_player.h"
+#include "engine/render/skinned_mesh_renderer.h"
 
 namespace eng {
 namespace render_detail {
@@ -63,6 +65,8 @@ void gatherScene(SceneList& out, int w, int h) {
     out.blended.clear();
     out.casters.clear();
     out.light = Light::main();
+    out.skinned.clear();
+    out.skinnedCasters.clear();
     FrameView& v = out.view;
     v.width = std::max(w, 1);
     v.height = std::max(h, 1);
@@ -108,6 +112,7 @@ void gatherScene(SceneList& out, int w, int h) {
         if (a.distance != b.distance) return a.distance > b.distance;
         return a.renderer < b.renderer;
     });
+    gatherSkinned(out);
 }
 
 }  // namespace render_detail
@@ -124,6 +129,11 @@ public:
                 ++st.drawCalls;
                 st.triangles += static_cast<int>(d.mesh->triangleCount());
             }
+        // Skinned figures are counted, never skinned: nothing here needs their vertices.
+        for (const SkinnedDrawItem& d : s.skinned) {
+            ++st.drawCalls;
+            st.triangles += static_cast<int>(d.renderer->model()->mesh->triangleCount());
+        }
         for (ParticleEmitter* e : registry().emitters)
             if (e->isActiveAndEnabled()) st.particles += e->particleCount();
         for (LampFlare* f : registry().flares)
@@ -200,6 +210,9 @@ void registerComponents() {
     ComponentRegistry::add<ParticleEmitter>("ParticleEmitter");
     ComponentRegistry::add<LampFlare>("LampFlare");
     ComponentRegistry::add<SkyDome>("SkyDome");
+    ComponentRegistry::add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+    ComponentRegistry::add<AnimationPlayer>("AnimationPlayer");
+    registerGltfLoader();
     registerTextureLoader();
     registerMaterialLoader();
     registerMeshLoader();
