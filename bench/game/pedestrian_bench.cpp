@@ -90,7 +90,8 @@ struct Crossing {
 Crossing buildCrossing(int n) {
     Crossing c;
     static const std::vector<nlohmann::json> figures = sceneFigures();
-    nlohmann::json root = {{"name", "crosswalk"}, {"position", {0, 0, 50}}, {"children", nlohmann::json::array()}};
+    nlohmann::json root = {
+        {"name", "crosswalk"}, {"position", {0, 0, 50}}, {"children", nlohmann::json::array()}};
     for (int i = 0; i < n && !figures.empty(); ++i) {
         nlohmann::json f = figures[size_t(i) % figures.size()];
         f["name"] = "Pedestrian" + std::to_string(i + 1);
@@ -102,7 +103,8 @@ Crossing buildCrossing(int n) {
     for (int i = 0; i < n; ++i)
         if (auto* p = cross->findChild("Pedestrian" + std::to_string(i + 1))) {
             c.peds.push_back(p->getComponent<game::Pedestrian>());
-            if (auto* a = p->findChild("Audience")) c.anims.push_back(a->getComponent<eng::AnimationPlayer>());
+            if (auto* a = p->findChild("Audience"))
+                c.anims.push_back(a->getComponent<eng::AnimationPlayer>());
         }
     return c;
 }
@@ -135,7 +137,11 @@ void BM_PedestrianWork(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
     game::bench::stopWorld();
 }
-BENCHMARK(BM_PedestrianWork)->Arg(8)->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PedestrianWork)
+    ->Arg(8)
+    ->Iterations(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_HeadlessFrame(benchmark::State& state) {
     startWorld();
@@ -179,7 +185,8 @@ void BM_RenderedFrameCpu(benchmark::State& state) {
     cam->addComponent<eng::Camera>();
     auto* sun = eng::SceneObject::create("Sun");
     sun->transform().setEulerAngles({50, 30, 0});
-    sun->addComponent<eng::Light>()->shadows = state.range(1) ? eng::ShadowType::Hard : eng::ShadowType::None;
+    sun->addComponent<eng::Light>()->shadows =
+        state.range(1) ? eng::ShadowType::Hard : eng::ShadowType::None;
     // A car-sized box on the road: the baseline has a shadow pass of its own, as a race does.
     auto* car = eng::SceneObject::create("Car");
     car->transform().setPosition({3, 0.7f, 44});
@@ -219,7 +226,14 @@ void BM_RenderedFrameCpu(benchmark::State& state) {
     eng::render::shutdown();
 }
 // Args: figures, shadows (hard, 1024) on or off.
-BENCHMARK(BM_RenderedFrameCpu)->Args({0, 0})->Args({8, 0})->Args({0, 1})->Args({8, 1})->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderedFrameCpu)
+    ->Args({0, 0})
+    ->Args({8, 0})
+    ->Args({0, 1})
+    ->Args({8, 1})
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

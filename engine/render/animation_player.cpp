@@ -43,7 +43,8 @@ bool AnimationPlayer::play(const std::string& clip) {
     mTime = 0.0f;
     mPlaying = mClip != nullptr;
     if (!mPlaying && mRenderer && !mRenderer->model()->empty())
-        Log::warning("[render] model '" + mRenderer->model()->path() + "' has no clip '" + clip + "'");
+        Log::warning("[render] model '" + mRenderer->model()->path() + "' has no clip '" + clip +
+                     "'");
     applyPose();
     return mPlaying;
 }

@@ -15,11 +15,15 @@ class SkinnedMeshRenderer;
 struct AnimationClip;
 
 class AnimationPlayer : public Component {
-public:
+  public:
     AnimationPlayer() = default;
     /// Copies the settings and the time, not the binding to a renderer.
     AnimationPlayer(const AnimationPlayer& o)
-        : Component(o), clipName(o.clipName), speed(o.speed), loop(o.loop), playOnAwake(o.playOnAwake),
+        : Component(o),
+          clipName(o.clipName),
+          speed(o.speed),
+          loop(o.loop),
+          playOnAwake(o.playOnAwake),
           mTime(o.mTime) {}
 
     std::string clipName;
@@ -43,7 +47,7 @@ public:
     void start() override;
     void update() override;
 
-private:
+  private:
     void bind();
     void applyPose();
     SkinnedMeshRenderer* mRenderer = nullptr;

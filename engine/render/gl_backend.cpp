@@ -876,19 +876,24 @@ private:
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, st, (void*)offsetof(SkinVertex, base.pos));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, st, (void*)offsetof(SkinVertex, base.normal));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, st,
+                              (void*)offsetof(SkinVertex, base.normal));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, (void*)offsetof(SkinVertex, base.color));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st,
+                              (void*)offsetof(SkinVertex, base.color));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, st, (void*)offsetof(SkinVertex, base.uv));
         glEnableVertexAttribArray(4);
         glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, st, (void*)offsetof(SkinVertex, joints));
         glEnableVertexAttribArray(5);
-        glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, (void*)offsetof(SkinVertex, weights));
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(SkinVertex)), mSkinScratch.data(), GL_STATIC_DRAW);
+        glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, st,
+                              (void*)offsetof(SkinVertex, weights));
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(SkinVertex)), mSkinScratch.data(),
+                     GL_STATIC_DRAW);
         // The loader guarantees indices within the vertices.
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.triangles.size() * 4), m.triangles.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.triangles.size() * 4),
+                     m.triangles.data(), GL_STATIC_DRAW);
         g.indexCount = m.triangles.size();
         g.vertexCapacity = n;
         g.indexCapacity = m.triangles.size();
@@ -910,19 +915,22 @@ private:
         uploadBones(p.bones, *d.renderer);
         glFrontFace(glm::determinant(Mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
         bindSkinned(*d.renderer->model());
-        glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount),
+                       GL_UNSIGNED_INT, nullptr);
         glFrontFace(GL_CCW);
         ++mStats->drawCalls;
         mStats->triangles += int(d.renderer->model()->mesh->gpu.indexCount / 3);
     }
 
-    void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu, const Vec3& lf) {
+    void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu,
+                              const Vec3& lf) {
         bool bound = false;
         for (const SkinnedDrawItem& d : s.skinnedCasters) {
             const Bounds b = d.renderer->worldBounds();
             const Vec3 rel = b.center - cs.center;
             const float reach = glm::length(b.size) * 0.5f;
-            if (std::abs(glm::dot(rel, lr)) > cs.radius + reach || std::abs(glm::dot(rel, lu)) > cs.radius + reach)
+            if (std::abs(glm::dot(rel, lr)) > cs.radius + reach ||
+                std::abs(glm::dot(rel, lu)) > cs.radius + reach)
                 continue;
             if (!bound) {
                 glUseProgram(mSkinDepth);
@@ -932,7 +940,8 @@ private:
             glUniformMatrix4fv(mSkinDepthModel, 1, GL_FALSE, &d.model[0][0]);
             uploadBones(mSkinDepthBones, *d.renderer);
             bindSkinned(*d.renderer->model());
-            glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount),
+                           GL_UNSIGNED_INT, nullptr);
             ++mStats->drawCalls;
             ++mStats->shadowCasters;
         }

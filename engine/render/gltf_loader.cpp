@@ -42,7 +42,8 @@ struct Reader {
                 std::memcpy(&f, p + 4 * c, 4);
                 return f;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return normalized ? p[c] / 255.0f : p[c];
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return normalized ? p[c] / 255.0f : p[c];
             case TINYGLTF_COMPONENT_TYPE_BYTE: {
                 const float v = static_cast<int8_t>(p[c]);
                 return normalized ? std::max(v / 127.0f, -1.0f) : v;
@@ -83,15 +84,18 @@ struct Reader {
     }
 };
 
-Reader reader(const tinygltf::Model& m, int accessor, std::initializer_list<int> types, const char* what) {
-    if (accessor < 0 || accessor >= int(m.accessors.size())) throw BadData(std::string(what) + ": no such accessor");
+Reader reader(const tinygltf::Model& m, int accessor, std::initializer_list<int> types,
+              const char* what) {
+    if (accessor < 0 || accessor >= int(m.accessors.size()))
+        throw BadData(std::string(what) + ": no such accessor");
     const tinygltf::Accessor& a = m.accessors[accessor];
     if (std::find(types.begin(), types.end(), a.type) == types.end())
         throw BadData(std::string(what) + ": unexpected element type");
     if (a.bufferView < 0 || a.bufferView >= int(m.bufferViews.size()))
         throw BadData(std::string(what) + ": accessor without data");
     const tinygltf::BufferView& bv = m.bufferViews[a.bufferView];
-    if (bv.buffer < 0 || bv.buffer >= int(m.buffers.size())) throw BadData(std::string(what) + ": no such buffer");
+    if (bv.buffer < 0 || bv.buffer >= int(m.buffers.size()))
+        throw BadData(std::string(what) + ": no such buffer");
     const auto& buf = m.buffers[bv.buffer].data;
     const int csize = tinygltf::GetComponentSizeInBytes(a.componentType);
     const int comps = tinygltf::GetNumComponentsInType(a.type);
@@ -121,10 +125,13 @@ JointPose nodePose(const tinygltf::Node& n) {
                Vec3(m[2]) / std::max(p.s.z, 1e-6f));
         p.r = glm::normalize(glm::quat_cast(r));
     } else {
-        if (n.translation.size() == 3) p.t = Vec3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2]));
+        if (n.translation.size() == 3)
+            p.t = Vec3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2]));
         if (n.rotation.size() == 4)
-            p.r = glm::normalize(Quat(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2])));
-        if (n.scale.size() == 3) p.s = Vec3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2]));
+            p.r = glm::normalize(Quat(float(n.rotation[3]), float(n.rotation[0]),
+                                      float(n.rotation[1]), float(n.rotation[2])));
+        if (n.scale.size() == 3)
+            p.s = Vec3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2]));
     }
     p.t = mirror(p.t);
     p.r = mirror(p.r);
@@ -138,12 +145,14 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
     std::vector<int> parentOf(nodeCount, -1);
     for (int i = 0; i < nodeCount; ++i)
         for (int c : m.nodes[i].children) {
-            if (c < 0 || c >= nodeCount || parentOf[c] != -1 || c == i) throw BadData("broken node tree");
+            if (c < 0 || c >= nodeCount || parentOf[c] != -1 || c == i)
+                throw BadData("broken node tree");
             parentOf[c] = i;
         }
     auto globalOf = [&](int node) {
         Mat4 g(1.0f);
-        for (int k = 0, n = node; n >= 0 && k <= nodeCount; n = parentOf[n], ++k) g = poseMatrix(nodePose(m.nodes[n])) * g;
+        for (int k = 0, n = node; n >= 0 && k <= nodeCount; n = parentOf[n], ++k)
+            g = poseMatrix(nodePose(m.nodes[n])) * g;
         return g;
     };
 
@@ -169,7 +178,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
             if (j < 0 || j >= nodeCount) throw BadData("joint is not a node");
         ibms.assign(jointNodes.size(), Mat4(1.0f));
         if (skin.inverseBindMatrices >= 0) {
-            Reader r = reader(m, skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, "inverse bind matrices");
+            Reader r =
+                reader(m, skin.inverseBindMatrices, {TINYGLTF_TYPE_MAT4}, "inverse bind matrices");
             if (r.count < jointNodes.size()) throw BadData("too few inverse bind matrices");
             for (size_t j = 0; j < jointNodes.size(); ++j)
                 for (int c = 0; c < 16; ++c) ibms[j][c / 4][c % 4] = r.get(j, c);
@@ -180,7 +190,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
     std::vector<int> jointParentSkin(nj, -1);
     if (!jointNodes.empty()) {
         for (size_t j = 0; j < nj; ++j) {
-            for (int p = parentOf[jointNodes[j]]; p >= 0 && jointParentSkin[j] < 0; p = parentOf[p]) {
+            for (int p = parentOf[jointNodes[j]]; p >= 0 && jointParentSkin[j] < 0;
+                 p = parentOf[p]) {
                 auto it = std::find(jointNodes.begin(), jointNodes.end(), p);
                 if (it != jointNodes.end()) jointParentSkin[j] = int(it - jointNodes.begin());
             }
@@ -188,7 +199,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
         int placed = 0;
         for (size_t pass = 0; pass < nj && placed < int(nj); ++pass)
             for (size_t j = 0; j < nj; ++j)
-                if (skinToOrder[j] < 0 && (jointParentSkin[j] < 0 || skinToOrder[jointParentSkin[j]] >= 0))
+                if (skinToOrder[j] < 0 &&
+                    (jointParentSkin[j] < 0 || skinToOrder[jointParentSkin[j]] >= 0))
                     skinToOrder[j] = placed++;
         if (placed != int(nj)) throw BadData("joint hierarchy has a loop");
         out.skeleton.resize(nj);
@@ -199,7 +211,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
             sj.parent = jointParentSkin[j] < 0 ? -1 : skinToOrder[jointParentSkin[j]];
             sj.rest = nodePose(n);
             sj.inverseBind = mirror(ibms[j]);
-            if (sj.parent < 0 && parentOf[jointNodes[j]] >= 0) sj.base = globalOf(parentOf[jointNodes[j]]);
+            if (sj.parent < 0 && parentOf[jointNodes[j]] >= 0)
+                sj.base = globalOf(parentOf[jointNodes[j]]);
         }
     } else {
         // A plain mesh: one joint carrying the node's placement.
@@ -221,18 +234,21 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
         Reader pos = reader(m, attr("POSITION"), {TINYGLTF_TYPE_VEC3}, "positions");
         const size_t first = mesh.positions.size(), n = pos.count;
         auto sameCount = [&](const Reader& r, const char* what) {
-            if (r.count != n) throw BadData(std::string(what) + ": count differs from the positions");
+            if (r.count != n)
+                throw BadData(std::string(what) + ": count differs from the positions");
         };
         Color tint = Color::white();
         if (pr.material >= 0 && pr.material < int(m.materials.size())) {
             const auto& f = m.materials[pr.material].pbrMetallicRoughness.baseColorFactor;
             if (f.size() == 4) tint = Color(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
         }
-        const int ni = attr("NORMAL"), ci = attr("COLOR_0"), ui = attr("TEXCOORD_0"), ji = attr("JOINTS_0"),
-                  wi = attr("WEIGHTS_0");
+        const int ni = attr("NORMAL"), ci = attr("COLOR_0"), ui = attr("TEXCOORD_0"),
+                  ji = attr("JOINTS_0"), wi = attr("WEIGHTS_0");
         Reader nr, cr, ur, jr, wr;
         if (ni >= 0) sameCount(nr = reader(m, ni, {TINYGLTF_TYPE_VEC3}, "normals"), "normals");
-        if (ci >= 0) sameCount(cr = reader(m, ci, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, "colours"), "colours");
+        if (ci >= 0)
+            sameCount(cr = reader(m, ci, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, "colours"),
+                      "colours");
         if (ui >= 0) sameCount(ur = reader(m, ui, {TINYGLTF_TYPE_VEC2}, "uvs"), "uvs");
         const bool skinned = !jointNodes.empty() && ji >= 0 && wi >= 0;
         if (skinned) {
@@ -243,7 +259,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
             const Vec3 p = mirror(Vec3(pos.vec(i)));
             if (!isFinite(p)) throw BadData("position is not a number");
             mesh.positions.push_back(p);
-            mesh.normals.push_back(ni >= 0 ? normalizeSafe(mirror(Vec3(nr.vec(i)))) : Vec3(0, 1, 0));
+            mesh.normals.push_back(ni >= 0 ? normalizeSafe(mirror(Vec3(nr.vec(i))))
+                                           : Vec3(0, 1, 0));
             Vec4 c = ci >= 0 ? cr.vec(i) : Vec4(1.0f);
             mesh.colors.emplace_back(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
             mesh.uvs.push_back(ui >= 0 ? Vec2(ur.vec(i)) : Vec2(0.0f));
@@ -255,7 +272,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
                 for (int k = 0; k < 4; ++k) {
                     const float jf = jr.get(i, k);
                     if (!(w[k] >= 0.0f)) w[k] = 0.0f;
-                    if (w[k] > 0.0f && (jf < 0.0f || jf >= float(nj))) throw BadData("joint index past the skin");
+                    if (w[k] > 0.0f && (jf < 0.0f || jf >= float(nj)))
+                        throw BadData("joint index past the skin");
                     jv[k] = w[k] > 0.0f ? uint8_t(skinToOrder[size_t(jf)]) : 0;
                     sum += w[k];
                 }
@@ -266,7 +284,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
         }
         if (pr.indices >= 0) {
             Reader ir = reader(m, pr.indices, {TINYGLTF_TYPE_SCALAR}, "indices");
-            if (ir.ctype != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && ir.ctype != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+            if (ir.ctype != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+                ir.ctype != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
                 ir.ctype != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
                 throw BadData("indices of a non-integer type");
             for (size_t i = 0; i + 2 < ir.count; i += 3)
@@ -285,12 +304,14 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
 
     // How far vertices reach from the joint that carries them, for the skinned bounds.
     std::vector<Vec3> bindPos(out.skeleton.size());
-    for (size_t j = 0; j < out.skeleton.size(); ++j) bindPos[j] = Vec3(glm::inverse(out.skeleton[j].inverseBind)[3]);
+    for (size_t j = 0; j < out.skeleton.size(); ++j)
+        bindPos[j] = Vec3(glm::inverse(out.skeleton[j].inverseBind)[3]);
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
         int best = 0;
         for (int k = 1; k < 4; ++k)
             if (out.weights[i][k] > out.weights[i][best]) best = k;
-        out.boneRadius = std::max(out.boneRadius, glm::length(mesh.positions[i] - bindPos[out.joints[i][best]]));
+        out.boneRadius =
+            std::max(out.boneRadius, glm::length(mesh.positions[i] - bindPos[out.joints[i][best]]));
     }
 
     // Clips: channels that drive joints.
@@ -301,22 +322,30 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
             auto it = std::find(jointNodes.begin(), jointNodes.end(), ch.target_node);
             if (it == jointNodes.end()) continue;
             AnimationChannel c;
-            if (ch.target_path == "translation") c.path = AnimationChannel::Path::Translation;
-            else if (ch.target_path == "rotation") c.path = AnimationChannel::Path::Rotation;
-            else if (ch.target_path == "scale") c.path = AnimationChannel::Path::Scale;
-            else continue;
-            if (ch.sampler < 0 || ch.sampler >= int(a.samplers.size())) throw BadData("channel without a sampler");
+            if (ch.target_path == "translation")
+                c.path = AnimationChannel::Path::Translation;
+            else if (ch.target_path == "rotation")
+                c.path = AnimationChannel::Path::Rotation;
+            else if (ch.target_path == "scale")
+                c.path = AnimationChannel::Path::Scale;
+            else
+                continue;
+            if (ch.sampler < 0 || ch.sampler >= int(a.samplers.size()))
+                throw BadData("channel without a sampler");
             const tinygltf::AnimationSampler& s = a.samplers[ch.sampler];
             c.joint = skinToOrder[size_t(it - jointNodes.begin())];
             c.step = s.interpolation == "STEP";
             const bool cubic = s.interpolation == "CUBICSPLINE";
             Reader in = reader(m, s.input, {TINYGLTF_TYPE_SCALAR}, "key times");
             const bool rot = c.path == AnimationChannel::Path::Rotation;
-            Reader ov = reader(m, s.output, {rot ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3}, "key values");
-            if (ov.count != in.count * (cubic ? 3 : 1) || in.count == 0) throw BadData("key count mismatch");
+            Reader ov =
+                reader(m, s.output, {rot ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3}, "key values");
+            if (ov.count != in.count * (cubic ? 3 : 1) || in.count == 0)
+                throw BadData("key count mismatch");
             for (size_t k = 0; k < in.count; ++k) {
                 const float t = in.get(k, 0);
-                if (!isFinite(t) || (k > 0 && t < c.times.back())) throw BadData("key times not ascending");
+                if (!isFinite(t) || (k > 0 && t < c.times.back()))
+                    throw BadData("key times not ascending");
                 c.times.push_back(t);
                 Vec4 v = ov.vec(cubic ? k * 3 + 1 : k);
                 if (rot) {
@@ -334,7 +363,8 @@ void build(const tinygltf::Model& m, SkinnedModel& out) {
     }
 }
 
-std::shared_ptr<SkinnedModel> finish(bool ok, const tinygltf::Model& m, const std::string& err, const std::string& what) {
+std::shared_ptr<SkinnedModel> finish(bool ok, const tinygltf::Model& m, const std::string& err,
+                                     const std::string& what) {
     auto out = std::make_shared<SkinnedModel>();
     std::string why = err.substr(0, err.find('\n'));
     if (ok) {
@@ -345,12 +375,14 @@ std::shared_ptr<SkinnedModel> finish(bool ok, const tinygltf::Model& m, const st
             why = e.what();
         }
     }
-    Log::warning("[render] glTF '" + what + "': " + (why.empty() ? "not a valid file" : why) + "; nothing drawn");
+    Log::warning("[render] glTF '" + what + "': " + (why.empty() ? "not a valid file" : why) +
+                 "; nothing drawn");
     return std::make_shared<SkinnedModel>();
 }
 
 // Images are not used by the figures: skip them rather than decode.
-bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+               const unsigned char*, int, void*) {
     return true;
 }
 
@@ -372,20 +404,23 @@ std::shared_ptr<SkinnedModel> SkinnedModel::loadFile(const std::filesystem::path
     return finish(ok, m, err, file.string());
 }
 
-std::shared_ptr<SkinnedModel> SkinnedModel::fromGltfText(const std::string& text, const std::string& what,
+std::shared_ptr<SkinnedModel> SkinnedModel::fromGltfText(const std::string& text,
+                                                         const std::string& what,
                                                          const std::filesystem::path& baseDir) {
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(&skipImage, nullptr);
     tinygltf::Model m;
     std::string err, warn;
-    bool ok = loader.LoadASCIIFromString(&m, &err, &warn, text.c_str(), static_cast<unsigned>(text.size()),
-                                         baseDir.string());
+    bool ok = loader.LoadASCIIFromString(&m, &err, &warn, text.c_str(),
+                                         static_cast<unsigned>(text.size()), baseDir.string());
     return finish(ok, m, err, what);
 }
 
 namespace render_detail {
 void registerGltfLoader() {
-    auto load = [](const std::filesystem::path& f) -> std::shared_ptr<Resource> { return SkinnedModel::loadFile(f); };
+    auto load = [](const std::filesystem::path& f) -> std::shared_ptr<Resource> {
+        return SkinnedModel::loadFile(f);
+    };
     Resources::registerFileLoader(".gltf", load);
     Resources::registerFileLoader(".glb", load);
 }

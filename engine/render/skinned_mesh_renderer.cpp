@@ -22,7 +22,10 @@ std::vector<SkinnedMeshRenderer*>& enabledList() {
 SkinnedMeshRenderer::SkinnedMeshRenderer() { setModel(nullptr); }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(const SkinnedMeshRenderer& o)
-    : Component(o), material(o.material), castShadows(o.castShadows), receiveShadows(o.receiveShadows) {
+    : Component(o),
+      material(o.material),
+      castShadows(o.castShadows),
+      receiveShadows(o.receiveShadows) {
     setModel(o.mModel);
     mPose = o.mPose;
     updatePalette();
@@ -43,7 +46,8 @@ void SkinnedMeshRenderer::resetPose() {
 
 void SkinnedMeshRenderer::updatePalette() {
     const SkinnedModel& m = *mModel;
-    if (mPose.size() != m.skeleton.size()) return;  // a pose for another model: keep the last palette
+    if (mPose.size() != m.skeleton.size())
+        return;  // a pose for another model: keep the last palette
     m.computePalette(mPose.data(), mJointModel.data(), mPalette.data());
     if (m.skeleton.empty()) {
         mLocalBounds = m.mesh->bounds();
@@ -79,7 +83,9 @@ void SkinnedMeshRenderer::read(const Json& j) {
         const auto& m = j["material"];
         if (m.is_string()) {
             material = Resources::load<Material>(m.get<std::string>());
-            if (!material) Log::warning("[render] material '" + m.get<std::string>() + "' not found; using default");
+            if (!material)
+                Log::warning("[render] material '" + m.get<std::string>() +
+                             "' not found; using default");
         } else if (m.is_object()) {
             material = Material::fromJson(m);
         }
@@ -100,7 +106,8 @@ void gatherSkinned(SceneList& out) {
     out.skinnedCasters.clear();
     if (!out.view.hasCamera) return;
     const Mat4 t = glm::transpose(out.view.viewProj);
-    const Vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    const Vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                          t[3] - t[1], t[3] + t[2], t[3] - t[2]};
     RenderStats& st = state().stats;
     for (SkinnedMeshRenderer* r : enabledList()) {
         if (r->model()->empty() || !r->isActiveAndEnabled()) continue;

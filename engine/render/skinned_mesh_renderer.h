@@ -16,7 +16,7 @@
 namespace eng {
 
 class SkinnedMeshRenderer : public Component {
-public:
+  public:
     SkinnedMeshRenderer();
     SkinnedMeshRenderer(const SkinnedMeshRenderer& o);
 
@@ -50,7 +50,7 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-private:
+  private:
     std::shared_ptr<SkinnedModel> mModel;
     std::vector<JointPose> mPose;
     std::vector<Mat4> mJointModel, mPalette;

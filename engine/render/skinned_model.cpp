@@ -36,10 +36,12 @@ void SkinnedModel::computePalette(const JointPose* pose, Mat4* jointModel, Mat4*
 void AnimationClip::sample(float time, JointPose* pose, size_t jointCount) const {
     time = std::clamp(time, 0.0f, length);
     for (const AnimationChannel& ch : channels) {
-        if (ch.joint < 0 || static_cast<size_t>(ch.joint) >= jointCount || ch.times.empty()) continue;
+        if (ch.joint < 0 || static_cast<size_t>(ch.joint) >= jointCount || ch.times.empty())
+            continue;
         const auto& ts = ch.times;
         // First key after `time`; keys are few, a binary search keeps long clips cheap too.
-        const size_t hi = static_cast<size_t>(std::upper_bound(ts.begin(), ts.end(), time) - ts.begin());
+        const size_t hi =
+            static_cast<size_t>(std::upper_bound(ts.begin(), ts.end(), time) - ts.begin());
         Vec4 v;
         if (hi == 0) {
             v = ch.values[0];
@@ -61,9 +63,15 @@ void AnimationClip::sample(float time, JointPose* pose, size_t jointCount) const
         }
         JointPose& p = pose[ch.joint];
         switch (ch.path) {
-            case AnimationChannel::Path::Translation: p.t = Vec3(v); break;
-            case AnimationChannel::Path::Rotation: p.r = glm::normalize(Quat(v.w, v.x, v.y, v.z)); break;
-            case AnimationChannel::Path::Scale: p.s = Vec3(v); break;
+            case AnimationChannel::Path::Translation:
+                p.t = Vec3(v);
+                break;
+            case AnimationChannel::Path::Rotation:
+                p.r = glm::normalize(Quat(v.w, v.x, v.y, v.z));
+                break;
+            case AnimationChannel::Path::Scale:
+                p.s = Vec3(v);
+                break;
         }
     }
 }

@@ -5,12 +5,11 @@
 // "Pedestrians/walker1" is assets/Pedestrians/walker1.gltf. glTF's right-handed
 // axes are mirrored on x into the engine's left-handed frame at load.
 #include <filesystem>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec4.hpp>
 
 #include "engine/core/math.h"
 #include "engine/core/resources.h"
@@ -27,19 +26,20 @@ struct JointPose {
 
 struct SkeletonJoint {
     std::string name;
-    int parent = -1;          ///< index of the parent joint, always below this one; -1 for roots
-    JointPose rest;           ///< the pose without animation
-    Mat4 base{1.0f};          ///< roots only: placement of the nodes above the skeleton
-    Mat4 inverseBind{1.0f};   ///< model space to the joint's bind space
+    int parent = -1;         ///< index of the parent joint, always below this one; -1 for roots
+    JointPose rest;          ///< the pose without animation
+    Mat4 base{1.0f};         ///< roots only: placement of the nodes above the skeleton
+    Mat4 inverseBind{1.0f};  ///< model space to the joint's bind space
 };
 
 struct AnimationChannel {
     enum class Path : uint8_t { Translation, Rotation, Scale };
     int joint = 0;
     Path path = Path::Translation;
-    bool step = false;          ///< hold each key instead of blending
-    std::vector<float> times;   ///< ascending key times in seconds
-    std::vector<Vec4> values;   ///< xyz for translation and scale, a quaternion (x, y, z, w) for rotation
+    bool step = false;         ///< hold each key instead of blending
+    std::vector<float> times;  ///< ascending key times in seconds
+    std::vector<Vec4>
+        values;  ///< xyz for translation and scale, a quaternion (x, y, z, w) for rotation
 };
 
 /// A keyframed clip over the model's joints.
@@ -55,16 +55,16 @@ struct AnimationClip {
 };
 
 class SkinnedModel : public Resource {
-public:
+  public:
     /// Joints a model may have (the size of the GPU's bone palette).
     static constexpr int kMaxJoints = 32;
 
     SkinnedModel();
 
-    std::shared_ptr<Mesh> mesh;             ///< never null; empty for an empty model
-    std::vector<glm::u8vec4> joints;        ///< per vertex: four joint indices
-    std::vector<Vec4> weights;              ///< per vertex: their weights, summing to 1
-    std::vector<SkeletonJoint> skeleton;    ///< parents before children
+    std::shared_ptr<Mesh> mesh;           ///< never null; empty for an empty model
+    std::vector<glm::u8vec4> joints;      ///< per vertex: four joint indices
+    std::vector<Vec4> weights;            ///< per vertex: their weights, summing to 1
+    std::vector<SkeletonJoint> skeleton;  ///< parents before children
     std::vector<AnimationClip> clips;
     /// How far any vertex lies from the joint that moves it most, for bounds.
     float boneRadius = 0.0f;
@@ -83,7 +83,8 @@ public:
     /// one "[render]" line and gives an empty model.
     static std::shared_ptr<SkinnedModel> loadFile(const std::filesystem::path& file);
     /// The same from glTF JSON text (buffers as data URIs or next to `baseDir`).
-    static std::shared_ptr<SkinnedModel> fromGltfText(const std::string& text, const std::string& what,
+    static std::shared_ptr<SkinnedModel> fromGltfText(const std::string& text,
+                                                      const std::string& what,
                                                       const std::filesystem::path& baseDir = {});
 };
 

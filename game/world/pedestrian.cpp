@@ -41,7 +41,8 @@ void Pedestrian::awake() {
     int z = eng::Layers::nameToLayer("roadZone");
     if (z < 0) z = eng::Layers::add("roadZone");
     if (z < 0) return;
-    if (!eng::Physics::getIgnoreLayerCollision(z, 0)) eng::Physics::ignoreLayerCollision(z, 0, true);
+    if (!eng::Physics::getIgnoreLayerCollision(z, 0))
+        eng::Physics::ignoreLayerCollision(z, 0, true);
     sceneObject().setLayer(z);
 }
 
@@ -49,7 +50,8 @@ void Pedestrian::start() {
     mTrans = &transform();
     if (eng::SceneObject* a = Utility::FindChild(&sceneObject(), "Audience"))
         mRenderer = a->getComponent<eng::SkinnedMeshRenderer>();
-    if (eng::SceneObject* b = Utility::FindChild(&sceneObject(), "mblood")) mBlood = b->getComponent<eng::ParticleEmitter>();
+    if (eng::SceneObject* b = Utility::FindChild(&sceneObject(), "mblood"))
+        mBlood = b->getComponent<eng::ParticleEmitter>();
     if (mBlood) mBlood->stop();
     mSource = sceneObject().getComponent<eng::AudioSource>();
     if (mSource) mSource->setClip(deathSnd1);

@@ -19,11 +19,15 @@ class Transform;
 namespace game {
 
 class Pedestrian : public eng::Component {
-public:
+  public:
     Pedestrian() = default;
     /// Copies the settings; the links are bound again on the first frame.
     Pedestrian(const Pedestrian& o)
-        : Component(o), speed(o.speed), deathSnd1(o.deathSnd1), deathSnd2(o.deathSnd2), deathSnd3(o.deathSnd3),
+        : Component(o),
+          speed(o.speed),
+          deathSnd1(o.deathSnd1),
+          deathSnd2(o.deathSnd2),
+          deathSnd3(o.deathSnd3),
           walkDist(o.walkDist) {}
 
     /// Fields: "speed", "walkDist", "deathSnd1", "deathSnd2", "deathSnd3" (clip paths).

@@ -5,18 +5,17 @@
 // Faults can be injected to check the loader's refusals.
 #include <cstdint>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace gltf_fixture {
 
 struct Faults {
-    bool shortBuffer = false;      // the buffer ends before the positions do
-    int jointIndex = -1;           // >= 0: the first vertex names this joint
-    int extraJoints = 0;           // more skin joints (nodes) than the palette holds
-    bool badIndex = false;         // a triangle index past the vertices
+    bool shortBuffer = false;  // the buffer ends before the positions do
+    int jointIndex = -1;       // >= 0: the first vertex names this joint
+    int extraJoints = 0;       // more skin joints (nodes) than the palette holds
+    bool badIndex = false;     // a triangle index past the vertices
 };
 
 inline std::string base64(const std::vector<uint8_t>& in) {
@@ -38,7 +37,7 @@ inline std::string base64(const std::vector<uint8_t>& in) {
 }
 
 class Builder {
-public:
+  public:
     nlohmann::json views = nlohmann::json::array(), accessors = nlohmann::json::array();
     std::vector<uint8_t> blob;
 
@@ -48,19 +47,23 @@ public:
         const size_t start = blob.size();
         blob.resize(start + data.size() * sizeof(T));
         std::memcpy(blob.data() + start, data.data(), data.size() * sizeof(T));
-        views.push_back(nlohmann::json{{"buffer", 0}, {"byteOffset", start}, {"byteLength", data.size() * sizeof(T)}});
-        accessors.push_back(
-            nlohmann::json{{"bufferView", views.size() - 1}, {"componentType", ctype}, {"count", count}, {"type", type}});
+        views.push_back(nlohmann::json{
+            {"buffer", 0}, {"byteOffset", start}, {"byteLength", data.size() * sizeof(T)}});
+        accessors.push_back(nlohmann::json{{"bufferView", views.size() - 1},
+                                           {"componentType", ctype},
+                                           {"count", count},
+                                           {"type", type}});
         return int(accessors.size() - 1);
     }
 };
 
 // A box of half size h at c (glTF axes), with one joint for all its vertices.
-inline void box(std::vector<float>& pos, std::vector<uint8_t>& joints, std::vector<uint16_t>& idx, float cx, float cy,
-                float cz, float h, uint8_t joint) {
+inline void box(std::vector<float>& pos, std::vector<uint8_t>& joints, std::vector<uint16_t>& idx,
+                float cx, float cy, float cz, float h, uint8_t joint) {
     const uint16_t b = uint16_t(pos.size() / 3);
     for (int i = 0; i < 8; ++i) {
-        pos.insert(pos.end(), {cx + ((i & 1) ? h : -h), cy + ((i & 2) ? h : -h), cz + ((i & 4) ? h : -h)});
+        pos.insert(pos.end(),
+                   {cx + ((i & 1) ? h : -h), cy + ((i & 2) ? h : -h), cz + ((i & 4) ? h : -h)});
         joints.insert(joints.end(), {joint, 0, 0, 0});
     }
     const uint16_t f[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
@@ -86,7 +89,8 @@ inline std::string text(const Faults& f = {}) {
     const int aI = b.add(idx, "SCALAR", 5123, int(idx.size()));
     const int joints2 = 2 + f.extraJoints;
     std::vector<float> ibm;
-    for (int j = 0; j < joints2; ++j) ibm.insert(ibm.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, j == 1 ? -1.0f : 0.0f, 0, 1});
+    for (int j = 0; j < joints2; ++j)
+        ibm.insert(ibm.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, j == 1 ? -1.0f : 0.0f, 0, 1});
     const int aIbm = b.add(ibm, "MAT4", 5126, joints2);
     const int aT = b.add(std::vector<float>{0.0f, 1.0f}, "SCALAR", 5126, 2);
     const int aV = b.add(std::vector<float>{0, 1, 0, 1, 1, 0}, "VEC3", 5126, 2);
@@ -118,10 +122,12 @@ inline std::string text(const Faults& f = {}) {
     json sampler = {{"input", aT}, {"output", aV}, {"interpolation", "LINEAR"}};
     json target = {{"node", 2}, {"path", "translation"}};
     json channel = {{"sampler", 0}, {"target", target}};
-    doc["animations"] = json::array(
-        {json{{"name", "swing"}, {"samplers", json::array({sampler})}, {"channels", json::array({channel})}}});
-    doc["buffers"] = json::array(
-        {json{{"byteLength", b.blob.size()}, {"uri", "data:application/octet-stream;base64," + base64(b.blob)}}});
+    doc["animations"] = json::array({json{{"name", "swing"},
+                                          {"samplers", json::array({sampler})},
+                                          {"channels", json::array({channel})}}});
+    doc["buffers"] =
+        json::array({json{{"byteLength", b.blob.size()},
+                          {"uri", "data:application/octet-stream;base64," + base64(b.blob)}}});
     doc["bufferViews"] = b.views;
     doc["accessors"] = b.accessors;
     return doc.dump();

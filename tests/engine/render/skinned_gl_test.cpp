@@ -32,7 +32,7 @@ bool gHaveGl = false;
 }  // namespace
 
 class SkinnedGl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         auto rt = std::filesystem::temp_directory_path() / "kl_render_rt";

@@ -35,7 +35,7 @@ void expectEmpty(const std::shared_ptr<SkinnedModel>& m) {
 }  // namespace
 
 class Skinned : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clearKept();
@@ -115,7 +115,8 @@ TEST_F(Skinned, LoadingFaultsLogOneLineAndLeaveAnEmptyModel) {
         {"buffer too short", gltf_fixture::text(shortBuf), "past the end of its buffer"},
         {"joint past the skin", gltf_fixture::text(badJoint), "joint index past the skin"},
         {"too many joints", gltf_fixture::text(tooMany), "33 joints, at most 32"},
-        {"index past the vertices", gltf_fixture::text(badIndex), "triangle index past the vertices"},
+        {"index past the vertices", gltf_fixture::text(badIndex),
+         "triangle index past the vertices"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +158,8 @@ TEST_F(Skinned, PlayerLoopsTheClipAndPosesTheRendererThroughResources) {
     ASSERT_FALSE(r->model()->empty());
     auto* a = o->addComponent<AnimationPlayer>();
     a->read(nlohmann::json{{"clip", "swing"}, {"speed", 0.5}});
-    SceneObject::create("Camera")->addComponent<Camera>()->transform().setPosition(Vec3(0, 0.5f, -5));
+    SceneObject::create("Camera")->addComponent<Camera>()->transform().setPosition(
+        Vec3(0, 0.5f, -5));
     Engine::runFrame(0.0f);  // start
     EXPECT_TRUE(a->isPlaying());
     for (int i = 0; i < 30; ++i) Engine::runFrame(1.0f / 30.0f);  // 1 s at half speed

@@ -1,5 +1,9 @@
 // Pedestrians: the walk along the crossing, the hit by a vehicle (sound, blood,
 // hide, count), the reappearance at one end, and what is ignored.
+#include "game/world/pedestrian.h"
+
+#include <type_traits>
+
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/random.h"
@@ -8,10 +12,7 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "game/world/base_vehicle.h"
-#include "game/world/pedestrian.h"
 #include "vehicle_fixture.h"
-
-#include <type_traits>
 
 using namespace game;
 using game::test::VehicleTest;
@@ -25,9 +26,10 @@ struct CountingVehicle : BaseVehicle {
 };
 
 class PedestrianTest : public VehicleTest {
-protected:
+  protected:
     // A crossing holder at `pos` and one pedestrian on it, as the race scenes build them.
-    Pedestrian* pedestrian(const eng::Vec3& pos = {0, 0, 20}, float yaw = 0.0f, float speed = 1.0f) {
+    Pedestrian* pedestrian(const eng::Vec3& pos = {0, 0, 20}, float yaw = 0.0f,
+                           float speed = 1.0f) {
         auto* cross = eng::SceneObject::create("crosswalk");
         cross->transform().setPosition(pos);
         cross->transform().setEulerAngles({0, yaw, 0});
@@ -39,27 +41,34 @@ protected:
         auto* src = p->addComponent<eng::AudioSource>();
         src->playOnAwake = false;
         auto* ped = p->addComponent<Pedestrian>();
-        ped->read(eng::Json{{"speed", speed}, {"walkDist", 15}, {"deathSnd1", "Sounds/ped_death1"},
-                            {"deathSnd2", "Sounds/ped_death2"}, {"deathSnd3", "Sounds/ped_death3"}});
+        ped->read(eng::Json{{"speed", speed},
+                            {"walkDist", 15},
+                            {"deathSnd1", "Sounds/ped_death1"},
+                            {"deathSnd2", "Sounds/ped_death2"},
+                            {"deathSnd3", "Sounds/ped_death3"}});
         auto* fig = eng::SceneObject::create("Audience", p);
-        fig->addComponent<eng::SkinnedMeshRenderer>()->read(eng::Json{{"model", "Pedestrians/walker1"}});
+        fig->addComponent<eng::SkinnedMeshRenderer>()->read(
+            eng::Json{{"model", "Pedestrians/walker1"}});
         fig->addComponent<eng::AnimationPlayer>()->read(eng::Json{{"clip", "walk"}});
         auto* blood = eng::SceneObject::create("mblood", p);
-        blood->addComponent<eng::ParticleEmitter>()->read(
-            eng::Json{{"burst", 30}, {"playOnAwake", false}, {"emitting", false}, {"maxParticles", 40}});
+        blood->addComponent<eng::ParticleEmitter>()->read(eng::Json{
+            {"burst", 30}, {"playOnAwake", false}, {"emitting", false}, {"maxParticles", 40}});
         steps(1);  // first frame: the pedestrian binds its parts
         return ped;
     }
     // A box that falls into the zone from above, on a vehicle (or a plain object) as its parent.
-    template <class V> V* dropVehicle(const eng::Vec3& at) {
+    template <class V>
+    V* dropVehicle(const eng::Vec3& at) {
         auto* o = eng::SceneObject::create("Faller");
         o->transform().setPosition(at);
         o->addComponent<eng::RigidBody>()->setMass(1000.0f);
         auto* col = eng::SceneObject::create("collision", o);
         col->setLayer(eng::Layers::add("carz"));  // where vehicle bodies live
         col->addComponent<eng::BoxCollider>()->setSize({1.8f, 1.2f, 3.0f});
-        if constexpr (std::is_same_v<V, eng::SceneObject>) return o;
-        else return o->addComponent<V>();
+        if constexpr (std::is_same_v<V, eng::SceneObject>)
+            return o;
+        else
+            return o->addComponent<V>();
     }
     static bool hidden(const Pedestrian* p) { return !p->mRenderer->enabled(); }
 };
@@ -89,7 +98,7 @@ TEST_F(PedestrianTest, WalksTheCrossingBackAndForthFacingItsWay) {
         bool walkingToMinusX;
     };
     // progress 0.5 is the middle, 1 the far end, 1.5 the middle again on the way back.
-    const Step table[] = {{0.1f, 12.0f, true}, {0.5f, 0.0f, true}, {0.99f, -14.7f, true},
+    const Step table[] = {{0.1f, 12.0f, true}, {0.5f, 0.0f, true},   {0.99f, -14.7f, true},
                           {1.5f, 0.0f, false}, {1.9f, 12.0f, false}, {2.5f, 0.0f, true}};
     for (const Step& s : table) {
         SCOPED_TRACE(s.progress);
@@ -184,8 +193,8 @@ TEST_F(PedestrianTest, EveryEntryCountsEvenWhileHiddenAndOnlyVehiclesCount) {
 TEST_F(PedestrianTest, DeathSoundByDraw) {
     Pedestrian* p = pedestrian();
     const std::pair<int, const std::shared_ptr<eng::AudioClip>*> table[] = {
-        {0, &p->deathSnd1}, {24, &p->deathSnd1}, {25, &p->deathSnd2}, {49, &p->deathSnd2},
-        {50, &p->deathSnd3}, {74, &p->deathSnd3}};
+        {0, &p->deathSnd1},  {24, &p->deathSnd1}, {25, &p->deathSnd2},
+        {49, &p->deathSnd2}, {50, &p->deathSnd3}, {74, &p->deathSnd3}};
     for (auto [r, clip] : table) EXPECT_EQ(p->soundFor(r), *clip) << r;
     EXPECT_NE(p->deathSnd1, p->deathSnd2);
 }
