@@ -922,15 +922,19 @@ private:
         mStats->triangles += int(d.renderer->model()->mesh->gpu.indexCount / 3);
     }
 
-    void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu,
-                              const Vec3& lf) {
+    void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu, const Vec3& lf) {
         bool bound = false;
         for (const SkinnedDrawItem& d : s.skinnedCasters) {
+            // Same light-space box test as the static casters.
             const Bounds b = d.renderer->worldBounds();
+            const Vec3 h = b.size * 0.5f;
             const Vec3 rel = b.center - cs.center;
-            const float reach = glm::length(b.size) * 0.5f;
-            if (std::abs(glm::dot(rel, lr)) > cs.radius + reach ||
-                std::abs(glm::dot(rel, lu)) > cs.radius + reach)
+            const float ex = std::abs(lr.x) * h.x + std::abs(lr.y) * h.y + std::abs(lr.z) * h.z;
+            const float ey = std::abs(lu.x) * h.x + std::abs(lu.y) * h.y + std::abs(lu.z) * h.z;
+            const float ez = std::abs(lf.x) * h.x + std::abs(lf.y) * h.y + std::abs(lf.z) * h.z;
+            const float pz = glm::dot(b.center, lf);
+            if (std::abs(glm::dot(rel, lr)) > cs.radius + ex || std::abs(glm::dot(rel, lu)) > cs.radius + ey ||
+                pz + ez < cs.zNear || pz - ez > cs.zFar)
                 continue;
             if (!bound) {
                 glUseProgram(mSkinDepth);
@@ -940,13 +944,12 @@ private:
             glUniformMatrix4fv(mSkinDepthModel, 1, GL_FALSE, &d.model[0][0]);
             uploadBones(mSkinDepthBones, *d.renderer);
             bindSkinned(*d.renderer->model());
-            glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount),
-                           GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount), GL_UNSIGNED_INT,
+                           nullptr);
             ++mStats->drawCalls;
             ++mStats->shadowCasters;
         }
         if (bound) glUseProgram(mDepth);
-        (void)lf;
     }
 
     void appendQuad(const Quad2D& e) {
