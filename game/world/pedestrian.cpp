@@ -58,10 +58,14 @@ void Pedestrian::start() {
     startPos = mTrans->localPosition();
     progress = eng::Random::range(0.0f, 10.0f);
     lastSin = 0.0f;
-    // Figures out of step with each other, like their walks.
+    // Figures out of step with each other, like their walks. The player may not have
+    // started yet (it sits on a child): start its clip here so the phase sticks.
     if (mRenderer)
-        if (auto* anim = mRenderer->sceneObject().getComponent<eng::AnimationPlayer>())
-            anim->setTime(eng::Random::range(0.0f, std::max(anim->length(), 0.0f)));
+        if (auto* anim = mRenderer->sceneObject().getComponent<eng::AnimationPlayer>()) {
+            if (!anim->isPlaying() && anim->playOnAwake && !anim->clipName.empty())
+                anim->play(anim->clipName);
+            anim->setTime(eng::Random::range(0.0f, anim->length()));
+        }
 }
 
 void Pedestrian::lateUpdate() {

@@ -28,8 +28,8 @@ struct CountingVehicle : BaseVehicle {
 class PedestrianTest : public VehicleTest {
   protected:
     // A crossing holder at `pos` and one pedestrian on it, as the race scenes build them.
-    Pedestrian* pedestrian(const eng::Vec3& pos = {0, 0, 20}, float yaw = 0.0f,
-                           float speed = 1.0f) {
+    Pedestrian* pedestrian(const eng::Vec3& pos = {0, 0, 20}, float yaw = 0.0f, float speed = 1.0f,
+                           bool firstFrame = true) {
         auto* cross = eng::SceneObject::create("crosswalk");
         cross->transform().setPosition(pos);
         cross->transform().setEulerAngles({0, yaw, 0});
@@ -53,7 +53,7 @@ class PedestrianTest : public VehicleTest {
         auto* blood = eng::SceneObject::create("mblood", p);
         blood->addComponent<eng::ParticleEmitter>()->read(eng::Json{
             {"burst", 30}, {"playOnAwake", false}, {"emitting", false}, {"maxParticles", 40}});
-        steps(1);  // first frame: the pedestrian binds its parts
+        if (firstFrame) steps(1);  // first frame: the pedestrian binds its parts
         return ped;
     }
     // A box that falls into the zone from above, on a vehicle (or a plain object) as its parent.
@@ -76,7 +76,9 @@ class PedestrianTest : public VehicleTest {
 }  // namespace
 
 TEST_F(PedestrianTest, FirstFrameBindsThePartsAndStopsTheBlood) {
-    Pedestrian* p = pedestrian();
+    Pedestrian* p = pedestrian({0, 0, 20}, 0.0f, 1.0f, false);
+    Pedestrian* q = pedestrian({0, 0, 20}, 0.0f, 1.0f, false);
+    steps(1);
     ASSERT_NE(p->mRenderer, nullptr);
     ASSERT_NE(p->mBlood, nullptr);
     ASSERT_NE(p->mSource, nullptr);
@@ -89,6 +91,18 @@ TEST_F(PedestrianTest, FirstFrameBindsThePartsAndStopsTheBlood) {
     EXPECT_GE(p->progress, 0.0f);
     EXPECT_LE(p->progress, 10.0f);
     EXPECT_EQ(p->mTrans, &p->transform());
+    // The walk clip runs, each figure at its own phase (two made in the same frame).
+    auto* anim = p->mRenderer->sceneObject().getComponent<eng::AnimationPlayer>();
+    ASSERT_TRUE(anim->isPlaying());
+    EXPECT_GT(anim->length(), 0.3f);
+    auto* animQ = q->mRenderer->sceneObject().getComponent<eng::AnimationPlayer>();
+    EXPECT_NE(anim->time(), animQ->time());
+    const auto& pose = p->mRenderer->pose();
+    const auto& poseQ = q->mRenderer->pose();
+    const int thigh = p->mRenderer->model()->findJoint("thigh.L");
+    ASSERT_GE(thigh, 0);
+    EXPECT_GT(eng::angle(pose[size_t(thigh)].r, poseQ[size_t(thigh)].r), 0.5f)
+        << "legs at different points of the stride";
 }
 
 TEST_F(PedestrianTest, WalksTheCrossingBackAndForthFacingItsWay) {
