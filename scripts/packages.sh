@@ -13,6 +13,7 @@ KERBLINE_PACKAGES=(
   libglm-dev             # vector maths
   nlohmann-json3-dev     # scenes, models, preferences
   libstb-dev             # PNG read/write, font rasteriser, Ogg Vorbis
+  libtinygltf-dev        # skinned, animated figures (glTF 2.0)
   fonts-dejavu-core      # the UI font, found at run time
   libgtest-dev libbenchmark-dev   # tests and benchmarks
   xvfb xauth             # render tests without a display

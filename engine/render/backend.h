@@ -10,6 +10,7 @@ namespace eng {
 class MeshRenderer;
 class Material;
 class Light;
+class SkinnedMeshRenderer;
 }  // namespace eng
 
 namespace eng::render_detail {
@@ -31,15 +32,24 @@ struct DrawItem {
     float distance;  // from the camera, for sorting
 };
 
+struct SkinnedDrawItem {
+    const SkinnedMeshRenderer* renderer;
+    const Material* material;
+    Mat4 model;
+};
+
 /// The frame's visible scene, gathered once and drawn by a backend.
 struct SceneList {
     FrameView view;
     std::vector<DrawItem> opaque, blended, casters;
+    std::vector<SkinnedDrawItem> skinned, skinnedCasters;  // visible skinned figures; those casting shadows
     Light* light = nullptr;
 };
 
 /// Fills `out` from the registry: culls against the camera frustum, sorts.
 void gatherScene(SceneList& out, int w, int h);
+/// The skinned part of the list (gatherScene calls it after the camera is set).
+void gatherSkinned(SceneList& out);
 
 class Backend {
 public:

@@ -20,6 +20,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/scaled_target.h"
 #include "engine/render/sky_dome.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/texture.h"
 
 namespace eng::render_detail {
@@ -32,6 +33,14 @@ struct Vertex {
     float uv[2];
 };
 static_assert(sizeof(Vertex) == 36);
+
+// Skinned figures: the main layout plus four joint indices and their weights.
+struct SkinVertex {
+    Vertex base;
+    uint8_t joints[4];
+    uint8_t weights[4];
+};
+static_assert(sizeof(SkinVertex) == 44);
 
 struct UiVertex {
     float pos[2];
@@ -113,7 +122,7 @@ struct MainProgram {
     GLuint id = 0;
     GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient,
         camPos, camFwd, fogColor, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist, shadowStrength,
-        normalBias, shadowTexel, hasTex;
+        normalBias, shadowTexel, hasTex, bones = -1;
     void locate() {
         auto L = [&](const char* n) { return glGetUniformLocation(id, n); };
         model = L("uModel");
@@ -138,6 +147,7 @@ struct MainProgram {
         normalBias = L("uNormalBias");
         shadowTexel = L("uShadowTexel");
         hasTex = L("uHasTex");
+        bones = L("uBones");
     }
 };
 
@@ -154,8 +164,11 @@ public:
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         const char* variants[kVariants] = {"#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
                                            "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
-        for (int i = 0; i < kVariants; ++i) {
-            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, "main", variants[i]);
+        // Programs kVariants.. are the same variants for skinned figures.
+        for (int i = 0; i < kAllVariants; ++i) {
+            const bool skinned = i >= kVariants;
+            mProgs[i].id = link(skinned ? shaders::kSkinnedVs : shaders::kMainVs, shaders::kMainFs,
+                                skinned ? "skinned" : "main", variants[i % kVariants]);
             if (!mProgs[i].id) return false;
             mProgs[i].locate();
             glUseProgram(mProgs[i].id);
@@ -164,7 +177,11 @@ public:
         }
         mDepth = link(shaders::kDepthVs, shaders::kDepthFs, "depth");
         mUi = link(shaders::kUiVs, shaders::kUiFs, "ui");
-        if (!mDepth || !mUi) return false;
+        mSkinDepth = link(shaders::kSkinnedDepthVs, shaders::kDepthFs, "skinned depth");
+        if (!mDepth || !mUi || !mSkinDepth) return false;
+        mSkinDepthModel = glGetUniformLocation(mSkinDepth, "uModel");
+        mSkinDepthViewProj = glGetUniformLocation(mSkinDepth, "uViewProj");
+        mSkinDepthBones = glGetUniformLocation(mSkinDepth, "uBones");
         mDepthModel = glGetUniformLocation(mDepth, "uModel");
         mDepthViewProj = glGetUniformLocation(mDepth, "uViewProj");
         mUiScreen = glGetUniformLocation(mUi, "uScreen");
@@ -228,6 +245,7 @@ public:
         glDeleteVertexArrays(1, &mUiVao);
         for (auto& p : mProgs) glDeleteProgram(p.id);
         glDeleteProgram(mDepth);
+        glDeleteProgram(mSkinDepth);
         glDeleteProgram(mUi);
         mScaled.release();
         // Meshes and textures that outlive the backend keep stale names; they
@@ -273,6 +291,7 @@ public:
         glDepthMask(GL_TRUE);
         mBoundMaterial = nullptr;
         for (const DrawItem& d : s.opaque) drawItem(d);
+        for (const SkinnedDrawItem& d : s.skinned) drawSkinned(d);
         // The sky after opaque geometry, pinned to the far plane: only uncovered
         // pixels get shaded (software rasterisers test depth before shading).
         drawSky(v);
@@ -575,6 +594,7 @@ private:
             Mat4 bias(1.0f);
             bias = glm::translate(bias, Vec3((0.5f + c) / cascades, 0.5f, 0.5f));
             bias = glm::scale(bias, Vec3(0.5f / cascades, 0.5f, 0.5f));
+            renderSkinnedCasters(s, cs, lr, lu, lf);
             mShadowMat[c] = bias * cs.lightViewProj;
             mShadowTexelWorld = 2.0f * cs.radius / res;
         }
@@ -585,7 +605,7 @@ private:
     }
 
     void setFrameUniforms(const SceneList& s, ShadowType type) {
-        for (int i = 0; i < kVariants; ++i) {
+        for (int i = 0; i < kAllVariants; ++i) {
             useVariant(i);
             setProgramUniforms(s, type);
         }
@@ -633,8 +653,8 @@ private:
         return mShadowType == ShadowType::Hard ? 1 : 0;
     }
 
-    void setMaterial(const Material* m, bool receive = false) {
-        useVariant(variantFor(m, receive));
+    void setMaterial(const Material* m, bool receive = false, bool skinned = false) {
+        useVariant(variantFor(m, receive) + (skinned ? kVariants : 0));
         const MainProgram& mMain = mProgs[mCur];
         if (m == mBoundMaterial) return;
         mBoundMaterial = m;
@@ -818,6 +838,128 @@ private:
         glEnable(GL_DEPTH_TEST);
     }
 
+    // ---- skinned figures (GPU skinning from each renderer's bone palette) ----
+    // The model's mesh is only ever drawn here, so its GPU buffers hold the skinned layout.
+    void bindSkinned(const SkinnedModel& sm) {
+        Mesh& m = *sm.mesh;
+        Mesh::Gpu& g = m.gpu;
+        if (g.context != mContext) {
+            g = {};
+            g.context = mContext;
+        }
+        if (g.vao && g.version == m.version()) {
+            glBindVertexArray(g.vao);
+            return;
+        }
+        const size_t n = m.positions.size();
+        mSkinScratch.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            SkinVertex& v = mSkinScratch[i];
+            std::memcpy(v.base.pos, &m.positions[i], sizeof v.base.pos);
+            const Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+            std::memcpy(v.base.normal, &nn, sizeof v.base.normal);
+            const Color c = i < m.colors.size() ? m.colors[i] : Color::white();
+            v.base.color[0] = toByte(c.r);
+            v.base.color[1] = toByte(c.g);
+            v.base.color[2] = toByte(c.b);
+            v.base.color[3] = toByte(c.a);
+            const Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0.0f);
+            v.base.uv[0] = uv.x;
+            v.base.uv[1] = uv.y;
+            const glm::u8vec4 j = i < sm.joints.size() ? sm.joints[i] : glm::u8vec4(0);
+            const Vec4 w = i < sm.weights.size() ? sm.weights[i] : Vec4(1, 0, 0, 0);
+            for (int k = 0; k < 4; ++k) {
+                v.joints[k] = j[k] < SkinnedModel::kMaxJoints ? j[k] : 0;
+                v.weights[k] = toByte(w[k]);
+            }
+        }
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        const GLsizei st = sizeof(SkinVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, st, (void*)offsetof(SkinVertex, base.pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, st,
+                              (void*)offsetof(SkinVertex, base.normal));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st,
+                              (void*)offsetof(SkinVertex, base.color));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, st, (void*)offsetof(SkinVertex, base.uv));
+        glEnableVertexAttribArray(4);
+        glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, st, (void*)offsetof(SkinVertex, joints));
+        glEnableVertexAttribArray(5);
+        glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, st,
+                              (void*)offsetof(SkinVertex, weights));
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(SkinVertex)), mSkinScratch.data(),
+                     GL_STATIC_DRAW);
+        // The loader guarantees indices within the vertices.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.triangles.size() * 4),
+                     m.triangles.data(), GL_STATIC_DRAW);
+        g.indexCount = m.triangles.size();
+        g.vertexCapacity = n;
+        g.indexCapacity = m.triangles.size();
+        g.version = m.version();
+    }
+
+    static void uploadBones(GLint loc, const SkinnedMeshRenderer& r) {
+        const auto& pal = r.palette();
+        const GLsizei n = GLsizei(std::min<size_t>(pal.size(), SkinnedModel::kMaxJoints));
+        if (loc >= 0 && n > 0) glUniformMatrix4fv(loc, n, GL_FALSE, &pal[0][0][0]);
+    }
+
+    void drawSkinned(const SkinnedDrawItem& d) {
+        setMaterial(d.material, d.renderer->receiveShadows, true);
+        const MainProgram& p = mProgs[mCur];
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, &d.model[0][0]);
+        const Mat3 nm = glm::transpose(glm::inverse(Mat3(d.model)));
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, &nm[0][0]);
+        uploadBones(p.bones, *d.renderer);
+        glFrontFace(glm::determinant(Mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
+        bindSkinned(*d.renderer->model());
+        glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount),
+                       GL_UNSIGNED_INT, nullptr);
+        glFrontFace(GL_CCW);
+        ++mStats->drawCalls;
+        mStats->triangles += int(d.renderer->model()->mesh->gpu.indexCount / 3);
+    }
+
+    void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu, const Vec3& lf) {
+        bool bound = false;
+        for (const SkinnedDrawItem& d : s.skinnedCasters) {
+            // Same light-space box test as the static casters.
+            const Bounds b = d.renderer->worldBounds();
+            const Vec3 h = b.size * 0.5f;
+            const Vec3 rel = b.center - cs.center;
+            const float ex = std::abs(lr.x) * h.x + std::abs(lr.y) * h.y + std::abs(lr.z) * h.z;
+            const float ey = std::abs(lu.x) * h.x + std::abs(lu.y) * h.y + std::abs(lu.z) * h.z;
+            const float ez = std::abs(lf.x) * h.x + std::abs(lf.y) * h.y + std::abs(lf.z) * h.z;
+            const float pz = glm::dot(b.center, lf);
+            if (std::abs(glm::dot(rel, lr)) > cs.radius + ex || std::abs(glm::dot(rel, lu)) > cs.radius + ey ||
+                pz + ez < cs.zNear || pz - ez > cs.zFar)
+                continue;
+            if (!bound) {
+                glUseProgram(mSkinDepth);
+                glUniformMatrix4fv(mSkinDepthViewProj, 1, GL_FALSE, &cs.lightViewProj[0][0]);
+                bound = true;
+            }
+            glUniformMatrix4fv(mSkinDepthModel, 1, GL_FALSE, &d.model[0][0]);
+            uploadBones(mSkinDepthBones, *d.renderer);
+            bindSkinned(*d.renderer->model());
+            glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount), GL_UNSIGNED_INT,
+                           nullptr);
+            ++mStats->drawCalls;
+            ++mStats->shadowCasters;
+        }
+        if (bound) glUseProgram(mDepth);
+    }
+
     void appendQuad(const Quad2D& e) {
         Vec2 piv(e.r.x + e.r.w * e.pivot.x, e.r.y + e.r.h * e.pivot.y);
         Vec2 c[4] = {{e.r.x, e.r.y}, {e.r.xMax(), e.r.y}, {e.r.xMax(), e.r.yMax()}, {e.r.x, e.r.yMax()}};
@@ -845,11 +987,14 @@ private:
     }
 
     static constexpr int kVariants = 4;
-    MainProgram mProgs[kVariants];
+    static constexpr int kAllVariants = kVariants * 2;
+    MainProgram mProgs[kAllVariants];
     int mCur = -1;
     unsigned mContext = 0;
     ShadowType mShadowType = ShadowType::None;
-    GLuint mDepth = 0, mUi = 0;
+    GLuint mDepth = 0, mUi = 0, mSkinDepth = 0;
+    GLint mSkinDepthModel = -1, mSkinDepthViewProj = -1, mSkinDepthBones = -1;
+    std::vector<SkinVertex> mSkinScratch;
     GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
     GLuint mShadowTex = 0, mShadowFbo = 0;
     ScaledTarget mScaled;  // the 3D scene below a render scale of 1

@@ -137,4 +137,47 @@ void main() {
 }
 )";
 
+// ---- skinned figures: the main and depth vertex stages with a bone palette ----
+// Paired with kMainFs / kDepthFs. Up to 32 bones (SkinnedModel::kMaxJoints).
+inline constexpr const char* kSkinnedVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in uvec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform mat4 uBones[32];
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    mat4 skin = uBones[aJoints.x] * aWeights.x + uBones[aJoints.y] * aWeights.y +
+                uBones[aJoints.z] * aWeights.z + uBones[aJoints.w] * aWeights.w;
+    vec4 w = uModel * (skin * vec4(aPos, 1.0));
+    vWorld = w.xyz;
+    vNormal = uNormalMat * (mat3(skin) * aNormal);
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kSkinnedDepthVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in uvec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uBones[32];
+void main() {
+    mat4 skin = uBones[aJoints.x] * aWeights.x + uBones[aJoints.y] * aWeights.y +
+                uBones[aJoints.z] * aWeights.z + uBones[aJoints.w] * aWeights.w;
+    gl_Position = uViewProj * (uModel * (skin * vec4(aPos, 1.0)));
+}
+)";
+
 }  // namespace eng::render_detail::shaders

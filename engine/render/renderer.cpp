@@ -23,6 +23,8 @@
 #include "engine/render/scaled_target.h"
 #include "engine/render/sky_dome.h"
 #include "engine/render/texture.h"
+#include "engine/render/animation_player.h"
+#include "engine/render/skinned_mesh_renderer.h"
 
 namespace eng {
 namespace render_detail {
@@ -64,6 +66,8 @@ void gatherScene(SceneList& out, int w, int h) {
     out.blended.clear();
     out.casters.clear();
     out.light = Light::main();
+    out.skinned.clear();
+    out.skinnedCasters.clear();
     FrameView& v = out.view;
     v.width = std::max(w, 1);
     v.height = std::max(h, 1);
@@ -109,6 +113,7 @@ void gatherScene(SceneList& out, int w, int h) {
         if (a.distance != b.distance) return a.distance > b.distance;
         return a.renderer < b.renderer;
     });
+    gatherSkinned(out);
 }
 
 }  // namespace render_detail
@@ -125,6 +130,11 @@ public:
                 ++st.drawCalls;
                 st.triangles += static_cast<int>(d.mesh->triangleCount());
             }
+        // Skinned figures are counted, never skinned: nothing here needs their vertices.
+        for (const SkinnedDrawItem& d : s.skinned) {
+            ++st.drawCalls;
+            st.triangles += static_cast<int>(d.renderer->model()->mesh->triangleCount());
+        }
         for (ParticleEmitter* e : registry().emitters)
             if (e->isActiveAndEnabled()) st.particles += e->particleCount();
         for (LampFlare* f : registry().flares)
@@ -209,6 +219,9 @@ void registerComponents() {
     ComponentRegistry::add<ParticleEmitter>("ParticleEmitter");
     ComponentRegistry::add<LampFlare>("LampFlare");
     ComponentRegistry::add<SkyDome>("SkyDome");
+    ComponentRegistry::add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+    ComponentRegistry::add<AnimationPlayer>("AnimationPlayer");
+    registerGltfLoader();
     registerTextureLoader();
     registerMaterialLoader();
     registerMeshLoader();

@@ -3,6 +3,7 @@
 #include "engine/core/component_registry.h"
 #include "game/world/ai_car.h"
 #include "game/world/car_collision.h"
+#include "game/world/pedestrian.h"
 
 namespace game {
 
@@ -10,6 +11,7 @@ namespace game {
 void registerWorldComponents() {
     eng::ComponentRegistry::add<AICar>("AICar");
     eng::ComponentRegistry::add<CarCollision>("CarCollision");
+    eng::ComponentRegistry::add<Pedestrian>("Pedestrian");
 }
 
 }  // namespace game

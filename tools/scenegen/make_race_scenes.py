@@ -589,8 +589,49 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
                          "children": [{"name": "signalLamps", "components": [
                              {"type": "MeshRenderer", "castShadows": False,
                               "material": {"type": "material", "name": "signalLamp", "shader": "unlit"},
-                              "mesh": {"parts": L.parts}}]}]})
+                              "mesh": {"parts": L.parts}}]}] + crossing_pedestrians(th)})
     return {"name": name, "position": vec(*block_pos), "children": children}
+
+
+# The walking figures of tools/pedgen, clip "walk" authored for this ground speed.
+PED_FIGURES = ["walker%d" % i for i in range(1, 7)]
+PED_CLIP_SPEED = 3.0
+
+
+def crossing_pedestrians(th):
+    """Figures walking the crossing of a block (children of its "crosswalk").
+
+    Each walks along the block's x axis between the two pavements: a Pedestrian
+    with its trigger zone and death sounds, the skinned figure "Audience" and
+    the blood burst "mblood". Own random stream: the rest of the scene stays
+    as it was."""
+    rng = random.Random(7000 + th["lanes"] * 31 + len(th["mat"]))
+    count = {6: 4, 4: 3, 2: 3}[th["lanes"]]
+    walk = road_halfwidth(th) + th["sidewalkW"] * 0.5  # half the walk: pavement to pavement
+    first = rng.randrange(len(PED_FIGURES))
+    out = []
+    for i in range(count):
+        pace = round(rng.uniform(0.85, 1.2), 2)
+        # A whole crossing takes 10 s at pace 1: the walk cycle runs at the ground speed.
+        ground = pace * 0.2 * walk
+        z = 47.6 + i * (4.8 / max(count - 1, 1))
+        fig = PED_FIGURES[(first + i) % len(PED_FIGURES)]
+        out.append({"name": "Pedestrian%d" % (i + 1), "position": vec(0, 0, z), "components": [
+            {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.9, 0], "size": [0.8, 1.8, 0.8]},
+            {"type": "AudioSource", "playOnAwake": False, "volume": 1.0, "spatialBlend": 1.0, "minDistance": 6,
+             "maxDistance": 150},
+            {"type": "Pedestrian", "speed": pace, "walkDist": r2(walk), "deathSnd1": "Sounds/ped_death1",
+             "deathSnd2": "Sounds/ped_death2", "deathSnd3": "Sounds/ped_death3"}],
+            "children": [
+                {"name": "Audience", "components": [
+                    {"type": "SkinnedMeshRenderer", "model": "Pedestrians/" + fig, "castShadows": True},
+                    {"type": "AnimationPlayer", "clip": "walk", "speed": r2(ground / PED_CLIP_SPEED)}]},
+                {"name": "mblood", "position": [0, 1.0, 0], "rotation": [-90, 0, 0], "components": [
+                    {"type": "ParticleEmitter", "space": "world", "playOnAwake": False, "emitting": False,
+                     "burst": 45, "lifetime": 0.9, "speed": 5.5, "spread": 75, "gravity": 9.0, "startSize": 0.28,
+                     "endSize": 0.12, "startColor": [0.62, 0.02, 0.03, 1], "endColor": [0.35, 0.0, 0.01, 0.0],
+                     "maxParticles": 60, "seed": 11 + i}]}]})
+    return out
 
 
 BLOCKS = [("mStraightRoad1", "Straight1", "straight"), ("mStraightRoad2", "Straight2", "straight"),
