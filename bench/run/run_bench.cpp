@@ -47,7 +47,7 @@
 #include "game/core/data_manager.h"
 #include "game/core/game_level.h"
 #include "game/core/level_manager.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/ai_car.h"
 #include "game/world/entity_manager.h"

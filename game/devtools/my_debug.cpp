@@ -4,7 +4,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 
 namespace game {

@@ -14,11 +14,10 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/spline/spline_group.h"
-#include "game/core/game_level.h"
-#include "game/core/level_manager.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/autopilot.h"
 #include "game/vehicles/car_input.h"
+#include "game/vehicles/race_run.h"
 #include "game/vehicles/universal_wheel.h"
 
 namespace game {
@@ -199,8 +198,7 @@ void PlayerCar::setup() {
     bustedCars = checkpointCt = 0;
     distanceTraveled = totalDistanceTraveled = lastDistance = csteer = flipTime = 0.0f;
     remainDistance = defaultTargetDistance;
-    if (LevelManager::mInstance)
-        if (GameLevel* level = LevelManager::mInstance->GetCurrentGameLevel()) remainDistance = level->getTargetRange();
+    if (RaceRun* run = RaceRun::current()) remainDistance = run->getTargetRange();
     curGear = 1;
     slipFL = slipFR = slipRL = slipRR = wspeed = cspeed = tspeed = 0.0f;
     curRpm = minRpm;

@@ -12,6 +12,7 @@
 
 #include "engine/core/routine.h"
 #include "game/world/base_vehicle.h"
+#include "game/world/player_car_view.h"
 
 namespace eng {
 class AudioClip;
@@ -25,7 +26,7 @@ namespace game {
 class UniversalWheel;
 class Skidmark;
 
-class PlayerCar : public BaseVehicle {
+class PlayerCar : public BaseVehicle, public PlayerCarView {
 public:
     enum DriveType : int { DT_4WD = 0, DT_FWD = 1, DT_RWD = 2 };
 
@@ -55,10 +56,10 @@ public:
     void debugForward(float force, float maxSpeed);
 
     // Scoring getters.
-    float getSpeed() const { return cspeed; }
+    float getSpeed() const override { return cspeed; }
     float getRPM() const { return curRpm; }
     float getRPMRatio() const { return curRpm / maxRpm; }
-    float getFT() const { return mSplineFT; }
+    float getFT() const override { return mSplineFT; }
     float getDistanceTraveled() const { return distanceTraveled; }
     float getTotalDistanceTraveled() const { return totalDistanceTraveled + distanceTraveled; }
     int getCheckpointCt() const { return checkpointCt; }
@@ -78,7 +79,7 @@ public:
     int getScore() const;
 
     // Scoring events.
-    void addBustedCar() { ++bustedCars; }
+    void addBustedCar() override { ++bustedCars; }
     /// A hit on anything that is not road surface.
     void addPenalty();
     /// Checkpoint reached (or run over): banks the stretch and starts the next.

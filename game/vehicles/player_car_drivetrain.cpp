@@ -7,7 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/spline/spline_group.h"
-#include "game/core/data_manager.h"
+#include "game/common/player_data.h"
 #include "game/vehicles/car_input.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/universal_wheel.h"
@@ -113,7 +113,7 @@ void PlayerCar::updateSteering() {
         csteer = lim * isteer;
     } else if (left || right) {
         const float rate = lim == 0.0f ? 8.0f : 2.0f;
-        const float t = std::clamp(rate * dt * DataManager::getSensivity(false), 0.0f, 1.0f);
+        const float t = std::clamp(rate * dt * PlayerData::get().getSensivity(false), 0.0f, 1.0f);
         const float target = left ? -lim : lim;
         csteer += (target - csteer) * t;
     } else {

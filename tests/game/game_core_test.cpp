@@ -1,5 +1,5 @@
 #include "engine/core/scene_object.h"
-#include "game/core/curve_source.h"
+#include "game/common/curve_source.h"
 #include "game/core/loading_level.h"
 #include "game/core/menu_level.h"
 #include "game_test_support.h"

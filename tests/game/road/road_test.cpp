@@ -33,7 +33,7 @@
 #include "game/road/road_components.h"
 #include "game/road/road_mesh.h"
 #include "game/road/trigger_zones.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/base_vehicle.h"
 
