@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
+#include "game/vehicles/drive_input.h"
 #include "game/world/base_vehicle.h"
 #include "game/world/player_car_view.h"
 
@@ -54,6 +55,8 @@ public:
     bool isControllable() const { return mControllable; }
     /// Developer autopilot: pulls the car along the road at up to maxSpeed km/h.
     void debugForward(float force, float maxSpeed);
+    /// Takes this step's input: the frame's drive input, or the autopilot's when it is on.
+    void readDriveInput();
 
     // Scoring getters.
     float getSpeed() const override { return cspeed; }
@@ -215,7 +218,7 @@ private:
     float driveWheelRpm() const;
     bool mSetUp = false;
     std::string mMuzzlesName;   // stored name of the backfire object
-    bool mPadSteering = false;  // the gamepad stick wrote isteer last frame
+    DriveInput mStepInput;  // this step's: the frame's drive input, or the autopilot's
 };
 
 }  // namespace game

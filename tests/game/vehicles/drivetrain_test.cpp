@@ -43,6 +43,7 @@ TEST_F(VehicleTest, ThrottleDoesNotDriveAboveTheEnginesRoadSpeed) {
     ASSERT_TRUE(car);
     car->body()->setVelocity({0, 0, 30});  // wheels still stand: tspeed is near idle
     PlayerCar::iup = true;
+    takeInput(car);
     car->updateEngineAndBrakes();
     EXPECT_TRUE(car->gasOn);
     EXPECT_GT(car->getSpeed(), car->tspeed);
@@ -113,6 +114,7 @@ TEST_P(SteeringLimit, AnalogueSteeringReachesTheSpeedLimitedAngle) {
     ASSERT_TRUE(car);
     PlayerCar::isteer = 1.0f;
     car->cspeed = GetParam().kmh;
+    takeInput(car);
     car->updateSteering();
     EXPECT_NEAR(car->csteer, car->msteer * GetParam().factor, 1e-3f);
     EXPECT_NEAR(car->mFL->transform().localEulerAngles().y, car->csteer, 1e-2f);
@@ -127,14 +129,17 @@ TEST_F(VehicleTest, SteeringButtonsEaseInLeftWinsAndReleaseCentres) {
     ASSERT_TRUE(car);
     car->cspeed = 0.0f;
     PlayerCar::ileft = PlayerCar::iright = true;
+    takeInput(car);
     car->updateSteering();
     EXPECT_LT(car->csteer, 0.0f);
     EXPECT_GT(car->csteer, -car->msteer);  // eased, not at once
     PlayerCar::ileft = PlayerCar::iright = false;
+    takeInput(car);
     car->updateSteering();
     EXPECT_EQ(car->csteer, 0.0f);
     car->setControllable(false);
     PlayerCar::isteer = 1.0f;
+    takeInput(car);
     car->updateSteering();
     EXPECT_EQ(car->csteer, 0.0f);
 }

@@ -70,6 +70,11 @@ protected:
         eng::Resources::clear();
     }
 
+    /// The drive input of the controls as set now, for a step function called by hand.
+    static void takeInput(PlayerCar* car) {
+        DriveInput::gather();
+        car->readDriveInput();
+    }
     /// n frames of exactly one physics step each.
     static void steps(int n) {
         for (int i = 0; i < n; ++i) eng::Engine::runFrame(eng::Time::fixedDeltaTime());
