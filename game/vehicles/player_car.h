@@ -200,6 +200,9 @@ public:
     Skidmark* smarkRR = nullptr;
 
     static int skidFL, skidFR, skidRL, skidRR;
+    /// The on-screen controls' storage (touch buttons, wheel, tilt; the gamepad
+    /// stick writes isteer too). Read once per frame into the drive input, never
+    /// inside a step.
     static bool ileft, iright, iup, idown;
     static float isteer;
     static eng::Vec3 skidOffset;
