@@ -161,3 +161,24 @@ TEST_F(VehicleTest, AntiSpinDampsTheYawRate) {
     const float free = yawAfter(0.0f);
     EXPECT_LT(damped, free * 0.7f);
 }
+
+// The controls are read once per frame, before its steps: a change in the middle
+// of a frame waits for the next one, and the steps themselves read no device.
+TEST_F(VehicleTest, TheStepsOfAFrameDriveWithTheInputGatheredBeforeThem) {
+    ground();
+    PlayerCar* car = readyCar(true);
+    ASSERT_TRUE(car);
+    PlayerCar::iup = true;
+    PlayerCar::isteer = 0.5f;
+    steps(1);
+    EXPECT_TRUE(car->gasOn);
+    EXPECT_TRUE(DriveInput::current().throttle());
+    EXPECT_FLOAT_EQ(DriveInput::current().steer, 0.5f);
+    PlayerCar::iup = false;
+    PlayerCar::isteer = 0.0f;
+    car->fixedUpdate();  // another step of the same frame
+    EXPECT_TRUE(car->gasOn);
+    steps(1);
+    EXPECT_FALSE(car->gasOn);
+    EXPECT_FALSE(DriveInput::current().throttle());
+}
