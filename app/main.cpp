@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     eng::Engine::init();
     const bool windowed = startVideo(opt);
     if (opt.prefsFile.empty()) opt.prefsFile = defaultPrefsFile();
-    if (!app::installModules(opt)) return 2;
+    if (!app::installModules(opt)) return app::scriptFailed() ? 3 : 2;
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile);
 

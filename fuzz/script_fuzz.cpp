@@ -1,0 +1,38 @@
+// The --script parser: any text parses or fails with a "script line N: ..."
+// message, never a crash; a parsed script runs its commands without hooks
+// (each command that needs one fails cleanly) and ends.
+#include <cstdint>
+#include <string>
+
+#include "app/script_runner.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    eng::Log::setQuiet(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    eng::Log::clearKept();
+    app::ScriptRunner r;
+    std::string error;
+    if (!r.load(std::string(reinterpret_cast<const char*>(data), size), error)) {
+        FUZZ_CHECK(error.rfind("script line ", 0) == 0);
+        return 0;
+    }
+    r.setOutput([](const std::string&) {});
+    r.setHooks(app::ScriptHooks{[](const std::string&, std::string& why) { why = "no"; return false; },
+                                [](const std::string&, bool, std::string& why) { why = "no"; return false; },
+                                [](const std::string&, bool) { return true; },
+                                [](const std::string&) { return std::optional<bool>(); },
+                                [](const std::string&) { return std::optional<std::string>(); },
+                                [](const std::string&) { return false; },
+                                [](bool) { return true; },
+                                [] { return std::string("LoadingLevel"); }});
+    // Without a frame loop, waits never end: a bounded number of polls is enough to cover the commands.
+    for (int i = 0; i < 64 && !r.finished() && !r.failed() && !r.quitRequested(); ++i) r.pollInput();
+    if (r.failed()) FUZZ_CHECK(r.failure().rfind("script line ", 0) == 0);
+    return 0;
+}
