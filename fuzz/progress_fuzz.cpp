@@ -24,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool encoded : {true, false}) {
         std::optional<std::string> text = encoded ? EncryptionHelper::Decrypt(in) : std::optional<std::string>(in);
         if (!text) continue;
-        // Decoding is the exact reverse of encoding.
-        auto back = EncryptionHelper::Decrypt(EncryptionHelper::Encrypt(*text));
-        FUZZ_CHECK(back && *back == *text);
+        // Decoding is the exact reverse of encoding (after the first encoding has
+        // made invalid UTF-8 into U+FFFD; a decoded text is always valid already).
+        std::string once = EncryptionHelper::Encrypt(*text);
+        auto back = EncryptionHelper::Decrypt(once);
+        FUZZ_CHECK(back.has_value());
+        FUZZ_CHECK(EncryptionHelper::Encrypt(*back) == once);
+        if (encoded) FUZZ_CHECK(*back == *text);
         DataManager::DestroyInstance();
         bool clean = true;
         if (!DataManager::applyProgressRecord(*text, clean)) continue;
