@@ -18,9 +18,7 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 if [ "$preset" = sanitize ]; then
   # Any finding fails the test that made it. Leaks are reported too, except the
   # few inside system libraries listed (with reasons) in the suppressions file.
-  # Slow unwinding at allocation: Mesa has no frame pointers, and without the
-  # whole stack a leak inside it could not be told from one of ours.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 fi

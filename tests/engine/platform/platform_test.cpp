@@ -16,6 +16,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
+#include "tests/support/gl_drivers.h"
 
 using namespace eng;
 
@@ -166,6 +167,7 @@ TEST(WindowSize, AHugeWindowIsCappedToTheDisplay) {
         platform::shutdown();
         GTEST_SKIP() << "no offscreen OpenGL here";
     }
+    keepGlDriversResident();
     SDL_Rect usable{};
     ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
     Vec2 s = Window::size();
