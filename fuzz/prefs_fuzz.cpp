@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eng::Log::clearKept();
     eng::Prefs::reset();
     bool damaged = false;
-    if (!eng::Prefs::parseText(std::string(reinterpret_cast<const char*>(data), size), damaged)) return 0;
+    if (!eng::Prefs::parseText(std::string(reinterpret_cast<const char*>(data), size), damaged))
+        return 0;
     // Every typed read is safe on whatever was kept.
     for (const char* k : {"volume_music", "shadows", "player_scores", ""}) {
         (void)eng::Prefs::getInt(k, 7);

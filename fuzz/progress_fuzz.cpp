@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "fuzz_check.h"
 #include "game/core/data_manager.h"
 #include "game/core/encryption_helper.h"
-#include "fuzz_check.h"
 
 using game::DataManager;
 using game::EncryptionHelper;
@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string in(reinterpret_cast<const char*>(data), size);
     // Both readings of the input: as the stored Base64 and as the record itself.
     for (bool encoded : {true, false}) {
-        std::optional<std::string> text = encoded ? EncryptionHelper::Decrypt(in) : std::optional<std::string>(in);
+        std::optional<std::string> text =
+            encoded ? EncryptionHelper::Decrypt(in) : std::optional<std::string>(in);
         if (!text) continue;
         // Decoding is the exact reverse of encoding (after the first encoding has
         // made invalid UTF-8 into U+FFFD; a decoded text is always valid already).
@@ -36,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!DataManager::applyProgressRecord(*text, clean)) continue;
         FUZZ_CHECK(DataManager::mVehicleState & 1);
         FUZZ_CHECK(DataManager::mRoadState & 1);
-        int money = DataManager::mMoney, cars = DataManager::mVehicleState, roads = DataManager::mRoadState;
-        auto stored = EncryptionHelper::Decrypt(EncryptionHelper::Encrypt(DataManager::progressRecord()));
+        int money = DataManager::mMoney, cars = DataManager::mVehicleState,
+            roads = DataManager::mRoadState;
+        auto stored =
+            EncryptionHelper::Decrypt(EncryptionHelper::Encrypt(DataManager::progressRecord()));
         FUZZ_CHECK(stored.has_value());
         DataManager::DestroyInstance();
         bool clean2 = false;

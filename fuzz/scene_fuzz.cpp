@@ -2,11 +2,12 @@
 // file, load without a crash (bad entries are logged and skipped); what loads
 // runs a frame and is torn down again. Engine modules only: every engine
 // component type (meshes, colliders, UI, sound, splines) reads its fields here.
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
@@ -32,7 +33,8 @@ void put(const std::filesystem::path& file, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::Log::setQuiet(true);
-    gDir = std::filesystem::temp_directory_path() / ("kerbline-fuzz-scene-" + std::to_string(::getpid()));
+    gDir = std::filesystem::temp_directory_path() /
+           ("kerbline-fuzz-scene-" + std::to_string(::getpid()));
     std::filesystem::create_directories(gDir / "scenes");
     std::filesystem::create_directories(gDir / "Fuzz");
     eng::Engine::init();

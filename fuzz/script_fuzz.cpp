@@ -23,16 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     r.setOutput([](const std::string&) {});
-    r.setHooks(app::ScriptHooks{[](const std::string&, std::string& why) { why = "no"; return false; },
-                                [](const std::string&, bool, std::string& why) { why = "no"; return false; },
+    r.setHooks(app::ScriptHooks{[](const std::string&, std::string& why) {
+                                    why = "no";
+                                    return false;
+                                },
+                                [](const std::string&, bool, std::string& why) {
+                                    why = "no";
+                                    return false;
+                                },
                                 [](const std::string&, bool) { return true; },
                                 [](const std::string&) { return std::optional<bool>(); },
                                 [](const std::string&) { return std::optional<std::string>(); },
-                                [](const std::string&) { return false; },
-                                [](bool) { return true; },
+                                [](const std::string&) { return false; }, [](bool) { return true; },
                                 [] { return std::string("LoadingLevel"); }});
-    // Without a frame loop, waits never end: a bounded number of polls is enough to cover the commands.
-    for (int i = 0; i < 64 && !r.finished() && !r.failed() && !r.quitRequested(); ++i) r.pollInput();
+    // Without a frame loop, waits never end: a bounded number of polls is enough to cover the
+    // commands.
+    for (int i = 0; i < 64 && !r.finished() && !r.failed() && !r.quitRequested(); ++i)
+        r.pollInput();
     if (r.failed()) FUZZ_CHECK(r.failure().rfind("script line ", 0) == 0);
     return 0;
 }

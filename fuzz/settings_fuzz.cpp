@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "game/core/settings.h"
 #include "fuzz_check.h"
+#include "game/core/settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::Log::setQuiet(true);

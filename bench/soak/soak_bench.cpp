@@ -57,7 +57,9 @@ long peakRssKb() {
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
-bool finite(const eng::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const eng::Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool finite(const eng::Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -84,7 +86,9 @@ std::string scriptFor(const std::vector<Race>& races) {
     return s + "wait 1.5\nquit\n";
 }
 
-long long saturated(long long v) { return v > 2147483647LL ? 2147483647LL : (v < -2147483648LL ? -2147483648LL : v); }
+long long saturated(long long v) {
+    return v > 2147483647LL ? 2147483647LL : (v < -2147483648LL ? -2147483648LL : v);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,8 +96,10 @@ int main(int argc, char** argv) {
     unsigned seed = 11;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--races" && i + 1 < argc) raceCount = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        if (a == "--races" && i + 1 < argc)
+            raceCount = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--seed" && i + 1 < argc)
+            seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else {
             std::fprintf(stderr, "usage: bench_soak [--races N] [--seed S]\n");
             return 2;
@@ -105,16 +111,18 @@ int main(int argc, char** argv) {
         races.push_back({c % 5, (c / 5) % 3, c / 15 == 1});
     }
 
-    const auto dir = std::filesystem::temp_directory_path() / ("kerbline_soak_" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("kerbline_soak_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string scriptFile = (dir / "soak.txt").string(), prefsFile = (dir / "prefs.json").string();
+    const std::string scriptFile = (dir / "soak.txt").string(),
+                      prefsFile = (dir / "prefs.json").string();
     std::ofstream(scriptFile) << scriptFor(races);
     // No interstitial between races: the soak is about the races.
     std::ofstream(dir / "settings.json") << "{\"adsEnabled\": false}";
 
     std::string error;
-    auto parsed = app::parseOptions({"--headless", "--autopilot", "--seed", std::to_string(seed), "--prefs", prefsFile,
-                                     "--script", scriptFile},
+    auto parsed = app::parseOptions({"--headless", "--autopilot", "--seed", std::to_string(seed),
+                                     "--prefs", prefsFile, "--script", scriptFile},
                                     error);
     if (!parsed) {
         std::fprintf(stderr, "bench_soak: %s\n", error.c_str());
@@ -170,8 +178,8 @@ int main(int argc, char** argv) {
             long long want = saturated(moneyBefore + earned);
             if (game::DataManager::mMoney != want) {
                 ++creditFaults;
-                std::printf("race %d: credits %d, expected %lld + %d\n", done, game::DataManager::mMoney, moneyBefore,
-                            earned);
+                std::printf("race %d: credits %d, expected %lld + %d\n", done,
+                            game::DataManager::mMoney, moneyBefore, earned);
             }
             auto stored = game::EncryptionHelper::Decrypt(eng::Prefs::getString("player_scores"));
             if (!stored || *stored != game::DataManager::progressRecord()) ++storeFaults;
@@ -179,13 +187,16 @@ int main(int argc, char** argv) {
             menuFrames = 0;
         }
         // Memory is sampled at the same quiet point after every race: one second into the menu.
-        if (menuFrames >= 0 && scene == "MenuLevel" && !eng::SceneManager::isLoading() && ++menuFrames == 60) {
+        if (menuFrames >= 0 && scene == "MenuLevel" && !eng::SceneManager::isLoading() &&
+            ++menuFrames == 60) {
             menuFrames = -1;
             rssAfter.push_back(currentRssKb());
             const Race& r = races[rssAfter.size() - 1];
-            std::printf("race %2zu  road %d  %-6s %-7s  earned %6d  credits %10d  rss %6.1f MiB  %.1f s\n",
-                        rssAfter.size(), r.road, kDensity[r.density], r.twoWay ? "two-way" : "one-way", earned,
-                        game::DataManager::mMoney, double(rssAfter.back()) / 1024.0, wallPerRace.back());
+            std::printf(
+                "race %2zu  road %d  %-6s %-7s  earned %6d  credits %10d  rss %6.1f MiB  %.1f s\n",
+                rssAfter.size(), r.road, kDensity[r.density], r.twoWay ? "two-way" : "one-way",
+                earned, game::DataManager::mMoney, double(rssAfter.back()) / 1024.0,
+                wallPerRace.back());
             std::fflush(stdout);
         }
         if (frames % 5 == 0) {
@@ -194,19 +205,20 @@ int main(int argc, char** argv) {
                 const eng::Transform& t = c.transform();
                 if (!finite(t.position()) || !finite(t.rotation()) || !finite(t.localScale())) {
                     if (++badTransforms <= 5)
-                        std::printf("non-finite transform on \"%s\" in %s\n", c.sceneObject().name().c_str(),
-                                    scene.c_str());
+                        std::printf("non-finite transform on \"%s\" in %s\n",
+                                    c.sceneObject().name().c_str(), scene.c_str());
                 }
             });
         }
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
 
-    std::printf("\nraces           %d of %d (%s)\n", done, raceCount, app::scriptFailed() ? "script failed" : "script done");
-    std::printf("simulated       %.0f s in races, %lld frames, %.1f s wall, %.0f x real time\n", simInRaces, raceFrames,
-                wall, simInRaces / wall);
-    std::printf("credits         %d faults, stored record %d faults, final %d\n", creditFaults, storeFaults,
-                game::DataManager::mMoney);
+    std::printf("\nraces           %d of %d (%s)\n", done, raceCount,
+                app::scriptFailed() ? "script failed" : "script done");
+    std::printf("simulated       %.0f s in races, %lld frames, %.1f s wall, %.0f x real time\n",
+                simInRaces, raceFrames, wall, simInRaces / wall);
+    std::printf("credits         %d faults, stored record %d faults, final %d\n", creditFaults,
+                storeFaults, game::DataManager::mMoney);
     std::printf("transforms      %lld non-finite (checked every 5th frame)\n", badTransforms);
     if (!rssAfter.empty()) {
         size_t first = std::min<size_t>(rssAfter.size() - 1, 4);  // after the first lap of loading
@@ -215,22 +227,27 @@ int main(int argc, char** argv) {
         if (n >= 2) {
             // Least-squares growth per race from the fifth race on.
             double mx = 0, my = 0, sxx = 0, sxy = 0;
-            for (size_t i = first; i < rssAfter.size(); ++i) mx += double(i), my += double(rssAfter[i]);
+            for (size_t i = first; i < rssAfter.size(); ++i)
+                mx += double(i), my += double(rssAfter[i]);
             mx /= double(n), my /= double(n);
             for (size_t i = first; i < rssAfter.size(); ++i)
-                sxx += (double(i) - mx) * (double(i) - mx), sxy += (double(i) - mx) * (double(rssAfter[i]) - my);
+                sxx += (double(i) - mx) * (double(i) - mx),
+                    sxy += (double(i) - mx) * (double(rssAfter[i]) - my);
             slope = sxx > 0 ? sxy / sxx : 0.0;
         }
-        std::printf("rss after race  1: %.1f  5: %.1f  last: %.1f MiB; growth %.1f KiB/race from race 5\n",
-                    double(rssAfter.front()) / 1024.0, double(rssAfter[first]) / 1024.0,
-                    double(rssAfter.back()) / 1024.0, slope);
+        std::printf(
+            "rss after race  1: %.1f  5: %.1f  last: %.1f MiB; growth %.1f KiB/race from race 5\n",
+            double(rssAfter.front()) / 1024.0, double(rssAfter[first]) / 1024.0,
+            double(rssAfter.back()) / 1024.0, slope);
     }
     if (rssAfter.size() >= 60) {
         // The second lap of 30 races repeats the first one's roads and settings.
         double lap1 = 0, lap2 = 0;
-        for (size_t i = 0; i < 30; ++i) lap1 += double(rssAfter[i]), lap2 += double(rssAfter[i + 30]);
-        std::printf("rss by lap      races 1-30 mean %.1f MiB, races 31-60 mean %.1f MiB (%+.1f MiB)\n",
-                    lap1 / 30.0 / 1024.0, lap2 / 30.0 / 1024.0, (lap2 - lap1) / 30.0 / 1024.0);
+        for (size_t i = 0; i < 30; ++i)
+            lap1 += double(rssAfter[i]), lap2 += double(rssAfter[i + 30]);
+        std::printf(
+            "rss by lap      races 1-30 mean %.1f MiB, races 31-60 mean %.1f MiB (%+.1f MiB)\n",
+            lap1 / 30.0 / 1024.0, lap2 / 30.0 / 1024.0, (lap2 - lap1) / 30.0 / 1024.0);
     }
     std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);
 

@@ -105,17 +105,29 @@ bool readWhole(const std::string& file, std::string& text, std::string& why) {
     return true;
 }
 
-// The next free FILE.damaged, FILE.damaged.1, ...: older copies stay.
+// The next free FILE.damaged, FILE.damaged.1, ...: older copies stay. The same
+// damage seen again on the next launch is not copied a second time.
 bool copyToBackup(const std::string& file, std::string& copy, std::string& why) {
     std::string text;
     if (!readWhole(file, text, why)) return false;
+    std::string previous;
     for (int n = 0; n < 1000; ++n) {
         copy = file + ".damaged" + (n ? "." + std::to_string(n) : std::string());
         int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST) continue;
+            if (errno == EEXIST) {
+                previous = copy;
+                continue;
+            }
             why = sysError(errno);
             return false;
+        }
+        std::string last, ignored;
+        if (!previous.empty() && readWhole(previous, last, ignored) && last == text) {
+            ::close(fd);
+            ::unlink(copy.c_str());
+            copy = previous;
+            return true;
         }
         bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (!ok) why = sysError(errno);

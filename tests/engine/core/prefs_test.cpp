@@ -211,6 +211,9 @@ TEST_F(PrefsStore, EveryDamageKeepsItsOwnNumberedCopy) {
     reopen();
     EXPECT_EQ(slurp(file.string() + ".damaged"), first);
     EXPECT_EQ(slurp(file.string() + ".damaged.1"), second);
+    // The same damage on the next launch is already kept: no third copy.
+    reopen();
+    EXPECT_FALSE(fs::exists(file.string() + ".damaged.2"));
 }
 
 TEST_F(PrefsStore, AFileThatCannotBeReadIsNeverOverwritten) {
