@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     eng::Engine::init();
     const bool windowed = startVideo(opt);
     if (opt.prefsFile.empty()) opt.prefsFile = defaultPrefsFile();
-    if (!app::installModules(opt)) return 2;
+    if (!app::installModules(opt)) return app::scriptFailed() ? 3 : 2;
     // Debug lines only ever show when a developer asks for them (F3 with --dev).
     eng::DebugLines::setEnabled(false);
     if (opt.dev) {

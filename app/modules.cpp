@@ -40,6 +40,7 @@
 namespace app {
 namespace {
 std::unique_ptr<ScriptRunner> gScript;
+bool gScriptLoadFailed = false;
 
 // Pointers held down by the script ("press NAME"), by object name.
 struct ScriptPointer {
@@ -180,6 +181,7 @@ bool installModules(const Options& o) {
         if (!gScript->loadFile(o.scriptFile, error)) {
             std::fprintf(stderr, "kerbline: %s\n", error.c_str());
             gScript.reset();
+            gScriptLoadFailed = true;
             return false;
         }
         gScript->setHooks(makeScriptHooks());
@@ -202,6 +204,6 @@ void shutdownModules() {
     eng::physics::shutdown();
 }
 
-bool scriptFailed() { return gScript && gScript->failed(); }
+bool scriptFailed() { return gScriptLoadFailed || (gScript && gScript->failed()); }
 
 }  // namespace app

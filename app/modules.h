@@ -9,7 +9,8 @@ namespace app {
 bool installModules(const Options& o);
 /// Takes them down again, in reverse order.
 void shutdownModules();
-/// True when a --script command failed (the game then exits with status 3).
+/// True when the --script file could not be read or parsed, or one of its
+/// commands failed (the game then exits with status 3).
 bool scriptFailed();
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -99,13 +100,19 @@ bool ScriptRunner::load(const std::string& text, std::string& error) {
 }
 
 bool ScriptRunner::loadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    // A folder opens as a stream on Linux and reads as empty: a script that never ends.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "cannot read script " + path + (std::filesystem::exists(path, ec) ? ": not a file" : ": no such file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (!in || in.bad()) {
         error = "cannot read script " + path;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     return load(ss.str(), error);
 }
 

@@ -17,6 +17,7 @@ KERBLINE_PACKAGES=(
   fonts-dejavu-core      # the UI font, found at run time
   libgtest-dev libbenchmark-dev   # tests and benchmarks
   xvfb xauth             # render tests without a display
+  clang-14 libfuzzer-14-dev llvm-14   # fuzz targets (scripts/fuzz.sh); llvm-symbolizer for reports
 )
 
 kerbline_install_packages() {
@@ -36,9 +37,23 @@ kerbline_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# kerbline_build [PRESET]: configure and build one preset (default: "default").
 kerbline_build() {
-  local root
+  local root preset="${1:-default}" dir
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-  cmake --preset default -S "$root" >/dev/null
-  cmake --build "$root/build" -j"$(nproc)"
+  dir="$(kerbline_build_dir "$preset")"
+  cmake --preset "$preset" -S "$root" >/dev/null
+  cmake --build "$root/$dir" -j"$(nproc)"
+}
+
+# The build folder of a preset, as CMakePresets.json names it.
+kerbline_build_dir() {
+  case "$1" in
+    default) echo build ;;
+    sanitize) echo build-asan ;;
+    fuzz) echo build-fuzz ;;
+    profile) echo build-profile ;;
+    debug) echo build-debug ;;
+    *) echo "unknown preset $1" >&2; return 1 ;;
+  esac
 }

@@ -1,6 +1,43 @@
 #include "engine/core/json_util.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 namespace eng::json {
+
+// Out-of-range narrowing is undefined behaviour: such a number counts as the wrong shape.
+static bool asFloat(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+static bool asInt(const json& v, int& out) {
+    if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > uint64_t(INT_MAX)) return false;
+        out = static_cast<int>(v.get<uint64_t>());
+        return true;
+    }
+    if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        if (i < INT_MIN || i > INT_MAX) return false;
+        out = static_cast<int>(i);
+        return true;
+    }
+    if (!v.is_number()) return false;
+    double d = std::trunc(v.get<double>());
+    if (!(d >= double(INT_MIN) && d <= double(INT_MAX))) return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+std::string text(const json& j, const char* key, const std::string& fallback) {
+    std::string s = fallback;
+    read(j, key, s);
+    return s;
+}
 
 static const json* get(const json& j, const char* key) {
     if (!j.is_object()) return nullptr;
@@ -10,14 +47,16 @@ static const json* get(const json& j, const char* key) {
 
 bool read(const json& j, const char* key, float& out) {
     auto* v = get(j, key);
-    if (!v || !v->is_number()) return false;
-    out = v->get<float>();
+    float f;
+    if (!v || !asFloat(*v, f)) return false;
+    out = f;
     return true;
 }
 bool read(const json& j, const char* key, int& out) {
     auto* v = get(j, key);
-    if (!v || !v->is_number()) return false;
-    out = v->is_number_integer() ? v->get<int>() : static_cast<int>(v->get<double>());
+    int i;
+    if (!v || !asInt(*v, i)) return false;
+    out = i;
     return true;
 }
 bool read(const json& j, const char* key, bool& out) {
@@ -36,9 +75,10 @@ bool read(const json& j, const char* key, std::string& out) {
 }
 static bool nums(const json& v, float* out, size_t n) {
     if (!v.is_array() || v.size() < n) return false;
+    float tmp[4];
     for (size_t i = 0; i < n; ++i)
-        if (!v[i].is_number()) return false;
-    for (size_t i = 0; i < n; ++i) out[i] = v[i].get<float>();
+        if (!asFloat(v[i], tmp[i])) return false;
+    for (size_t i = 0; i < n; ++i) out[i] = tmp[i];
     return true;
 }
 bool toVec3(const json& v, Vec3& out) {
@@ -105,8 +145,9 @@ bool read(const json& j, const char* key, std::vector<float>& out) {
     if (!v || !v->is_array()) return false;
     std::vector<float> r;
     for (auto& e : *v) {
-        if (!e.is_number()) return false;
-        r.push_back(e.get<float>());
+        float f;
+        if (!asFloat(e, f)) return false;
+        r.push_back(f);
     }
     out = std::move(r);
     return true;

@@ -25,6 +25,9 @@ bool readEuler(const json& j, const char* key, Quat& out);
 bool read(const json& j, const char* key, std::vector<float>& out);
 bool read(const json& j, const char* key, std::vector<std::string>& out);
 
+/// The text under `key`, or `fallback` when it is missing or not a text.
+std::string text(const json& j, const char* key, const std::string& fallback);
+
 bool toVec3(const json& v, Vec3& out);
 bool toColor(const json& v, Color& out);
 json fromVec3(const Vec3& v);

@@ -41,12 +41,15 @@ SceneObject* buildObject(const nlohmann::json& d, SceneObject* parent, int depth
         auto m = Resources::load<Model>(modelPath);
         if (m) o = buildObject(m->root(), parent, depth + 1);
     }
-    if (!o) o = SceneObject::create(d.value("name", std::string("Object")), parent);
+    if (auto it = d.find("name"); it != d.end() && !it->is_string())
+        Log::warning("[core] object name " + it->dump() + " is not a text, ignored");
+    if (!o) o = SceneObject::create(json::text(d, "name", "Object"), parent);
     else if (d.contains("name") && d["name"].is_string()) o->setName(d["name"].get<std::string>());
 
     applyPlacement(o, d);
     if (auto it = d.find("layer"); it != d.end()) {
-        if (it->is_number_integer()) o->setLayer(it->get<int>());
+        int layer;
+        if (it->is_number_integer() && json::read(d, "layer", layer)) o->setLayer(layer);
         else if (it->is_string()) {
             int l = Layers::nameToLayer(it->get<std::string>());
             if (l < 0) l = Layers::add(it->get<std::string>());

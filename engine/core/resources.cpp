@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/json_util.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -81,7 +82,11 @@ static std::shared_ptr<Resource> loadJson(const std::filesystem::path& file, std
         Log::warning("[resources] \"" + std::string(path) + "\": not valid JSON, ignored");
         return nullptr;
     }
-    std::string type = doc.value("type", std::string("model"));
+    if (auto t = doc.find("type"); t != doc.end() && !t->is_string()) {
+        Log::warning("[resources] \"" + std::string(path) + "\": type " + t->dump() + " is not a text, ignored");
+        return nullptr;
+    }
+    std::string type = json::text(doc, "type", "model");
     auto it = st().jsonLoaders.find(type);
     if (it == st().jsonLoaders.end()) {
         Log::warning("[resources] \"" + std::string(path) + "\": no loader for type \"" + type + "\"");

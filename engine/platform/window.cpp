@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/core/log.h"
 
 namespace eng {
@@ -25,11 +28,25 @@ bool Window::open(const WindowOptions& o) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // A window larger than the display (or than GL can draw into) is refused by
+    // some drivers and useless on all: cap it, keeping its shape, and say so.
+    int width = o.width, height = o.height;
+    SDL_Rect usable{};
+    if (!o.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        Vec2 f = fitSize(width, height, usable.w, usable.h);
+        if (int(f.x) != width || int(f.y) != height) {
+            Log::warning("[platform] a window of " + std::to_string(width) + "x" + std::to_string(height) +
+                         " does not fit the display (" + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                         "); using " + std::to_string(int(f.x)) + "x" + std::to_string(int(f.y)));
+            width = int(f.x);
+            height = int(f.y);
+        }
+    }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
-    gWin = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    gWin = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!gWin) {
         Log::error(std::string("[platform] cannot open a window: ") + SDL_GetError());
         return false;
@@ -42,9 +59,30 @@ bool Window::open(const WindowOptions& o) {
         return false;
     }
     SDL_GL_MakeCurrent(gWin, gCtx);
+    // GL_MAX_VIEWPORT_DIMS, asked through SDL so this module needs no GL loader.
+    using GetIntegerv = void (*)(unsigned, int*);
+    if (auto get = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"))) {
+        int dims[2] = {0, 0};
+        get(0x0D3A, dims);
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(gWin, &dw, &dh);
+        if (dims[0] > 0 && dims[1] > 0 && (dw > dims[0] || dh > dims[1])) {
+            Vec2 f = fitSize(dw, dh, dims[0], dims[1]);
+            Log::warning("[platform] OpenGL draws at most " + std::to_string(dims[0]) + "x" + std::to_string(dims[1]) +
+                         "; the window is made smaller");
+            SDL_SetWindowSize(gWin, std::max(1, int(f.x * float(width) / float(dw))),
+                              std::max(1, int(f.y * float(height) / float(dh))));
+        }
+    }
     setVsync(o.vsync);
     gFullscreen = o.fullscreen;
     return true;
+}
+
+Vec2 Window::fitSize(int w, int h, int maxW, int maxH) {
+    if (w <= maxW && h <= maxH) return {float(w), float(h)};
+    double s = std::min(double(maxW) / double(w), double(maxH) / double(h));
+    return {float(std::max(1, int(double(w) * s))), float(std::max(1, int(double(h) * s)))};
 }
 
 void Window::close() {

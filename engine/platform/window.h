@@ -35,6 +35,8 @@ public:
     static void setTitle(const std::string& t);
     /// Shows the frame drawn since the last swap.
     static void swap();
+    /// The largest size within maxW x maxH with the aspect of w x h (w x h itself when it fits).
+    static Vec2 fitSize(int w, int h, int maxW, int maxH);
 };
 
 }  // namespace eng

@@ -51,19 +51,27 @@ constexpr RoadRow kRoads[] = {
 constexpr int kDefController = 0, kDefReversed = 0, kDefShadows = 1;
 constexpr float kDefSensivity = 0.5f, kDefMusic = 0.5f, kDefSound = 0.75f;
 
-// A record part: decimal integer, optional sign, blanks around it; anything else is 0.
-int parsePart(const std::string& s) {
+// A record part: decimal integer, optional sign, blanks around it. Anything
+// else is 0 and a number beyond the int range saturates; both are logged.
+int parsePart(const std::string& s, const char* what, bool& clean) {
+    auto bad = [&](const std::string& why, int v) {
+        eng::Log::warning(std::string("[data] progress record: ") + what + " \"" + s + "\" " + why + ", using " +
+                          std::to_string(v));
+        clean = false;
+        return v;
+    };
     size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return 0;
+    if (b == std::string::npos) return bad("is not a number", 0);
     size_t e = s.find_last_not_of(" \t\r\n");
     std::string t = s.substr(b, e - b + 1);
     size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
-    if (i >= t.size()) return 0;
+    if (i >= t.size()) return bad("is not a number", 0);
     for (size_t k = i; k < t.size(); ++k)
-        if (t[k] < '0' || t[k] > '9') return 0;
+        if (t[k] < '0' || t[k] > '9') return bad("is not a number", 0);
     errno = 0;
     long long v = std::strtoll(t.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return bad("is out of range", t[0] == '-' ? INT32_MIN : INT32_MAX);
     return static_cast<int>(v);
 }
 
@@ -82,13 +90,13 @@ void restoreFloat(const char* key, float& field, float def, float lo, float hi, 
         eng::Prefs::setFloat(key, def);
         return;
     }
-    const float bad = -1e30f;
-    float v = eng::Prefs::getFloat(key, bad);
-    if (v == bad || !std::isfinite(v)) {
+    auto stored = eng::Prefs::findFloat(key);
+    if (!stored || !std::isfinite(*stored)) {
         eng::Log::warning(std::string("[data] stored option \"") + key + "\" is not a number; default kept");
         field = def;
         return;
     }
+    float v = *stored;
     if (v < lo || v > hi) {
         if (clampIt) {
             float c = eng::clamp(v, lo, hi);
@@ -108,13 +116,13 @@ void restoreInt(const char* key, int& field, int def, int lo, int hi) {
         eng::Prefs::setInt(key, def);
         return;
     }
-    const int bad = INT32_MIN;
-    int v = eng::Prefs::getInt(key, bad);
-    if (v == bad) {
+    auto stored = eng::Prefs::findInt(key);
+    if (!stored) {
         eng::Log::warning(std::string("[data] stored option \"") + key + "\" is not an integer; default kept");
         field = def;
         return;
     }
+    int v = *stored;
     if (v < lo || v > hi) {
         int c = v < lo ? lo : hi;
         eng::Log::warning(std::string("[data] stored option \"") + key + "\" out of range (" +
@@ -165,32 +173,49 @@ void DataManager::RestoreData() {
     restoreFloat("sensivity", mSensivity, kDefSensivity, 0.0f, 1.0f, false);
     // The controller and shadow choices index fixed lists; out of range would read past them.
     restoreInt("user_controller", mController, kDefController, 0, 2);
-    restoreInt("reversed_controller", mReversedCtrl, kDefReversed, INT32_MIN + 1, INT32_MAX);
+    restoreInt("reversed_controller", mReversedCtrl, kDefReversed, INT32_MIN, INT32_MAX);
     restoreInt("shadows", mShadows, kDefShadows, 0, 2);
 
     if (eng::Prefs::hasKey(kScoresKey)) {
         std::string stored = eng::Prefs::getString(kScoresKey, "");
         auto text = EncryptionHelper::Decrypt(stored);
-        if (!text) {
-            // Same as a record with the wrong number of parts: start values kept.
-            eng::Log::warning("[data] stored progress record is not valid; progress left at its start values");
-            eng::Prefs::save();
-            return;
-        }
-        auto parts = split(*text, '/');
-        if (parts.size() != 3) {
-            eng::Log::warning("[data] stored progress record has " + std::to_string(parts.size()) +
-                              " parts instead of 3; progress left at its start values");
+        bool clean = true;
+        bool three = text && applyProgressRecord(*text, clean);
+        if (!three) {
+            // Same as a record with the wrong number of parts: start values kept. The
+            // stored text stays as it is, and a copy of the file outlives the next store.
+            eng::Log::warning(text ? "[data] stored progress record does not have 3 parts; progress left at its start values"
+                                   : "[data] stored progress record is not valid; progress left at its start values");
+            eng::Prefs::backupFile("progress record unreadable");
             // The record's own contract: end at once, the listener volume step is skipped.
             eng::Prefs::save();
             return;
         }
-        mMoney = parsePart(parts[0]);
-        mVehicleState = parsePart(parts[1]);
-        mRoadState = parsePart(parts[2]);
+        if (!clean) eng::Prefs::backupFile("progress record partly unreadable");
     }
     AudioPort::get().setListenerVolume(mSoundVolume);
     eng::Prefs::save();
+}
+
+bool DataManager::applyProgressRecord(const std::string& text, bool& clean) {
+    clean = true;
+    auto parts = split(text, '/');
+    if (parts.size() != 3) return false;
+    mMoney = parsePart(parts[0], "credits", clean);
+    mVehicleState = parsePart(parts[1], "cars", clean);
+    mRoadState = parsePart(parts[2], "roads", clean);
+    // The first car and road are free: a damaged record must not make them cost.
+    if (!(mVehicleState & 1) || !(mRoadState & 1)) {
+        eng::Log::warning("[data] progress record had the first car or road locked; unlocked again");
+        mVehicleState |= 1;
+        mRoadState |= 1;
+    }
+    return true;
+}
+
+void DataManager::addMoney(long long amount) {
+    long long m = static_cast<long long>(mMoney) + amount;
+    mMoney = m > INT32_MAX ? INT32_MAX : (m < INT32_MIN ? INT32_MIN : static_cast<int>(m));
 }
 
 std::string DataManager::progressRecord() {
@@ -207,6 +232,8 @@ void DataManager::StoreData() {
     eng::Prefs::setInt("shadows", mShadows);
     eng::Prefs::setString(kScoresKey, EncryptionHelper::Encrypt(progressRecord()));
     // Atomic write: a crash keeps either the old or the new file whole.
+    // A failure is logged with its reason by the store and shown by the game manager;
+    // the values stay pending and the next store tries again.
     if (!eng::Prefs::save() && !eng::Prefs::file().empty())
         eng::Log::error("[data] could not save the preferences; progress kept in memory");
 }

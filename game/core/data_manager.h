@@ -44,6 +44,11 @@ public:
 
     /// The progress record text "money/cars/roads" of the current values.
     static std::string progressRecord();
+    /// Reads a decoded record over the progress values. False (values untouched)
+    /// when it does not have three parts; `clean` is false when a part was bad.
+    static bool applyProgressRecord(const std::string& text, bool& clean);
+    /// Adds `amount` to the credits, saturating at the limits of an int.
+    static void addMoney(long long amount);
 
     /// Preferences key of the encoded progress record.
     static constexpr const char* kScoresKey = "player_scores";

@@ -194,9 +194,10 @@ void GameLevel::playNextTrack(bool first) {
 }
 
 int GameLevel::moneyFor(float bonusRatio, int score, int penaltyScore) {
-    double m = static_cast<double>(bonusRatio) * static_cast<double>(score - penaltyScore);
-    int v = static_cast<int>(std::trunc(m));
-    return v > 0 ? v : 0;
+    double m = static_cast<double>(bonusRatio) * (static_cast<double>(score) - static_cast<double>(penaltyScore));
+    // Saturates: a huge score must not wrap into a negative pay-out.
+    m = std::trunc(m);
+    return m > 0 ? (m < 2147483647.0 ? static_cast<int>(m) : 2147483647) : 0;
 }
 
 int GameLevel::getMoneyEarned() const {
@@ -206,7 +207,7 @@ int GameLevel::getMoneyEarned() const {
 }
 
 void GameLevel::saveScores() {
-    DataManager::mMoney += getMoneyEarned();
+    DataManager::addMoney(getMoneyEarned());
     DataManager::GetInstance().StoreData();
 }
 

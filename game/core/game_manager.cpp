@@ -6,6 +6,7 @@
 #include "engine/ads/ads_module.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/prefs.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -140,6 +141,17 @@ void GameManager::onGui() {
     } else {
         GuiManager::GetInstance().GuiUpdate();
     }
+    // A save that failed is not only a log line: the player sees it until a save works.
+    const std::string& why = eng::Prefs::savingBlocked().empty() ? eng::Prefs::lastError() : eng::Prefs::savingBlocked();
+    if (!why.empty() && !eng::Prefs::file().empty()) {
+        OverlayPort& o = OverlayPort::get();
+        OverlayPort::LabelStyle style;
+        style.fontSize = 16;
+        style.textColor = eng::Color(1.0f, 0.35f, 0.3f, 1.0f);
+        o.setLabelStyle(style);
+        float w = o.screenWidth(), h = o.screenHeight();
+        o.label(eng::Rect{8.0f, h - 28.0f, w - 16.0f, 24.0f}, "Progress not saved: " + why);
+    }
 }
 
 void GameManager::onSceneLoaded(const std::string& /*sceneName*/) {
@@ -244,7 +256,7 @@ void GameManager::AdFinished(int /*result*/) {
 
 void GameManager::AdFinishedRew(int result) {
     if (result == static_cast<int>(eng::ads::ShowResult::Finished)) {
-        DataManager::mMoney += 2000;
+        DataManager::addMoney(2000);
         DataManager::GetInstance().StoreData();
     }
     if (!GuiManager::HasInstance()) return;

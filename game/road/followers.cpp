@@ -78,8 +78,34 @@ void PosKeeperDome::start() {
     mHaveDelta = true;
 }
 
+PosKeeperDome::~PosKeeperDome() { unlink(); }
+void PosKeeperDome::onDestroy() { unlink(); }
+
+void PosKeeperDome::unlink() {
+    if (mLink) mLink->dome = nullptr;
+    mLink = nullptr;
+    mTarget = nullptr;
+}
+
+void PosKeeperDome::targetGone() {
+    mLink = nullptr;
+    mTarget = nullptr;
+}
+
+TargetLink::~TargetLink() { onDestroy(); }
+void TargetLink::onDestroy() {
+    if (dome) dome->targetGone();
+    dome = nullptr;
+}
+
 void PosKeeperDome::registerPlayer(eng::Component* car) {
-    mTarget = car ? &car->transform() : nullptr;
+    unlink();
+    if (car) {
+        // Not awake-dependent: the link's destructor also tells, whatever the car's state.
+        mLink = car->sceneObject().addComponent<TargetLink>();
+        mLink->dome = this;
+        mTarget = &car->transform();
+    }
     // The car may register before the dome's first frame.
     if (!mHaveDelta) {
         mTrans = &transform();

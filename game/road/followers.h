@@ -43,17 +43,32 @@ public:
 /// Keeps the sky dome centred over the registered car at a fixed height.
 class PosKeeperDome : public eng::Component {
 public:
+    ~PosKeeperDome() override;
     void start() override;
     void lateUpdate() override;
-    /// Follows `car` (the player's car component) from now on.
+    void onDestroy() override;
+    /// Follows `car` (the player's car component) from now on, until the car's
+    /// object is destroyed (the car leaves before the dome when a race ends).
     void registerPlayer(eng::Component* car);
+    /// Called by the link on the car when the car goes.
+    void targetGone();
 
     eng::Transform* mTrans = nullptr;
     eng::Transform* mTarget = nullptr;
     eng::Vec3 mFirstDelta{0.0f};
 
 private:
+    void unlink();
     bool mHaveDelta = false;
+    class TargetLink* mLink = nullptr;
+};
+
+/// Sits on the followed car's object and tells its dome when the car goes.
+class TargetLink : public eng::Component {
+public:
+    ~TargetLink() override;
+    void onDestroy() override;
+    PosKeeperDome* dome = nullptr;
 };
 
 }  // namespace game

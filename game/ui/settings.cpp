@@ -118,8 +118,17 @@ bool Settings::Load(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!in || j.is_discarded() || !j.is_object()) {
+    if (!in) {
+        eng::Log::warning("[settings] cannot read " + file + "; the default settings are used");
+        return false;
+    }
+    return LoadText(text.str(), file);
+}
+
+bool Settings::LoadText(const std::string& text, const std::string& file) {
+    Reset();
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
         eng::Log::warning("[settings] " + file + " is damaged; the default settings are used");
         return false;
     }

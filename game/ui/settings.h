@@ -30,6 +30,8 @@ public:
     /// file or a bad value logs one "[settings]" line and keeps the defaults.
     /// False when the file exists but could not be used as a whole.
     static bool Load(const std::string& file);
+    /// Load() of a file's text; `file` names it in log lines.
+    static bool LoadText(const std::string& text, const std::string& file);
     /// Load() of settings.json in the folder of `prefsFile` (the working folder when it has none).
     static bool LoadNextTo(const std::string& prefsFile);
     /// The path LoadNextTo reads.

@@ -23,7 +23,7 @@ nlohmann::json displayOnly(const nlohmann::json& desc, int depth) {
     if (auto comps = desc.find("components"); comps != desc.end() && comps->is_array()) {
         nlohmann::json kept = out.value("components", nlohmann::json::array());
         for (const auto& c : *comps) {
-            std::string type = c.is_object() ? c.value("type", std::string()) : std::string();
+            std::string type = eng::json::text(c, "type", "");
             if (type == "MeshRenderer" || type == "LampFlare") kept.push_back(c);
         }
         out["components"] = kept;

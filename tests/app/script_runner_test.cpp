@@ -89,6 +89,17 @@ TEST_F(ScriptRunnerTest, SyntaxErrorsNameTheLine) {
     }
 }
 
+// A folder opens as a stream and reads as an empty script that never ends.
+TEST_F(ScriptRunnerTest, AFolderOrAMissingFileIsNotAScript) {
+    const std::string folder = ::testing::TempDir();
+    for (const std::string& path : {folder, folder + "/no_such_script.txt"}) {
+        app::ScriptRunner r;
+        std::string error;
+        EXPECT_FALSE(r.loadFile(path, error)) << path;
+        EXPECT_EQ(error.rfind("cannot read script " + path, 0), 0u) << error;
+    }
+}
+
 TEST_F(ScriptRunnerTest, WaitsOnFrameTimeThenRunsTheRest) {
     texts["Money"] = "1000";
     texts["Bonus"] = "%20 ";

@@ -1,4 +1,7 @@
 #include <array>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -96,15 +99,20 @@ TEST_F(DataManagerTest, StoredRecordDecodesToMoneyCarsRoadsAndRestores) {
 TEST_F(DataManagerTest, BadProgressRecordsKeepStartValuesAndStayStored) {
     struct Case {
         const char* stored;
-        bool logged;
+        int logs;
         int money, cars, roads;
     };
     const Case cases[] = {
-        {"not base64 at all!", true, 100, 1, 1},
-        {"MQAw", true, 100, 1, 1},                        // odd byte count
-        {"MQAwADAALwAxAA==", true, 100, 1, 1},            // "100/1"
-        {"MQAvADIALwAzAC8ANAA=", true, 100, 1, 1},        // "1/2/3/4"
-        {"YQBiAGMALwAgADcAIAAvAHgA", false, 0, 7, 0},     // "abc/ 7 /x": unparsable parts are 0
+        {"not base64 at all!", 1, 100, 1, 1},
+        {"MQAw", 1, 100, 1, 1},                        // odd byte count
+        {"MQAwADAALwAxAA==", 1, 100, 1, 1},            // "100/1"
+        {"MQAvADIALwAzAC8ANAA=", 1, 100, 1, 1},        // "1/2/3/4"
+        // "abc/ 7 /x": an unparsable part is 0 and says so; the first road stays free
+        {"YQBiAGMALwAgADcAIAAvAHgA", 3, 0, 7, 1},
+        // "abc/x/1": the first car is never locked by a damaged record
+        {"YQBiAGMALwB4AC8AMQA=", 3, 0, 1, 1},
+        // "99999999999/3/1": beyond an int saturates instead of becoming 0
+        {"OQA5ADkAOQA5ADkAOQA5ADkAOQA5AC8AMwAvADEA", 1, 2147483647, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -116,9 +124,85 @@ TEST_F(DataManagerTest, BadProgressRecordsKeepStartValuesAndStayStored) {
         EXPECT_EQ(DM::mMoney, c.money);
         EXPECT_EQ(DM::mVehicleState, c.cars);
         EXPECT_EQ(DM::mRoadState, c.roads);
-        EXPECT_EQ(eng::Log::count("[data]"), c.logged ? 1 : 0);
+        EXPECT_EQ(eng::Log::count("[data]"), c.logs) << ::testing::PrintToString(eng::Log::lastLines());
         EXPECT_EQ(eng::Prefs::getString("player_scores"), c.stored);
     }
+}
+
+// A store file as the game writes it, with `extra` spliced into its sections.
+std::string storeText(const std::string& floats, const std::string& ints, const std::string& record) {
+    return "{\"floats\": {" + floats + "}, \"ints\": {" + ints + "}, \"strings\": {\"player_scores\": \"" +
+           EncryptionHelper::Encrypt(record) + "\"}}";
+}
+
+TEST_F(DataManagerTest, ABadOptionCostsOnlyThatOptionAndNeverTheProgress) {
+    // Each of these once threw the whole file away (or saved it unreadable).
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"volume_music\": 1e39", ""},         // read as infinity, saved as null
+        {"\"volume_music\": \"NaN\"", ""},
+        {"\"volume_sound\": null", ""},
+        {"", "\"shadows\": 1.5"},
+        {"", "\"user_controller\": 99999999999"},
+    };
+    for (auto [floats, ints] : cases) {
+        SCOPED_TRACE(std::string(floats) + ints);
+        eng::Prefs::reset();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(prefsFile) << storeText(floats, ints, "4321/5/3");
+        // Two launches: the first repairs and saves, the second must read the same progress.
+        for (int launch = 0; launch < 2; ++launch) {
+            DM::DestroyInstance();
+            eng::Prefs::reset();
+            eng::Prefs::open(prefsFile);
+            DM::GetInstance().RestoreData();
+            EXPECT_EQ(DM::progressRecord(), "4321/5/3") << launch;
+            EXPECT_FLOAT_EQ(DM::mMusicVolume, 0.5f);
+            EXPECT_EQ(DM::mShadows, 1);
+            DM::GetInstance().StoreData();
+        }
+        EXPECT_TRUE(std::filesystem::exists(prefsFile + ".damaged"));
+        EXPECT_FALSE(readFile(prefsFile).is_discarded());
+    }
+}
+
+TEST_F(DataManagerTest, AnUnreadableRecordIsBackedUpBeforeTheNextRaceReplacesIt) {
+    const std::string original = "{\"strings\": {\"player_scores\": \"!!broken!!\"}}";
+    std::ofstream(prefsFile) << original;
+    eng::Prefs::reset();
+    eng::Prefs::open(prefsFile);
+    DM::GetInstance().RestoreData();
+    EXPECT_EQ(DM::progressRecord(), "100/1/1");
+    // Start-up leaves the stored text alone ...
+    EXPECT_EQ(readFile(prefsFile)["strings"]["player_scores"], "!!broken!!");
+    // ... and a race's store replaces it only with a copy of the old file kept.
+    DM::addMoney(50);
+    DM::GetInstance().StoreData();
+    EXPECT_EQ(EncryptionHelper::Decrypt(readFile(prefsFile)["strings"]["player_scores"].get<std::string>()),
+              std::string("150/1/1"));
+    std::ifstream in(prefsFile + ".damaged");
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), original);
+}
+
+TEST_F(DataManagerTest, TheLowestIntegerIsAValueLikeAnyOther) {
+    eng::Prefs::setInt("reversed_controller", -2147483647 - 1);
+    DM::GetInstance().RestoreData();
+    EXPECT_EQ(DM::mReversedCtrl, -2147483647 - 1);
+    EXPECT_EQ(eng::Log::count("not an integer"), 0);
+}
+
+TEST_F(DataManagerTest, CreditsSaturateInsteadOfWrapping) {
+    const std::pair<long long, int> cases[] = {{2000, 2147483647}, {-1, 2147482646}, {5000000000LL, 2147483647}};
+    for (auto [add, want] : cases) {
+        DM::mMoney = 2147483647 - 1000;
+        DM::addMoney(add);
+        EXPECT_EQ(DM::mMoney, want) << add;
+    }
+    DM::mMoney = -2147483647;
+    DM::addMoney(-5);
+    EXPECT_EQ(DM::mMoney, -2147483647 - 1);
 }
 
 TEST_F(DataManagerTest, OutOfRangeOptionsAreLoggedOnce) {
@@ -175,7 +259,7 @@ TEST_F(DataManagerTest, ResetGameKeepsOptionsAndStores) {
     EXPECT_EQ(DM::mMoney, 100);
 }
 
-TEST_F(DataManagerTest, FailedSaveIsLoggedAndKeepsProgressInMemory) {
+TEST_F(DataManagerTest, FailedSaveIsLoggedWithItsReasonAndKeepsProgressInMemory) {
     std::ofstream(dir / "blocker") << "a file where a folder should be";
     eng::Prefs::reset();
     eng::Prefs::open((dir / "blocker" / "prefs.json").string());
@@ -183,6 +267,7 @@ TEST_F(DataManagerTest, FailedSaveIsLoggedAndKeepsProgressInMemory) {
     DM::mMoney = 4321;
     DM::GetInstance().StoreData();
     EXPECT_EQ(eng::Log::count("[data] could not save"), 1);
+    EXPECT_EQ(eng::Log::count(std::strerror(ENOTDIR)), 1);  // the system's reason
     EXPECT_EQ(DM::mMoney, 4321);
     EXPECT_EQ(EncryptionHelper::Decrypt(eng::Prefs::getString("player_scores")), std::string("4321/1/1"));
 }

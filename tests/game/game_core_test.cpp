@@ -1,5 +1,11 @@
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/ads/ad_service.h"
 #include "engine/core/scene_object.h"
 #include "game/common/curve_source.h"
+#include "game/core/encryption_helper.h"
 #include "game/core/loading_level.h"
 #include "game/core/menu_level.h"
 #include "game_test_support.h"
@@ -197,6 +203,36 @@ TEST_F(GameManagerTest, RewardedAdFinishedPaysAndStoresAtOnce) {
     DataManager::DestroyInstance();
     DataManager::GetInstance().RestoreData();
     EXPECT_EQ(DataManager::mMoney, 2100);
+}
+
+TEST_F(GameManagerTest, RewardedVideoNearTheLimitSaturatesTheCredits) {
+    GameManager* gm = startGame();
+    DataManager::mMoney = 2147483647 - 10;
+    gm->AdFinishedRew(static_cast<int>(eng::ads::ShowResult::Finished));
+    EXPECT_EQ(DataManager::mMoney, 2147483647);
+    EXPECT_EQ(EncryptionHelper::Decrypt(eng::Prefs::getString("player_scores")), std::string("2147483647/1/1"));
+}
+
+TEST_F(GameManagerTest, AFailedSaveIsShownToThePlayerUntilASaveWorks) {
+    GameManager* gm = startGame();
+    overlay.labels = 0;
+    gm->onGui();
+    EXPECT_EQ(overlay.lastText.find("Progress not saved"), std::string::npos);
+    // The store's folder turns into a file: the next save point fails.
+    std::filesystem::remove_all(dir);
+    std::ofstream(dir) << "not a folder";
+    DataManager::GetInstance().StoreData();
+    gm->onGui();
+    EXPECT_EQ(overlay.lastText.rfind("Progress not saved: ", 0), 0u) << overlay.lastText;
+    EXPECT_NE(overlay.lastText.find(std::strerror(ENOTDIR)), std::string::npos) << overlay.lastText;
+    // The next save point tries again and the notice goes once it works.
+    std::filesystem::remove(dir);
+    std::filesystem::create_directories(dir);
+    DataManager::GetInstance().StoreData();
+    overlay.lastText.clear();
+    gm->onGui();
+    EXPECT_EQ(overlay.lastText.find("Progress not saved"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(prefsFile));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "game/ui/gui_manager.h"
 #include "game/ui/in_game_state.h"
 #include "game/vehicles/player_car.h"
+#include "tests/support/gl_drivers.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ protected:
         o.hidden = true;
         o.vsync = false;
         sGl = eng::platform::install(true) && eng::Window::open(o);
+        if (sGl) keepGlDriversResident();
     }
     static void TearDownTestSuite() {
         eng::platform::shutdown();

@@ -1,10 +1,15 @@
 // Models, instantiate (deep copies) and resources by path.
+#include <filesystem>
+#include <fstream>
+
 #include "core_fixture.h"
 #include "counter.h"
+#include "engine/core/json_util.h"
 #include "engine/core/model.h"
 #include "engine/core/scene_object.h"
 
 using namespace eng;
+namespace fs = std::filesystem;
 
 namespace {
 class OtherKind : public Resource {};
@@ -138,4 +143,58 @@ TEST_F(Models, UnknownComponentTypeIsSkippedWithALogLine) {
     ASSERT_TRUE(o);
     EXPECT_EQ(o->components().size(), 1u);
     EXPECT_EQ(Log::count("NoSuchType"), 1);
+}
+
+// Stored entries of the wrong type once aborted the game with an exception.
+TEST_F(Models, EntriesOfTheWrongTypeAreLoggedAndSkipped) {
+    Log::clearKept();
+    Model m(nlohmann::json::parse(R"({"name": 5, "layer": 99999999999, "position": [1e39, 0, 0],
+        "components": [{"type": 7}, {"type": "TestCounter", "value": 1e30}],
+        "children": [{"name": ["a"]}, 3]})"));
+    SceneObject* o = nullptr;
+    ASSERT_NO_THROW(o = instantiate(m));
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->name(), "Object");
+    EXPECT_EQ(o->layer(), 0);
+    EXPECT_EQ(o->transform().localPosition(), Vec3(0.0f));
+    EXPECT_EQ(o->components().size(), 1u);
+    EXPECT_GE(Log::count("is not a text"), 2);
+}
+
+TEST_F(Models, AFileWhoseTypeIsNotATextIsRefusedWithALogLine) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "kl_models_bad_type";
+    fs::create_directories(dir / "Bad");
+    std::ofstream(dir / "Bad" / "Typed.json") << R"({"type": 5, "root": {"name": "x"}})";
+    Resources::setSearchPaths({dir});
+    Log::clearKept();
+    std::shared_ptr<Model> m;
+    ASSERT_NO_THROW(m = Resources::load<Model>("Bad/Typed"));
+    EXPECT_FALSE(m);
+    EXPECT_EQ(Log::count("Bad/Typed"), 1);
+    fs::remove_all(dir);
+}
+
+// Narrowing a number that does not fit is undefined behaviour: it counts as the wrong shape.
+TEST(JsonRead, NumbersOutsideTheTargetRangeLeaveTheTargetUntouched) {
+    auto j = nlohmann::json::parse(R"({"big": 1e39, "huge": 1e300, "i64": 4294967296, "neg": -3000000000,
+                                       "ok": 2.75, "vec": [1, 1e39, 0], "list": [1, 1e40]})");
+    for (const char* k : {"big", "huge", "i64", "neg"}) {
+        int i = 7;
+        EXPECT_FALSE(json::read(j, k, i)) << k;
+        EXPECT_EQ(i, 7) << k;
+    }
+    for (const char* k : {"big", "huge"}) {
+        float f = 0.5f;
+        EXPECT_FALSE(json::read(j, k, f)) << k;
+        EXPECT_EQ(f, 0.5f) << k;
+    }
+    int i = 0;
+    EXPECT_TRUE(json::read(j, "ok", i));
+    EXPECT_EQ(i, 2);
+    Vec3 v(9.0f);
+    EXPECT_FALSE(json::read(j, "vec", v));
+    EXPECT_EQ(v, Vec3(9.0f));
+    std::vector<float> list{1.0f};
+    EXPECT_FALSE(json::read(j, "list", list));
+    EXPECT_EQ(list.size(), 1u);
 }

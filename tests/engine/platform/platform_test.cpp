@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
@@ -14,6 +15,8 @@
 #include "engine/platform/frame_pacer.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
+#include "engine/platform/window.h"
+#include "tests/support/gl_drivers.h"
 
 using namespace eng;
 
@@ -127,4 +130,51 @@ TEST_F(PlatformTest, PacerWaitsForTheTargetFrameRate) {
     float dt = p.tick();
     EXPECT_GE(dt, 0.0195f);  // never faster than the target
     Time::setTargetFrameRate(-1);
+}
+
+TEST(WindowSize, FitKeepsTheShapeWithinTheLimit) {
+    struct Case {
+        int w, h, maxW, maxH;
+        Vec2 want;
+    } cases[] = {
+        {1280, 720, 1920, 1080, {1280, 720}},      // fits: unchanged
+        {16384, 16384, 1920, 1080, {1080, 1080}},  // square stays square
+        {3840, 1080, 1920, 1080, {1920, 540}},
+        {1920, 1080, 1920, 1080, {1920, 1080}},
+        {100000, 1, 800, 600, {800, 1}},           // never below one pixel
+    };
+    for (const Case& c : cases) EXPECT_EQ(Window::fitSize(c.w, c.h, c.maxW, c.maxH), c.want) << c.w << "x" << c.h;
+}
+
+// A window asked far beyond the display is made to fit it, with a log line.
+TEST(WindowSize, AHugeWindowIsCappedToTheDisplay) {
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    std::string driver = before ? before : "";
+    struct Restore {
+        std::string v;
+        ~Restore() { v.empty() ? unsetenv("SDL_VIDEODRIVER") : setenv("SDL_VIDEODRIVER", v.c_str(), 1); }
+    } restore{driver};
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto rt = std::filesystem::temp_directory_path() / "kl_platform_rt";
+    std::filesystem::create_directories(rt);
+    setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
+    Log::setQuiet(true);
+    Log::clearKept();
+    WindowOptions o;
+    o.width = o.height = 16384;
+    o.hidden = true;
+    if (!platform::install(true) || !Window::open(o)) {
+        platform::shutdown();
+        GTEST_SKIP() << "no offscreen OpenGL here";
+    }
+    keepGlDriversResident();
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    Vec2 s = Window::size();
+    EXPECT_LE(s.x, float(usable.w));
+    EXPECT_LE(s.y, float(usable.h));
+    EXPECT_EQ(s.x, s.y);
+    EXPECT_GE(Log::count("does not fit the display") + Log::count("OpenGL draws at most"), 1);
+    Window::close();
+    platform::shutdown();
 }

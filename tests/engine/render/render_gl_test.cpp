@@ -23,6 +23,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "tests/support/gl_drivers.h"
 
 using namespace eng;
 
@@ -50,6 +51,7 @@ protected:
         o.hidden = true;
         o.vsync = false;
         gHaveGl = platform::install(true) && Window::open(o);
+        if (gHaveGl) keepGlDriversResident();
     }
     static void TearDownTestSuite() { platform::shutdown(); }
 

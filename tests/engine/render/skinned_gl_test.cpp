@@ -23,6 +23,7 @@
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/skinned_model.h"
 #include "gltf_fixture.h"
+#include "tests/support/gl_drivers.h"
 
 using namespace eng;
 
@@ -45,6 +46,7 @@ class SkinnedGl : public ::testing::Test {
         o.hidden = true;
         o.vsync = false;
         gHaveGl = platform::install(true) && Window::open(o);
+        if (gHaveGl) keepGlDriversResident();
     }
     static void TearDownTestSuite() { platform::shutdown(); }
 

@@ -464,6 +464,21 @@ TEST_F(RoadTest, DomeFollowsTheRegisteredCarAtItsHeight) {
     keeper->registerPlayer(car->addComponent<OriginFixer>());
     eng::Engine::runFrame(0.02f);
     EXPECT_EQ(dome->transform().position(), Vec3(101, 30, -38));
+
+    // The race ends: the car goes before the dome and the dome stays where it was.
+    SceneObject::destroy(car);
+    eng::Engine::runFrame(0.02f);
+    EXPECT_EQ(keeper->mTarget, nullptr);
+    eng::Engine::runFrame(0.02f);
+    EXPECT_EQ(dome->transform().position(), Vec3(101, 30, -38));
+
+    // A dome that goes first leaves nothing behind on the next car.
+    SceneObject* next = SceneObject::create("car2");
+    keeper->registerPlayer(next->addComponent<OriginFixer>());
+    SceneObject::destroy(dome);
+    eng::Engine::runFrame(0.02f);
+    SceneObject::destroy(next);
+    eng::Engine::runFrame(0.02f);
 }
 
 TEST_F(RoadTest, RoadMeshJoinsBlocksWithoutAStep) {

@@ -28,7 +28,13 @@ public:
     std::vector<std::string>& mLog;
 };
 
-using GuiManagerTest = MenuFixture;
+// The probes' log belongs to the fixture: the fixture's TearDown deinits the
+// current screen after the test body has returned, so a log local to the body
+// would be written after it is gone.
+class GuiManagerTest : public MenuFixture {
+protected:
+    std::vector<std::string> log;
+};
 
 TEST_F(GuiManagerTest, InitRegistersEveryScreenAndLoadsTheBlackTexture) {
     GuiManager& gui = GuiManager::GetInstance();
@@ -47,7 +53,6 @@ TEST_F(GuiManagerTest, InitRegistersEveryScreenAndLoadsTheBlackTexture) {
 }
 
 TEST_F(GuiManagerTest, SwitchingDeinitsBeforeInitAndTracksThePreviousScreen) {
-    std::vector<std::string> log;
     GuiManager& gui = GuiManager::GetInstance();
     gui.RegisterState(std::make_unique<Probe>(GuiState::ST_MAINMENU, log));
     gui.RegisterState(std::make_unique<Probe>(GuiState::ST_CARSELECT, log));
@@ -73,7 +78,6 @@ TEST_F(GuiManagerTest, SwitchingDeinitsBeforeInitAndTracksThePreviousScreen) {
 }
 
 TEST_F(GuiManagerTest, PreviousScreenRightAfterInitIsTheMainMenuThenNothing) {
-    std::vector<std::string> log;
     GuiManager& gui = GuiManager::GetInstance();
     gui.RegisterState(std::make_unique<Probe>(GuiState::ST_MAINMENU, log));
     gui.LoadPrevState();
