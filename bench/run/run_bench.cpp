@@ -3,7 +3,16 @@
 // simulated seconds per wall second (headless) or frame times (windowed),
 // resident memory and heap allocations per frame in the race.
 //
-//   bench_run [--road 0..4] [--race-seconds S] [--windowed] [--uncapped] [--allocs] [--traces N]
+//   bench_run [--road 0..4] [--race-seconds S] [--windowed] [--size WxH] [--shadows 0..2]
+//             [--passes-off shadows,opaque,sky,transparent,overlay] [--uncapped] [--allocs] [--traces N]
+//   bench_run --peers [--runs N] [--race-seconds S]
+//
+// The race is started with High density two-way traffic, so it carries the
+// full traffic pool of the build. --peers runs this program once per row
+// (a fresh process each, so memory figures do not mix) and prints one table:
+// frame times per size and shadow setting, start-up to the menu, resident
+// memory, headless speed. Set LP_NUM_THREADS (6 is our reference) and run
+// under Xvfb for the windowed rows.
 #include <SDL.h>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -40,6 +49,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
 #include "game/core/data_manager.h"
+#include "game/core/game_level.h"
 
 // ---- allocation counting (main thread only) --------------------------------
 extern "C" void* __libc_malloc(size_t);
@@ -162,6 +172,11 @@ struct Args {
     bool windowed = false;
     bool allocs = false;
     bool uncapped = false;  // no frame pacing and no vsync: frame times are the work alone
+    int width = 1280, height = 720;
+    int shadows = -1;  // -1: the stored default
+    unsigned passesOff = 0;
+    bool peers = false;
+    int runs = 3;
     int traces = 4096;
     double warmup = 2.0;  // race seconds skipped before measuring
 };
@@ -171,6 +186,94 @@ double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
+}
+
+int countTrafficCars() { return game::GameLevel::aiCount; }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// One child run; the figures it printed, keyed by the first words of each line.
+struct RunFigures {
+    bool ok = false;
+    double medianMs = 0, p95Ms = 0, toMenu = 0, rss = 0, simSpeed = 0;
+    int traffic = 0;
+};
+
+RunFigures runChild(const std::string& self, const std::string& args) {
+    RunFigures r;
+    const std::string cmd = "'" + self + "' " + args + " 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return r;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        double a = 0, b = 0, c = 0, d = 0;
+        int n = 0;
+        if (std::sscanf(line, "frame ms mean %lf median %lf p95 %lf max %lf", &a, &b, &c, &d) == 4) {
+            r.medianMs = b;
+            r.p95Ms = c;
+            r.ok = true;
+        } else if (std::sscanf(line, "to menu %lf", &a) == 1) r.toMenu = a;
+        else if (std::sscanf(line, "rss in race %lf", &a) == 1) r.rss = a;
+        else if (std::sscanf(line, "sim speed %lf", &a) == 1) r.simSpeed = a;
+        else if (std::sscanf(line, "traffic cars %d", &n) == 1) r.traffic = n;
+    }
+    pclose(f);
+    return r;
+}
+
+// Our own figures in one table, each row the median of several fresh processes.
+int peersTable(const char* self, const Args& a) {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("Kerbline race benchmark: road %d, %d run(s) per row, %.0f s of racing each, LP_NUM_THREADS=%s\n",
+                a.road, a.runs, a.raceSeconds, threads ? threads : "(unset: llvmpipe picks one per core)");
+    std::printf("| race | frames/s (median) | frame ms median | p95 | to menu s | resident MiB | traffic cars |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    static const char* kShadow[] = {"shadows off", "medium shadows", "high shadows"};
+    struct Row {
+        std::string label, args;
+    };
+    std::vector<Row> rows;
+    for (const char* size : {"1280x720", "640x480"})
+        for (int sh = 0; sh < 3; ++sh)
+            rows.push_back({std::string(size) + ", " + kShadow[sh],
+                            std::string("--windowed --uncapped --size ") + size + " --shadows " + std::to_string(sh)});
+    char common[96];
+    std::snprintf(common, sizeof common, " --road %d --race-seconds %g", a.road, a.raceSeconds);
+    for (const Row& row : rows) {
+        std::vector<double> med, p95, menu, rss;
+        int traffic = 0;
+        for (int k = 0; k < a.runs; ++k) {
+            RunFigures r = runChild(self, row.args + common);
+            if (!r.ok) continue;
+            med.push_back(r.medianMs);
+            p95.push_back(r.p95Ms);
+            menu.push_back(r.toMenu);
+            rss.push_back(r.rss);
+            traffic = r.traffic;
+        }
+        if (med.empty()) {
+            std::printf("| %s | no race (no window?) | | | | | |\n", row.label.c_str());
+            continue;
+        }
+        const double m = median(med);
+        std::printf("| %s | %.1f | %.2f | %.2f | %.3f | %.1f | %d |\n", row.label.c_str(), 1000.0 / m, m, median(p95),
+                    median(menu), median(rss), traffic);
+        std::fflush(stdout);
+    }
+    std::vector<double> speed;
+    int traffic = 0;
+    for (int k = 0; k < a.runs; ++k) {
+        RunFigures r = runChild(self, std::string("--race-seconds 120") + " --road " + std::to_string(a.road));
+        if (r.ok) speed.push_back(r.simSpeed), traffic = r.traffic;
+    }
+    std::printf("\nheadless whole race: %.1f x real time (median of %zu runs, %d traffic cars)\n", median(speed),
+                speed.size(), traffic);
+    return 0;
 }
 
 }  // namespace
@@ -186,12 +289,30 @@ int main(int argc, char** argv) {
         else if (s == "--windowed") a.windowed = true;
         else if (s == "--allocs") a.allocs = true;
         else if (s == "--uncapped") a.uncapped = true;
+        else if (s == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &a.width, &a.height) != 2 || a.width < 64 || a.height < 64) {
+                std::fprintf(stderr, "bench_run: --size wants WxH, e.g. 640x480\n");
+                return 2;
+            }
+        } else if (s == "--shadows" && i + 1 < argc) a.shadows = std::clamp(std::atoi(argv[++i]), 0, 2);
+        else if (s == "--passes-off" && i + 1 < argc) {
+            std::string list = argv[++i];
+            for (auto [name, bit] : {std::pair{"shadows", eng::Renderer::PassShadows}, {"opaque", eng::Renderer::PassOpaque},
+                                     {"sky", eng::Renderer::PassSky}, {"transparent", eng::Renderer::PassTransparent},
+                                     {"overlay", eng::Renderer::PassOverlay}})
+                if (list.find(name) != std::string::npos) a.passesOff |= bit;
+        } else if (s == "--peers") a.peers = true;
+        else if (s == "--runs" && i + 1 < argc) a.runs = std::max(1, std::atoi(argv[++i]));
         else if (s == "--traces" && i + 1 < argc) a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: bench_run [--road 0..4] [--race-seconds S] [--warmup S] [--windowed] [--uncapped] [--allocs] [--traces N]\n");
+            std::fprintf(stderr,
+                         "usage: bench_run [--road 0..4] [--race-seconds S] [--warmup S] [--windowed] [--size WxH]\n"
+                         "                 [--shadows 0..2] [--passes-off LIST] [--uncapped] [--allocs] [--traces N]\n"
+                         "       bench_run --peers [--runs N] [--race-seconds S]\n");
             return 2;
         }
     }
+    if (a.peers) return peersTable(argv[0], a);
     a.road = std::clamp(a.road, 0, 4);
     {
         void* warm[4];
@@ -205,13 +326,15 @@ int main(int argc, char** argv) {
         std::ofstream sc(scriptFile);
         sc << "autopilot on\nwait-scene MenuLevel 30\nwait 0.5\nclick SelectButton\nwait 0.5\n";
         for (int i = 0; i < a.road; ++i) sc << "click nextButton\nwait 0.3\n";
+        // Density Medium to High; two-way is the default.
+        sc << "click densityButton\nwait 0.3\n";
         sc << "click StartButton\nwait-scene GameLevel0" << (a.road + 1) << " 60\nwait 100000\nquit\n";
     }
     std::filesystem::remove(prefsFile);
     const std::string raceScene = "GameLevel0" + std::to_string(a.road + 1);
 
     std::vector<std::string> optArgs = {"--autopilot", "--seed", "7", "--prefs", prefsFile, "--script", scriptFile};
-    if (a.windowed) optArgs.insert(optArgs.end(), {"--windowed", "1280", "720"});
+    if (a.windowed) optArgs.insert(optArgs.end(), {"--windowed", std::to_string(a.width), std::to_string(a.height)});
     else optArgs.push_back("--headless");
     std::string error;
     auto parsed = app::parseOptions(optArgs, error);
@@ -244,6 +367,8 @@ int main(int argc, char** argv) {
     if (!app::installModules(opt)) return 2;
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile);
+    if (a.shadows >= 0) eng::Prefs::setInt("shadows", a.shadows);
+    eng::Renderer::setPasses(eng::Renderer::PassAll & ~a.passesOff);
     if (!eng::SceneManager::loadNow(opt.scene)) {
         std::fprintf(stderr, "bench_run: start-up scene missing\n");
         return 1;
@@ -317,7 +442,10 @@ int main(int argc, char** argv) {
     gCounting = false;
     const double wall = measuring ? since(measureStart) : 0.0;
 
-    std::printf("mode            %s\n", windowed ? "windowed 1280x720 (GL)" : "headless");
+    if (windowed) std::printf("mode            windowed %dx%d (GL)\n", a.width, a.height);
+    else std::printf("mode            headless\n");
+    std::printf("shadows         %d\n", game::DataManager::mShadows);
+    std::printf("traffic cars    %d\n", countTrafficCars());
     std::printf("road            %s\n", raceScene.c_str());
     std::printf("renderer        %s\n", eng::Renderer::deviceName().c_str());
     std::printf("to menu         %.3f s (frame %lld)\n", toMenu, menuFrame);

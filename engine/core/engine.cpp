@@ -87,7 +87,7 @@ void Engine::runFrame(float realDt) {
     st.steps = 0;
     while (st.accumulator >= step - 1e-7 && st.steps < maxSteps) {
         Time::Internal::setInFixedStep(true);
-        w.forEachRunning([](Component& c) { c.fixedUpdate(); });
+        w.forEachInPhase(World::PhaseFixed, [](Component& c) { c.fixedUpdate(); });
         eachSystem([&](EngineSystem& s) { s.physicsStep(step); });
         Time::Internal::advanceFixed(step);
         Time::Internal::setInFixedStep(false);
@@ -97,17 +97,17 @@ void Engine::runFrame(float realDt) {
     if (st.accumulator >= step) st.accumulator = std::fmod(st.accumulator, static_cast<double>(step));
     if (st.accumulator < 0.0) st.accumulator = 0.0;
     // 4. update
-    w.forEachRunning([](Component& c) { c.update(); });
+    w.forEachInPhase(World::PhaseUpdate, [](Component& c) { c.update(); });
     eachSystem([](EngineSystem& s) { s.afterUpdate(); });
     // 5. routines
     w.runRoutines();
     // 6. late update
-    w.forEachRunning([](Component& c) { c.lateUpdate(); });
+    w.forEachInPhase(World::PhaseLate, [](Component& c) { c.lateUpdate(); });
     // 7. render
     eachSystem([](EngineSystem& s) { s.render(); });
     eachSystem([](EngineSystem& s) { s.renderUi(); });
     eachSystem([](EngineSystem& s) { s.beginGui(); });
-    w.forEachRunning([](Component& c) { c.onGui(); });
+    w.forEachInPhase(World::PhaseGui, [](Component& c) { c.onGui(); });
     eachSystem([](EngineSystem& s) { s.endGui(); });
     eachSystem([](EngineSystem& s) { s.present(); });
     // 8. destruction, scene load

@@ -35,6 +35,18 @@ Entry* entryOf(const btCollisionObject* o) {
     return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
 }
 
+// Zones are static and asleep, yet must still see static and parked
+// colliders: Bullet's test skips pairs of two sleeping objects.
+struct Dispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        const int zone = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if ((a->getCollisionFlags() & zone) || (b->getCollisionFlags() & zone))
+            return a->checkCollideWith(b) && b->checkCollideWith(a);
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
 struct Filter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = entryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
@@ -131,7 +143,7 @@ void PhysicsWorld::destroy() { instance().reset(); }
 
 PhysicsWorld::PhysicsWorld() {
     mConfig = std::make_unique<btDefaultCollisionConfiguration>();
-    mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
+    mDispatcher = std::make_unique<Dispatcher>(mConfig.get());
     mBroadphase = std::make_unique<btDbvtBroadphase>();
     mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
     mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
@@ -141,6 +153,7 @@ PhysicsWorld::PhysicsWorld() {
     mWorld->setForceUpdateAllAabbs(false);
     mFilter = std::make_unique<Filter>();
     mWorld->getPairCache()->setOverlapFilterCallback(mFilter.get());
+    mDispatcher->setNearCallback(&PhysicsWorld::nearCallback);
     gContactAddedCallback = combineMaterials;
     mQuerySphere = std::make_unique<btSphereShape>(1.0f);
     mQueryBox = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
@@ -201,6 +214,26 @@ bool PhysicsWorld::pairAllowed(const Entry& a, const Entry& b) {
         return false;
     }
     return true;
+}
+
+// A zone pair whose two sides stood still since its last test keeps its
+// manifold as it is: static zones over static geometry (road-block zones, the
+// start area) cost nothing after their first step. The pair's spare word holds
+// the step of that last test (0: never tested).
+void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    Entry* e0 = entryOf(o0);
+    Entry* e1 = entryOf(o1);
+    PhysicsWorld* w = get();
+    if (!e0 || !e1 || !w || !(e0->trigger || e1->trigger)) {
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+        return;
+    }
+    const uint32_t last = static_cast<uint32_t>(pair.m_internalTmpValue);
+    if (pair.m_algorithm && last != 0 && e0->movedStep < last && e1->movedStep < last) return;
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    pair.m_internalTmpValue = static_cast<int>(w->mStepIndex);
 }
 
 bool PhysicsWorld::pairIgnored(const Collider* a, const Collider* b) const {
@@ -535,11 +568,16 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     obj->setCollisionShape(ci.shape.get());
     obj->setUserPointer(&ci.entry);
     int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    if (c.isTrigger()) {
+    if (c.isTrigger() && ci.attached) {
+        // Carried by a body: moves every step with it.
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
         obj->forceActivationState(DISABLE_DEACTIVATION);
     } else {
+        // Static colliders and zones sleep: Bullet leaves their bounds alone and
+        // we update them when the game moves them (syncBefore).
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        obj->forceActivationState(ISLAND_SLEEPING);
     }
     obj->setCollisionFlags(flags);
     obj->setFriction(c.friction());
@@ -638,7 +676,9 @@ void PhysicsWorld::syncBefore() {
         Vec3 p = t.position();
         Quat q = t.rotation();
         bool moved = p != bi.lastPos || !sameQuat(q, bi.lastRot);
-        if (b->isKinematic() && (bi.hasMovePos || bi.hasMoveRot)) {
+        const bool sweep = b->isKinematic() && (bi.hasMovePos || bi.hasMoveRot);
+        if (moved || sweep) bi.entry.movedStep = mStepIndex;
+        if (sweep) {
             // Swept move: Bullet derives the velocity that pushes dynamic bodies.
             Vec3 tp = bi.hasMovePos ? bi.movePos : p;
             Quat tq = bi.hasMoveRot ? bi.moveRot : q;
@@ -672,6 +712,7 @@ void PhysicsWorld::syncBefore() {
         if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
             ci.lastPos = p;
             ci.lastRot = q;
+            ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
             mWorld->updateSingleAabb(ci.object.get());
@@ -694,6 +735,7 @@ void PhysicsWorld::syncAfter(float dt) {
         Quat q = toQuat(tr.getRotation());
         Vec3 p = toVec(tr.getOrigin()) - q * bi.com;
         Transform& t = b->transform();
+        if (p != bi.lastPos || !sameQuat(q, bi.lastRot)) bi.entry.movedStep = mStepIndex;
         t.setPositionAndRotation(p, q);
         bi.lastPos = t.position();
         bi.lastRot = t.rotation();
@@ -714,6 +756,7 @@ void PhysicsWorld::syncAfter(float dt) {
         if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
             ci.lastPos = p;
             ci.lastRot = q;
+            ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             mWorld->updateSingleAabb(ci.object.get());
         }
@@ -722,6 +765,7 @@ void PhysicsWorld::syncAfter(float dt) {
 
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    ++mStepIndex;
     flush();
     syncBefore();
     for (WheelCollider* w : mWheels) stepWheel(*w, dt);

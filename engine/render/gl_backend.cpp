@@ -252,6 +252,8 @@ public:
         ShadowType shadowType = s.light ? s.light->shadows : ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::Disable) shadowType = ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::HardOnly && shadowType == ShadowType::Soft) shadowType = ShadowType::Hard;
+        const unsigned passes = state().passes;
+        if (!(passes & Renderer::PassShadows)) shadowType = ShadowType::None;
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
         mCur = -1;
 
@@ -268,15 +270,18 @@ public:
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         mBoundMaterial = nullptr;
-        for (const DrawItem& d : s.opaque) drawItem(d);
+        if (passes & Renderer::PassOpaque)
+            for (const DrawItem& d : s.opaque) drawItem(d);
         // The sky after opaque geometry, pinned to the far plane: only uncovered
         // pixels get shaded (software rasterisers test depth before shading).
-        drawSky(v);
+        if (passes & Renderer::PassSky) drawSky(v);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        for (const DrawItem& d : s.blended) drawItem(d);
-        drawParticles(v);
-        drawFlares(v);
+        if (passes & Renderer::PassTransparent) {
+            for (const DrawItem& d : s.blended) drawItem(d);
+            drawParticles(v);
+            drawFlares(v);
+        }
         drawDebugLines(v);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -286,7 +291,7 @@ public:
     void renderOverlay() override {
         auto& q = quads2d();
         state().stats.quads2d = static_cast<int>(q.size());
-        if (q.empty()) return;
+        if (q.empty() || !(state().passes & Renderer::PassOverlay)) return;
         const int sw = state().screenW, sh = state().screenH;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, sw, sh);
@@ -299,16 +304,28 @@ public:
         glBindVertexArray(mUiVao);
         glBindBuffer(GL_ARRAY_BUFFER, mUiVbo);
         mUiVerts.clear();
-        for (const Quad2D& e : q) appendQuad(e);
+        // Quads whose colour rounds to alpha 0 change no pixel, but a software
+        // rasteriser still blends every one of them (a faded-out full-screen
+        // panel costs milliseconds).
+        mUiVisible.clear();
+        for (const Quad2D& e : q)
+            if (toByte(e.c.a) > 0) mUiVisible.push_back(&e);
+        for (const Quad2D* e : mUiVisible) appendQuad(*e);
+        if (mUiVisible.empty()) {
+            glDisable(GL_BLEND);
+            glBindVertexArray(0);
+            return;
+        }
         glBufferData(GL_ARRAY_BUFFER, mUiVerts.size() * sizeof(UiVertex), mUiVerts.data(), GL_STREAM_DRAW);
         // Batches of the same texture, mode and clip.
+        const size_t count = mUiVisible.size();
         size_t start = 0;
-        while (start < q.size()) {
+        while (start < count) {
+            const Quad2D& f = *mUiVisible[start];
             size_t end = start + 1;
-            while (end < q.size() && q[end].tex == q[start].tex && q[end].glyph == q[start].glyph &&
-                   q[end].clip == q[start].clip)
+            while (end < count && mUiVisible[end]->tex == f.tex && mUiVisible[end]->glyph == f.glyph &&
+                   mUiVisible[end]->clip == f.clip)
                 ++end;
-            const Quad2D& f = q[start];
             bindTexture(f.tex ? f.tex : mWhite.get(), 0);
             glUniform1i(mUiGlyph, f.glyph && f.tex ? 1 : 0);
             if (f.clip.w > 0.0f) {
@@ -857,6 +874,7 @@ private:
     std::vector<Vertex> mScratch, mStream;
     std::vector<uint32_t> mIndexScratch;
     std::vector<UiVertex> mUiVerts;
+    std::vector<const Quad2D*> mUiVisible;
 };
 
 }  // namespace

@@ -61,6 +61,7 @@ struct State {
     int screenW = 1280, screenH = 720;
     RenderStats stats;
     std::string device = "null";
+    unsigned passes = Renderer::PassAll;
 };
 State& state();
 

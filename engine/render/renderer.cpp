@@ -185,6 +185,9 @@ bool Renderer::saveScreenshot(const std::string& file) {
     return ok;
 }
 
+void Renderer::setPasses(unsigned mask) { state().passes = mask & PassAll; }
+unsigned Renderer::passes() { return state().passes; }
+
 void Renderer::finish() {
     if (gSystem) gSystem->backend->finish();
 }
