@@ -177,6 +177,8 @@ struct Args {
     unsigned passesOff = 0;
     bool peers = false;
     int runs = 3;
+    std::string shot;       // PNG of the race frame at shotAt seconds, frames of a fixed 1/60 s
+    double shotAt = 6.0;
     int traces = 4096;
     double warmup = 2.0;  // race seconds skipped before measuring
 };
@@ -301,7 +303,9 @@ int main(int argc, char** argv) {
                                      {"sky", eng::Renderer::PassSky}, {"transparent", eng::Renderer::PassTransparent},
                                      {"overlay", eng::Renderer::PassOverlay}})
                 if (list.find(name) != std::string::npos) a.passesOff |= bit;
-        } else if (s == "--peers") a.peers = true;
+        } else if (s == "--shot" && i + 1 < argc) a.shot = argv[++i];
+        else if (s == "--shot-at" && i + 1 < argc) a.shotAt = std::atof(argv[++i]);
+        else if (s == "--peers") a.peers = true;
         else if (s == "--runs" && i + 1 < argc) a.runs = std::max(1, std::atoi(argv[++i]));
         else if (s == "--traces" && i + 1 < argc) a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
         else {
@@ -398,11 +402,17 @@ int main(int argc, char** argv) {
             eng::Time::setTargetFrameRate(-1);
             SDL_GL_SetSwapInterval(0);
         }
-        const float dt = windowed ? pacer.tick() : opt.dt;
+        // A screenshot run steps fixed frames, so the same seed gives the same picture.
+        const float dt = windowed && a.shot.empty() ? pacer.tick() : opt.dt;
         const Clock::time_point f0 = Clock::now();
         eng::Platform::pumpEvents();
         eng::Engine::runFrame(dt);
         const double runMs = since(f0) * 1000.0;
+        if (!a.shot.empty() && toRace >= 0 && raceSim + dt >= a.shotAt) {
+            // The frame just drawn, before the swap.
+            eng::Renderer::saveScreenshot(a.shot);
+            break;
+        }
         if (windowed) eng::Window::swap();
         const double ms = since(f0) * 1000.0;
 

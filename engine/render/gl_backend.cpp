@@ -111,8 +111,8 @@ void setMainLayout() {
 struct MainProgram {
     GLuint id = 0;
     GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient,
-        camPos, camFwd, fogColor, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist, shadowStrength,
-        normalBias, shadowTexel, hasTex;
+        camPos, camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist, shadowStrength,
+        normalBias, shadowTexel;
     void locate() {
         auto L = [&](const char* n) { return glGetUniformLocation(id, n); };
         model = L("uModel");
@@ -126,7 +126,7 @@ struct MainProgram {
         ambient = L("uAmbient");
         camPos = L("uCamPos");
         camFwd = L("uCamFwd");
-        fogColor = L("uFogColor");
+        fogTarget = L("uFogTarget");
         fogRange = L("uFogRange");
         shadowMap = L("uShadowMap");
         shadowMat = L("uShadowMat");
@@ -136,7 +136,6 @@ struct MainProgram {
         shadowStrength = L("uShadowStrength");
         normalBias = L("uNormalBias");
         shadowTexel = L("uShadowTexel");
-        hasTex = L("uHasTex");
     }
 };
 
@@ -151,10 +150,12 @@ public:
             return false;
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        const char* variants[kVariants] = {"#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
-                                           "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
+        const char* shading[4] = {"#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
+                                  "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
         for (int i = 0; i < kVariants; ++i) {
-            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, "main", variants[i]);
+            // Even slots untextured, odd ones sample the material's texture.
+            const std::string defines = std::string(shading[i / 2]) + (i % 2 ? "#define TEX\n" : "");
+            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, "main", defines.c_str());
             if (!mProgs[i].id) return false;
             mProgs[i].locate();
             glUseProgram(mProgs[i].id);
@@ -616,7 +617,6 @@ private:
         glUniform3f(mMain.ambient, rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b);
         glUniform3f(mMain.camPos, v.pos.x, v.pos.y, v.pos.z);
         glUniform3f(mMain.camFwd, v.forward.x, v.forward.y, v.forward.z);
-        glUniform3f(mMain.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
         glUniform2f(mMain.fogRange, rs.fogStart, rs.fogEnd);
         mFog = rs.fog;
         if (type != ShadowType::None) {
@@ -637,12 +637,13 @@ private:
         mBoundMaterial = nullptr;
     }
 
-    /// Program for a material: soft / hard / no shadows when lit, or unlit.
+    /// Program for a material: soft / hard / no shadows when lit, or unlit; with or without texture.
     int variantFor(const Material* m, bool receive) const {
         const bool lit = m->shader == Material::Shader::Lit || m->shader == Material::Shader::Transparent;
-        if (!lit) return 3;
-        if (!receive || mShadowType == ShadowType::None) return 2;
-        return mShadowType == ShadowType::Hard ? 1 : 0;
+        const int tex = m->texture ? 1 : 0;
+        if (!lit) return 6 + tex;
+        if (!receive || mShadowType == ShadowType::None) return 4 + tex;
+        return (mShadowType == ShadowType::Hard ? 2 : 0) + tex;
     }
 
     void setMaterial(const Material* m, bool receive = false) {
@@ -651,9 +652,11 @@ private:
         if (m == mBoundMaterial) return;
         mBoundMaterial = m;
         glUniform4f(mMain.color, m->color.r, m->color.g, m->color.b, m->color.a);
-        glUniform1i(mMain.fogMode, !mFog ? 0 : m->shader == Material::Shader::Additive ? 2 : 1);
-        bindTexture(m->texture.get(), 0);
-        glUniform1i(mMain.hasTex, m->texture ? 1 : 0);
+        const int fogMode = !mFog ? 0 : m->shader == Material::Shader::Additive ? 2 : 1;
+        glUniform1i(mMain.fogMode, fogMode);
+        const Color fc = fogMode == 1 ? RenderSettings::get().fogColor : Color::black();
+        glUniform3f(mMain.fogTarget, fc.r, fc.g, fc.b);
+        if (m->texture) bindTexture(m->texture.get(), 0);
         if (m->shader == Material::Shader::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (m->doubleSided) glDisable(GL_CULL_FACE);
@@ -853,7 +856,7 @@ private:
         }
     }
 
-    static constexpr int kVariants = 4;
+    static constexpr int kVariants = 8;
     MainProgram mProgs[kVariants];
     int mCur = -1;
     unsigned mContext = 0;

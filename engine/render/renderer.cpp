@@ -91,18 +91,27 @@ void gatherScene(SceneList& out, int w, int h) {
         const Material* mat = r->material ? r->material.get() : Material::defaultLit().get();
         Mat4 model = r->transform().localToWorldMatrix();
         Bounds wb = r->worldBounds();
-        DrawItem item{r, r->mesh.get(), mat, model, glm::length(wb.center - v.pos)};
-        if (r->castShadows && !mat->blended()) out.casters.push_back(item);
+        const bool blended = mat->blended();
+        // Opaque: distance to the nearest point of the bounds, so a long road
+        // block under the camera counts as near; blended: to the centre.
+        const float dist = blended ? glm::length(wb.center - v.pos)
+                                   : glm::length(glm::max(glm::abs(v.pos - wb.center) - wb.size * 0.5f, Vec3(0.0f)));
+        DrawItem item{r, r->mesh.get(), mat, model, dist};
+        if (r->castShadows && !blended) out.casters.push_back(item);
         if (!boxVisible(planes, wb)) {
             ++st.culledRenderers;
             continue;
         }
         ++st.visibleRenderers;
-        (mat->blended() ? out.blended : out.opaque).push_back(item);
+        (blended ? out.blended : out.opaque).push_back(item);
     }
+    // Front to back: near surfaces fill the depth buffer first and hidden
+    // pixels behind them are never shaded (a software rasteriser pays for
+    // every shaded pixel far more than for a change of material).
     std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
         if (a.material != b.material) return a.material < b.material;
-        return a.distance < b.distance;
+        return a.renderer < b.renderer;
     });
     std::sort(out.blended.begin(), out.blended.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.distance != b.distance) return a.distance > b.distance;
