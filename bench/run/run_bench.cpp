@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/frame_pacer.h"
+#include "engine/platform/idle_throttle.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
@@ -177,6 +180,9 @@ struct Args {
     unsigned passesOff = 0;
     bool peers = false;
     int runs = 3;
+    bool smaps = false;      // print where the resident memory is, by mapping
+    double menuSeconds = 0;  // > 0: measure the idle menu's CPU instead of racing
+    bool unfocused = false;  // with the window's focus taken away
     std::string shot;       // PNG of the race frame at shotAt seconds, frames of a fixed 1/60 s
     double shotAt = 6.0;
     int traces = 4096;
@@ -188,6 +194,33 @@ double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
+}
+
+// Resident memory by mapping, largest first: shared libraries by file, the
+// heap, and anonymous mappings (llvmpipe's buffers, thread stacks, arenas).
+void printMemoryMap() {
+    std::ifstream f("/proc/self/smaps");
+    std::map<std::string, long> byName;
+    std::string line, name;
+    while (std::getline(f, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+            // "start-end perms offset dev inode   path"
+            std::istringstream is(line);
+            std::string range, perms, off, dev, inode, path;
+            is >> range >> perms >> off >> dev >> inode;
+            std::getline(is, path);
+            path.erase(0, path.find_first_not_of(' '));
+            name = path.empty() ? "[anonymous]" : path;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            byName[name] += std::atol(line.c_str() + 4);
+        }
+    }
+    std::vector<std::pair<long, std::string>> order;
+    for (auto& [n, kb] : byName) order.push_back({kb, n});
+    std::sort(order.rbegin(), order.rend());
+    std::printf("resident memory by mapping (KiB):\n");
+    for (size_t i = 0; i < order.size() && i < 16; ++i)
+        std::printf("  %8ld  %s\n", order[i].first, order[i].second.c_str());
 }
 
 int countTrafficCars() { return game::GameLevel::aiCount; }
@@ -303,7 +336,10 @@ int main(int argc, char** argv) {
                                      {"sky", eng::Renderer::PassSky}, {"transparent", eng::Renderer::PassTransparent},
                                      {"overlay", eng::Renderer::PassOverlay}})
                 if (list.find(name) != std::string::npos) a.passesOff |= bit;
-        } else if (s == "--shot" && i + 1 < argc) a.shot = argv[++i];
+        } else if (s == "--menu-seconds" && i + 1 < argc) a.menuSeconds = std::atof(argv[++i]);
+        else if (s == "--unfocused") a.unfocused = true;
+        else if (s == "--smaps") a.smaps = true;
+        else if (s == "--shot" && i + 1 < argc) a.shot = argv[++i];
         else if (s == "--shot-at" && i + 1 < argc) a.shotAt = std::atof(argv[++i]);
         else if (s == "--peers") a.peers = true;
         else if (s == "--runs" && i + 1 < argc) a.runs = std::max(1, std::atoi(argv[++i]));
@@ -328,7 +364,9 @@ int main(int argc, char** argv) {
     const std::string prefsFile = tmp + "_prefs.json";
     {
         std::ofstream sc(scriptFile);
-        sc << "autopilot on\nwait-scene MenuLevel 30\nwait 0.5\nclick SelectButton\nwait 0.5\n";
+        sc << "autopilot on\nwait-scene MenuLevel 30\n";
+        if (a.menuSeconds > 0) sc << "wait 100000\n";
+        sc << "wait 0.5\nclick SelectButton\nwait 0.5\n";
         for (int i = 0; i < a.road; ++i) sc << "click nextButton\nwait 0.3\n";
         // Density Medium to High; two-way is the default.
         sc << "click densityButton\nwait 0.3\n";
@@ -397,7 +435,42 @@ int main(int argc, char** argv) {
     bool done = false;
     const double hardStop = 900.0;
 
+    // Idle menu: CPU time of the whole process (llvmpipe's threads included).
+    auto cpuSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    double menuCpu0 = 0, menuWall0 = 0;
+    long long menuFrames0 = 0;
+    bool menuMeasuring = false;
+
     while (!done && !eng::Engine::quitRequested() && since(gProcessStart) < hardStop) {
+        if (a.menuSeconds > 0 && toMenu >= 0) {
+            const double t = since(gProcessStart);
+            if (!menuMeasuring && t > toMenu + 1.0) {
+                menuMeasuring = true;
+                if (a.unfocused && windowed) {
+                    SDL_Event e{};
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+                    SDL_PushEvent(&e);
+                }
+                menuCpu0 = cpuSeconds();
+                menuWall0 = t;
+                menuFrames0 = eng::Time::frameCount();
+            } else if (menuMeasuring && t > menuWall0 + a.menuSeconds) {
+                const double wall = t - menuWall0, cpu = cpuSeconds() - menuCpu0;
+                const long long frames = eng::Time::frameCount() - menuFrames0;
+                std::printf("menu            %s%s, %.1f s\n", windowed ? "windowed" : "headless",
+                            a.unfocused ? " unfocused" : "", wall);
+                std::printf("menu cpu        %.1f %% of one core, %.1f frames/s, %.1f ms of CPU per frame\n",
+                            100.0 * cpu / wall, double(frames) / wall, frames ? 1000.0 * cpu / double(frames) : 0.0);
+                done = true;
+                break;
+            }
+        }
+        if (windowed && !eng::IdleThrottle::beforeFrame()) continue;
         if (a.uncapped && windowed) {
             eng::Time::setTargetFrameRate(-1);
             SDL_GL_SetSwapInterval(0);
@@ -446,7 +519,10 @@ int main(int argc, char** argv) {
         measuredSim += dt;
         frameMs.push_back(ms);
         runFrameMs.push_back(runMs);
-        if (measuredFrames == 60) rssInRace = currentRssKb();
+        if (measuredFrames == 60) {
+            rssInRace = currentRssKb();
+            if (a.smaps) printMemoryMap();
+        }
         if (measuredSim >= a.raceSeconds) done = true;
     }
     gCounting = false;
