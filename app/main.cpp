@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
     const bool windowed = startVideo(opt);
     if (opt.prefsFile.empty()) opt.prefsFile = defaultPrefsFile();
     if (!app::installModules(opt)) return 2;
+    // Nothing is shown without a window: no scene gathering, no text layout.
+    eng::Renderer::setHeadless(!windowed);
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile);
 

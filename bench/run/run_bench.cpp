@@ -235,7 +235,7 @@ double median(std::vector<double> v) {
 // One child run; the figures it printed, keyed by the first words of each line.
 struct RunFigures {
     bool ok = false;
-    double medianMs = 0, p95Ms = 0, toMenu = 0, rss = 0, simSpeed = 0;
+    double medianMs = 0, p95Ms = 0, toMenu = 0, rss = 0, simSpeed = 0, cpuMs = 0;
     int traffic = 0;
 };
 
@@ -255,6 +255,7 @@ RunFigures runChild(const std::string& self, const std::string& args) {
         } else if (std::sscanf(line, "to menu %lf", &a) == 1) r.toMenu = a;
         else if (std::sscanf(line, "rss in race %lf", &a) == 1) r.rss = a;
         else if (std::sscanf(line, "sim speed %lf", &a) == 1) r.simSpeed = a;
+        else if (std::sscanf(line, "cpu per frame %lf", &a) == 1) r.cpuMs = a;
         else if (std::sscanf(line, "traffic cars %d", &n) == 1) r.traffic = n;
     }
     pclose(f);
@@ -266,8 +267,8 @@ int peersTable(const char* self, const Args& a) {
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("Kerbline race benchmark: road %d, %d run(s) per row, %.0f s of racing each, LP_NUM_THREADS=%s\n",
                 a.road, a.runs, a.raceSeconds, threads ? threads : "(unset: llvmpipe picks one per core)");
-    std::printf("| race | frames/s (median) | frame ms median | p95 | to menu s | resident MiB | traffic cars |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("| race | frames/s (median) | frame ms median | p95 | CPU ms/frame | to menu s | resident MiB | traffic cars |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     static const char* kShadow[] = {"shadows off", "medium shadows", "high shadows"};
     struct Row {
         std::string label, args;
@@ -280,7 +281,7 @@ int peersTable(const char* self, const Args& a) {
     char common[96];
     std::snprintf(common, sizeof common, " --road %d --race-seconds %g", a.road, a.raceSeconds);
     for (const Row& row : rows) {
-        std::vector<double> med, p95, menu, rss;
+        std::vector<double> med, p95, menu, rss, cpu;
         int traffic = 0;
         for (int k = 0; k < a.runs; ++k) {
             RunFigures r = runChild(self, row.args + common);
@@ -289,15 +290,16 @@ int peersTable(const char* self, const Args& a) {
             p95.push_back(r.p95Ms);
             menu.push_back(r.toMenu);
             rss.push_back(r.rss);
+            cpu.push_back(r.cpuMs);
             traffic = r.traffic;
         }
         if (med.empty()) {
-            std::printf("| %s | no race (no window?) | | | | | |\n", row.label.c_str());
+            std::printf("| %s | no race (no window?) | | | | | | |\n", row.label.c_str());
             continue;
         }
         const double m = median(med);
-        std::printf("| %s | %.1f | %.2f | %.2f | %.3f | %.1f | %d |\n", row.label.c_str(), 1000.0 / m, m, median(p95),
-                    median(menu), median(rss), traffic);
+        std::printf("| %s | %.1f | %.2f | %.2f | %.2f | %.3f | %.1f | %d |\n", row.label.c_str(), 1000.0 / m, m,
+                    median(p95), median(cpu), median(menu), median(rss), traffic);
         std::fflush(stdout);
     }
     std::vector<double> speed;
@@ -407,6 +409,7 @@ int main(int argc, char** argv) {
         eng::render::install(false, opt.width, opt.height);
     }
     if (!app::installModules(opt)) return 2;
+    eng::Renderer::setHeadless(!windowed);  // as the application does
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile);
     if (a.shadows >= 0) eng::Prefs::setInt("shadows", a.shadows);
@@ -441,7 +444,7 @@ int main(int argc, char** argv) {
         getrusage(RUSAGE_SELF, &u);
         return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
     };
-    double menuCpu0 = 0, menuWall0 = 0;
+    double menuCpu0 = 0, menuWall0 = 0, raceCpu0 = 0;
     long long menuFrames0 = 0;
     bool menuMeasuring = false;
 
@@ -466,6 +469,9 @@ int main(int argc, char** argv) {
                             a.unfocused ? " unfocused" : "", wall);
                 std::printf("menu cpu        %.1f %% of one core, %.1f frames/s, %.1f ms of CPU per frame\n",
                             100.0 * cpu / wall, double(frames) / wall, frames ? 1000.0 * cpu / double(frames) : 0.0);
+                const eng::RenderStats& rs = eng::Renderer::stats();
+                std::printf("menu frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow casters\n",
+                            rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
                 done = true;
                 break;
             }
@@ -508,6 +514,7 @@ int main(int argc, char** argv) {
         if (!measuring && raceSim >= a.warmup) {
             measuring = true;
             measureStart = Clock::now();
+            raceCpu0 = cpuSeconds();
             allocsAtStart = gAllocs;
             bytesAtStart = gAllocBytes;
             gTraceWanted = a.allocs ? a.traces : 0;
@@ -527,6 +534,7 @@ int main(int argc, char** argv) {
     }
     gCounting = false;
     const double wall = measuring ? since(measureStart) : 0.0;
+    const double raceCpu = measuring ? cpuSeconds() - raceCpu0 : 0.0;
 
     if (windowed) std::printf("mode            windowed %dx%d (GL)\n", a.width, a.height);
     else std::printf("mode            headless\n");
@@ -553,6 +561,9 @@ int main(int argc, char** argv) {
             std::printf("target fps      %d\n", eng::Time::targetFrameRate());
         }
         if (windowed) std::printf("fps (work)      %.1f\n", 1000.0 / (sum / double(frameMs.size())));
+        // All threads' CPU (llvmpipe's included): steadier than wall time on a busy machine.
+        std::printf("cpu per frame   %.3f ms (%.0f %% of one core)\n", 1000.0 * raceCpu / double(measuredFrames),
+                    100.0 * raceCpu / wall);
         if (a.allocs)
             std::printf("allocs/frame    %.2f (%lld in %lld frames, %.1f bytes/frame)\n",
                         double(gAllocs - allocsAtStart) / double(measuredFrames), gAllocs - allocsAtStart,
@@ -565,6 +576,11 @@ int main(int argc, char** argv) {
         eng::ui::Text* t = o ? o->getComponent<eng::ui::Text>() : nullptr;
         if (!t && o) t = o->getComponentInChildren<eng::ui::Text>();
         if (t) std::printf("%-15s %s\n", n, t->text().c_str());
+    }
+    if (measuredFrames > 0) {
+        const eng::RenderStats& rs = eng::Renderer::stats();
+        std::printf("race frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow casters\n",
+                    rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
     }
     std::printf("rss in race     %.1f MiB\n", double(rssInRace) / 1024.0);
     std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);

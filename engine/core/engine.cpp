@@ -1,6 +1,9 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <memory>
 
@@ -29,6 +32,7 @@ struct EngineState {
     int steps = 0;
     std::string lastScene;
     int unloadListener = 0, loadListener = 0;
+    long long trimAtFrame = -1;
 };
 EngineState& es() {
     static EngineState s;
@@ -51,8 +55,10 @@ void Engine::init() {
     if (es().loadListener) SceneManager::removeLoadedListener(es().loadListener);
     es().unloadListener = SceneManager::addUnloadingListener(
         [](const std::string&) { eachSystem([](EngineSystem& s) { s.sceneUnloading(); }); });
-    es().loadListener = SceneManager::addLoadedListener(
-        [](const std::string&) { eachSystem([](EngineSystem& s) { s.sceneLoaded(); }); });
+    es().loadListener = SceneManager::addLoadedListener([](const std::string&) {
+        eachSystem([](EngineSystem& s) { s.sceneLoaded(); });
+        es().trimAtFrame = Time::frameCount() + 90;
+    });
 }
 
 void Engine::addSystem(EngineSystem* s, int order) {
@@ -114,6 +120,14 @@ void Engine::runFrame(float realDt) {
     w.flushDestroyed();
     SceneManager::endOfFrame();
     eachSystem([](EngineSystem& s) { s.endFrame(); });
+    if (st.trimAtFrame >= 0 && Time::frameCount() >= st.trimAtFrame) {
+        // A scene load and its first frames (models, meshes, shader builds in
+        // the GL driver) leave megabytes of freed heap behind: give them back.
+        st.trimAtFrame = -1;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
 }
 
 void Engine::requestQuit() { es().quit = true; }

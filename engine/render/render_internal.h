@@ -62,6 +62,7 @@ struct State {
     RenderStats stats;
     std::string device = "null";
     unsigned passes = Renderer::PassAll;
+    bool headless = false;
 };
 State& state();
 

@@ -151,6 +151,7 @@ public:
     void pollInput() override { clearQuads2d(); }
     void render() override {
         state().stats = {};
+        if (state().headless) return;
         gatherScene(scene, state().screenW, state().screenH);
         backend->renderScene(scene);
     }
@@ -196,6 +197,8 @@ bool Renderer::saveScreenshot(const std::string& file) {
 
 void Renderer::setPasses(unsigned mask) { state().passes = mask & PassAll; }
 unsigned Renderer::passes() { return state().passes; }
+void Renderer::setHeadless(bool on) { state().headless = on; }
+bool Renderer::headless() { return state().headless; }
 
 void Renderer::finish() {
     if (gSystem) gSystem->backend->finish();

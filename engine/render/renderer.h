@@ -51,6 +51,12 @@ public:
     };
     static void setPasses(unsigned mask);
     static unsigned passes();
+
+    /// A headless run shows nothing: the render phase gathers no scene and
+    /// text is not laid out (the UI tree and its logic still run). Off by
+    /// default, so tests on the null backend still see what would be drawn.
+    static void setHeadless(bool on);
+    static bool headless();
 };
 
 }  // namespace eng
