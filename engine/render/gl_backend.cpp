@@ -164,7 +164,9 @@ public:
         }
         mDepth = link(shaders::kDepthVs, shaders::kDepthFs, "depth");
         mUi = link(shaders::kUiVs, shaders::kUiFs, "ui");
-        if (!mDepth || !mUi) return false;
+        mUiFlat = link(shaders::kUiVs, shaders::kUiFlatFs, "ui flat");
+        if (!mDepth || !mUi || !mUiFlat) return false;
+        mUiFlatScreen = glGetUniformLocation(mUiFlat, "uScreen");
         mDepthModel = glGetUniformLocation(mDepth, "uModel");
         mDepthViewProj = glGetUniformLocation(mDepth, "uViewProj");
         mUiScreen = glGetUniformLocation(mUi, "uScreen");
@@ -229,6 +231,7 @@ public:
         for (auto& p : mProgs) glDeleteProgram(p.id);
         glDeleteProgram(mDepth);
         glDeleteProgram(mUi);
+        glDeleteProgram(mUiFlat);
         // Meshes and textures that outlive the backend keep stale names; they
         // are dropped with the context.
         releaseMeshGpu = nullptr;
@@ -300,8 +303,12 @@ public:
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(mUiFlat);
+        glUniform2f(mUiFlatScreen, float(sw), float(sh));
         glUseProgram(mUi);
         glUniform2f(mUiScreen, float(sw), float(sh));
+        GLuint program = mUi;
+        bool blending = true;
         glBindVertexArray(mUiVao);
         glBindBuffer(GL_ARRAY_BUFFER, mUiVbo);
         mUiVerts.clear();
@@ -327,8 +334,21 @@ public:
             while (end < count && mUiVisible[end]->tex == f.tex && mUiVisible[end]->glyph == f.glyph &&
                    mUiVisible[end]->clip == f.clip)
                 ++end;
-            bindTexture(f.tex ? f.tex : mWhite.get(), 0);
-            glUniform1i(mUiGlyph, f.glyph && f.tex ? 1 : 0);
+            // Plain colour quads skip the texture, and opaque ones the blend
+            // (a software rasteriser reads and mixes every pixel it blends).
+            const GLuint want = f.tex ? mUi : mUiFlat;
+            if (want != program) glUseProgram(program = want);
+            bool opaque = !f.tex;
+            for (size_t k = start; k < end && opaque; ++k) opaque = toByte(mUiVisible[k]->c.a) == 255;
+            if (opaque == blending) {
+                blending = !opaque;
+                if (blending) glEnable(GL_BLEND);
+                else glDisable(GL_BLEND);
+            }
+            if (f.tex) {
+                bindTexture(f.tex, 0);
+                glUniform1i(mUiGlyph, f.glyph ? 1 : 0);
+            }
             if (f.clip.w > 0.0f) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(int(std::floor(f.clip.x)), int(std::floor(f.clip.y)), int(std::ceil(f.clip.w)),
@@ -863,7 +883,8 @@ private:
     int mCur = -1;
     unsigned mContext = 0;
     ShadowType mShadowType = ShadowType::None;
-    GLuint mDepth = 0, mUi = 0;
+    GLuint mDepth = 0, mUi = 0, mUiFlat = 0;
+    GLint mUiFlatScreen = -1;
     GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
     GLuint mShadowTex = 0, mShadowFbo = 0;
     int mShadowW = 1, mShadowH = 1, mCascades = 1;

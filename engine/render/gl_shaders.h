@@ -162,4 +162,12 @@ void main() {
 }
 )";
 
+// Untextured UI quads: no texture fetch per pixel.
+inline constexpr const char* kUiFlatFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 }  // namespace eng::render_detail::shaders
