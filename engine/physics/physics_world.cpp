@@ -35,18 +35,6 @@ Entry* entryOf(const btCollisionObject* o) {
     return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
 }
 
-// Zones are static and asleep, yet must still see static and parked
-// colliders: Bullet's test skips pairs of two sleeping objects.
-struct Dispatcher : btCollisionDispatcher {
-    using btCollisionDispatcher::btCollisionDispatcher;
-    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        const int zone = btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        if ((a->getCollisionFlags() & zone) || (b->getCollisionFlags() & zone))
-            return a->checkCollideWith(b) && b->checkCollideWith(a);
-        return btCollisionDispatcher::needsCollision(a, b);
-    }
-};
-
 struct Filter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = entryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
@@ -143,7 +131,7 @@ void PhysicsWorld::destroy() { instance().reset(); }
 
 PhysicsWorld::PhysicsWorld() {
     mConfig = std::make_unique<btDefaultCollisionConfiguration>();
-    mDispatcher = std::make_unique<Dispatcher>(mConfig.get());
+    mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
     mBroadphase = std::make_unique<btDbvtBroadphase>();
     mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
     mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
@@ -568,16 +556,11 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     obj->setCollisionShape(ci.shape.get());
     obj->setUserPointer(&ci.entry);
     int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    if (c.isTrigger() && ci.attached) {
-        // Carried by a body: moves every step with it.
+    if (c.isTrigger()) {
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
         obj->forceActivationState(DISABLE_DEACTIVATION);
     } else {
-        // Static colliders and zones sleep: Bullet leaves their bounds alone and
-        // we update them when the game moves them (syncBefore).
         flags |= btCollisionObject::CF_STATIC_OBJECT;
-        if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        obj->forceActivationState(ISLAND_SLEEPING);
     }
     obj->setCollisionFlags(flags);
     obj->setFriction(c.friction());
