@@ -5,8 +5,13 @@
 //
 //   bench_run [--road 0..4] [--race-seconds S] [--windowed] [--size WxH] [--shadows 0..2]
 //             [--passes-off shadows,opaque,sky,transparent,overlay] [--uncapped] [--allocs] [--traces N]
-//   bench_run --peers [--runs N] [--race-seconds S]
+//   bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]
+//   bench_run --windowed --menu-seconds S [--unfocused]   (CPU of the idle menu)
 //
+// --ghost-cars N adds N car models to the lanes around the player (renderers
+// only): a traffic-like draw load for builds without traffic. --shot FILE
+// saves the race frame at --shot-at seconds, stepping fixed frames so the same
+// seed gives the same picture.
 // The race is started with High density two-way traffic, so it carries the
 // full traffic pool of the build. --peers runs this program once per row
 // (a fresh process each, so memory figures do not mix) and prints one table:
@@ -52,7 +57,11 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
 #include "game/core/data_manager.h"
+#include "game/core/asset_manager.h"
 #include "game/core/game_level.h"
+#include "engine/core/model.h"
+#include "engine/core/transform.h"
+#include "engine/render/mesh_renderer.h"
 
 // ---- allocation counting (main thread only) --------------------------------
 extern "C" void* __libc_malloc(size_t);
@@ -180,6 +189,7 @@ struct Args {
     unsigned passesOff = 0;
     bool peers = false;
     int runs = 3;
+    int ghostCars = 0;       // car models carried along the road with the player: draw load only
     bool smaps = false;      // print where the resident memory is, by mapping
     double menuSeconds = 0;  // > 0: measure the idle menu's CPU instead of racing
     bool unfocused = false;  // with the window's focus taken away
@@ -224,6 +234,32 @@ void printMemoryMap() {
 }
 
 int countTrafficCars() { return game::GameLevel::aiCount; }
+
+// A traffic-like draw load for builds without traffic: n car models in the
+// lanes around the player, carried along with it. Only their renderers stay
+// on (no physics, no scripts), so they cost what drawing and shadowing cars
+// costs and nothing else.
+int addGhostCars(int n) {
+    eng::SceneObject* units = eng::SceneObject::find("Units");
+    if (!units || units->transform().children().empty()) return 0;
+    eng::SceneObject& player = units->transform().children().front()->sceneObject();
+    game::AssetManager& assets = game::AssetManager::GetInstance();
+    int made = 0;
+    for (int i = 0; i < n && assets.getTotalUserCars() > 0; ++i) {
+        auto model = eng::Resources::load<eng::Model>("Entity/" + assets.getUserCar(i % assets.getTotalUserCars()));
+        if (!model) continue;
+        eng::SceneObject* car = eng::instantiate(*model, &player);
+        std::vector<eng::Component*> all;
+        car->getComponentsInChildren<eng::Component>(all, true);
+        for (eng::Component* c : all)
+            if (!dynamic_cast<eng::MeshRenderer*>(c)) c->setEnabled(false);
+        const float lane = float(i % 4) * 5.0f - 7.5f, along = 12.0f + 14.0f * float(i / 4) - 40.0f * float(i % 2);
+        car->transform().setLocalPosition({lane, 0.0f, along});
+        car->transform().setLocalRotation(eng::identityQuat());
+        ++made;
+    }
+    return made;
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -278,8 +314,9 @@ int peersTable(const char* self, const Args& a) {
         for (int sh = 0; sh < 3; ++sh)
             rows.push_back({std::string(size) + ", " + kShadow[sh],
                             std::string("--windowed --uncapped --size ") + size + " --shadows " + std::to_string(sh)});
-    char common[96];
-    std::snprintf(common, sizeof common, " --road %d --race-seconds %g", a.road, a.raceSeconds);
+    char common[128];
+    std::snprintf(common, sizeof common, " --road %d --race-seconds %g --ghost-cars %d", a.road, a.raceSeconds, a.ghostCars);
+    if (a.ghostCars > 0) std::printf("(plus %d car models carried along the lanes as a draw load)\n", a.ghostCars);
     for (const Row& row : rows) {
         std::vector<double> med, p95, menu, rss, cpu;
         int traffic = 0;
@@ -341,6 +378,7 @@ int main(int argc, char** argv) {
         } else if (s == "--menu-seconds" && i + 1 < argc) a.menuSeconds = std::atof(argv[++i]);
         else if (s == "--unfocused") a.unfocused = true;
         else if (s == "--smaps") a.smaps = true;
+        else if (s == "--ghost-cars" && i + 1 < argc) a.ghostCars = std::clamp(std::atoi(argv[++i]), 0, 64);
         else if (s == "--shot" && i + 1 < argc) a.shot = argv[++i];
         else if (s == "--shot-at" && i + 1 < argc) a.shotAt = std::atof(argv[++i]);
         else if (s == "--peers") a.peers = true;
@@ -350,7 +388,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: bench_run [--road 0..4] [--race-seconds S] [--warmup S] [--windowed] [--size WxH]\n"
                          "                 [--shadows 0..2] [--passes-off LIST] [--uncapped] [--allocs] [--traces N]\n"
-                         "       bench_run --peers [--runs N] [--race-seconds S]\n");
+                         "       bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]\n"
+                         "       bench_run --windowed --menu-seconds S [--unfocused]\n"
+                         "       more: --ghost-cars N, --shot FILE [--shot-at S], --smaps\n");
             return 2;
         }
     }
@@ -511,6 +551,11 @@ int main(int argc, char** argv) {
         }
         if (toRace < 0) continue;
         raceSim += dt;
+        static bool ghostsMade = false;
+        if (a.ghostCars > 0 && !ghostsMade && raceSim > 0.5) {
+            ghostsMade = true;
+            std::printf("ghost cars      %d\n", addGhostCars(a.ghostCars));
+        }
         if (!measuring && raceSim >= a.warmup) {
             measuring = true;
             measureStart = Clock::now();
