@@ -103,7 +103,7 @@ private:
     // Per-frame callbacks this class does not override (bit per World::Phase),
     // and the component's index in each of the world's per-phase lists.
     unsigned char mDefaultPhases = 0;
-    size_t mPhaseSlot[4] = {~size_t(0), ~size_t(0), ~size_t(0), ~size_t(0)};
+    size_t mPhaseSlot[5] = {~size_t(0), ~size_t(0), ~size_t(0), ~size_t(0), ~size_t(0)};
 };
 
 }  // namespace eng

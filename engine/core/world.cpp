@@ -98,16 +98,24 @@ void World::compactComponents() {
     mComponents.resize(out);
 }
 
+// Walks only the components that have not started (a list in creation order).
 void World::startPending() {
     ++mIterating;
-    size_t n = mComponents.size();
+    std::vector<Component*>& list = mPhases[PhaseStart];
+    const unsigned bit = 1u << PhaseStart;
+    size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = mComponents[i];
+        Component* c = list[i];
         if (!c || c->mStarted || !c->mAwoken || c->mDestroyed || !c->isActiveAndEnabled()) continue;
         c->mStarted = true;
         c->start();
+        if (list[i] == c) {
+            c->mDefaultPhases |= bit;
+            mPhaseStale[PhaseStart] = true;
+        }
     }
     --mIterating;
+    if (mPhaseStale[PhaseStart] && mIterating == 0) compactPhase(PhaseStart);
 }
 
 void World::markDestroy(SceneObject* obj) {

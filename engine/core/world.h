@@ -40,7 +40,7 @@ public:
     }
     /// The per-frame callbacks, each with its own list of the components that
     /// have it (a component leaves a list the first time the default runs).
-    enum Phase { PhaseFixed = 0, PhaseUpdate, PhaseLate, PhaseGui, PhaseCount };
+    enum Phase { PhaseFixed = 0, PhaseUpdate, PhaseLate, PhaseGui, PhaseStart, PhaseCount };  // PhaseStart: not started yet
     /// Like forEachRunning, for the components that may have phase `p`'s
     /// callback; f must call that callback.
     template <class F> void forEachInPhase(Phase p, F&& f) {
