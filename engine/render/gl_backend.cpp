@@ -516,6 +516,7 @@ private:
             Log::error("[render] shadow framebuffer incomplete");
         mShadowW = w;
         mShadowH = h;
+        mShadowNeedsFullClear = true;
     }
 
     Cascade fitCascade(const FrameView& v, float n0, float n1, const Vec3& lr, const Vec3& lu, const Vec3& lf,
@@ -574,7 +575,12 @@ private:
         float splits[3] = {v.nearClip, mCascadeSplit, mShadowDist};
         glBindFramebuffer(GL_FRAMEBUFFER, mShadowFbo);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (mShadowNeedsFullClear) {
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            mShadowNeedsFullClear = false;
+            for (auto& r : mShadowRect) r = {0, 0, 0, 0};
+        }
         glUseProgram(mDepth);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -588,6 +594,11 @@ private:
             Cascade cs = fitCascade(v, n0, n1, lr, lu, lf, res);
             glViewport(c * res, 0, res, res);
             glUniformMatrix4fv(mDepthViewProj, 1, GL_FALSE, &cs.lightViewProj[0][0]);
+            // Only the texels under this frame's casters and last frame's need
+            // clearing: the rest of the map stays at the far depth (a 2048
+            // map is 8 MB to clear every frame, whatever the picture size).
+            mCasterScratch.clear();
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
             for (const DrawItem& d : s.casters) {
                 // Cull casters outside the cascade's box in light space.
                 Bounds b = d.renderer->worldBounds();
@@ -600,6 +611,37 @@ private:
                 if (std::abs(px) > cs.radius + ex || std::abs(py) > cs.radius + ey || pz + ez < cs.zNear ||
                     pz - ez > cs.zFar)
                     continue;
+                mCasterScratch.push_back(&d);
+                x0 = std::min(x0, px - ex);
+                x1 = std::max(x1, px + ex);
+                y0 = std::min(y0, py - ey);
+                y1 = std::max(y1, py + ey);
+            }
+            // Light-space extents to texels of this cascade, two texels of margin.
+            auto texel = [&](float v, bool up) {
+                float t = (v / cs.radius * 0.5f + 0.5f) * float(res);
+                return std::clamp(int(up ? std::ceil(t) + 2.0f : std::floor(t) - 2.0f), 0, res);
+            };
+            ShadowRect now{0, 0, 0, 0};
+            if (!mCasterScratch.empty()) now = {texel(x0, false), texel(y0, false), texel(x1, true), texel(y1, true)};
+            ShadowRect& before = mShadowRect[c];
+            ShadowRect clear = now;
+            if (before.x1 > before.x0 && before.y1 > before.y0) {
+                if (clear.x1 > clear.x0 && clear.y1 > clear.y0) {
+                    clear = {std::min(clear.x0, before.x0), std::min(clear.y0, before.y0), std::max(clear.x1, before.x1),
+                             std::max(clear.y1, before.y1)};
+                } else {
+                    clear = before;
+                }
+            }
+            if (clear.x1 > clear.x0 && clear.y1 > clear.y0) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(c * res + clear.x0, clear.y0, clear.x1 - clear.x0, clear.y1 - clear.y0);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
+            before = now;
+            for (const DrawItem* dp : mCasterScratch) {
+                const DrawItem& d = *dp;
                 glUniformMatrix4fv(mDepthModel, 1, GL_FALSE, &d.model[0][0]);
                 bindMesh(*d.mesh);
                 glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
@@ -613,6 +655,7 @@ private:
             mShadowMat[c] = bias * cs.lightViewProj;
             mShadowTexelWorld = 2.0f * cs.radius / res;
         }
+        glDisable(GL_SCISSOR_TEST);
         if (cascades == 1) mShadowMat[1] = mShadowMat[0];
         mCascades = cascades;
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -887,6 +930,12 @@ private:
     GLint mUiFlatScreen = -1;
     GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
     GLuint mShadowTex = 0, mShadowFbo = 0;
+    struct ShadowRect {
+        int x0, y0, x1, y1;  // texels of one cascade, end exclusive
+    };
+    ShadowRect mShadowRect[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    bool mShadowNeedsFullClear = true;
+    std::vector<const DrawItem*> mCasterScratch;
     int mShadowW = 1, mShadowH = 1, mCascades = 1;
     float mShadowDist = 60.0f, mCascadeSplit = 60.0f, mShadowTexelWorld = 0.05f;
     Mat4 mShadowMat[2] = {Mat4(1.0f), Mat4(1.0f)};
