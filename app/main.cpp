@@ -16,6 +16,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/frame_pacer.h"
+#include "engine/platform/idle_throttle.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
         game::Utility::showStatics = true;
         game::DevTools::Install();
     }
+    // Nothing is shown without a window: no scene gathering, no text layout.
+    eng::Renderer::setHeadless(!windowed);
     if (opt.seed) eng::Random::seed(*opt.seed);
     eng::Prefs::open(opt.prefsFile);
 
@@ -119,6 +122,8 @@ int main(int argc, char** argv) {
     eng::FramePacer pacer;
     bool first = true;
     while (!timeUp(opt)) {
+        // Hidden or unfocused: no frame at all; the menu scene caps itself at 30 fps.
+        if (windowed && !eng::IdleThrottle::beforeFrame()) continue;
         const float dt = windowed ? pacer.tick() : opt.dt;
         eng::Platform::pumpEvents();
         eng::Engine::runFrame(dt);

@@ -9,6 +9,22 @@
 //
 //   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--windowed] [--uncapped]
 //             [--allocs] [--traces N]
+//
+//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--windowed] [--size WxH] [--shadows 0..2]
+//             [--passes-off shadows,opaque,sky,transparent,overlay] [--uncapped] [--allocs] [--traces N]
+//   bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]
+//   bench_run --windowed --menu-seconds S [--unfocused]   (CPU of the idle menu)
+//
+// --ghost-cars N adds N car models to the lanes around the player (renderers
+// only): a traffic-like draw load for builds without traffic. --shot FILE
+// saves the race frame at --shot-at seconds, stepping fixed frames so the same
+// seed gives the same picture.
+// The race is started with High density two-way traffic, so it carries the
+// full traffic pool of the build. --peers runs this program once per row
+// (a fresh process each, so memory figures do not mix) and prints one table:
+// frame times per size and shadow setting, start-up to the menu, resident
+// memory, headless speed. Set LP_NUM_THREADS (6 is our reference) and run
+// under Xvfb for the windowed rows.
 #include <SDL.h>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -25,6 +41,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -37,6 +55,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/frame_pacer.h"
+#include "engine/platform/idle_throttle.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
@@ -45,6 +64,10 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
 #include "game/core/data_manager.h"
+#include "engine/core/model.h"
+#include "engine/core/transform.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/common/asset_manager.h"
 #include "game/core/game_level.h"
 #include "game/core/level_manager.h"
 #include "game/common/utility.h"
@@ -176,6 +199,17 @@ struct Args {
     bool windowed = false;
     bool allocs = false;
     bool uncapped = false;  // no frame pacing and no vsync: frame times are the work alone
+    int width = 1280, height = 720;
+    int shadows = -1;  // -1: the stored default
+    unsigned passesOff = 0;
+    bool peers = false;
+    int runs = 3;
+    int ghostCars = 0;       // car models carried along the road with the player: draw load only
+    bool smaps = false;      // print where the resident memory is, by mapping
+    double menuSeconds = 0;  // > 0: measure the idle menu's CPU instead of racing
+    bool unfocused = false;  // with the window's focus taken away
+    std::string shot;       // PNG of the race frame at shotAt seconds, frames of a fixed 1/60 s
+    double shotAt = 6.0;
     int traces = 4096;
     double warmup = 2.0;  // race seconds skipped before measuring
 };
@@ -196,6 +230,150 @@ double percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
+// Resident memory by mapping, largest first: shared libraries by file, the
+// heap, and anonymous mappings (llvmpipe's buffers, thread stacks, arenas).
+void printMemoryMap() {
+    std::ifstream f("/proc/self/smaps");
+    std::map<std::string, long> byName;
+    std::string line, name;
+    while (std::getline(f, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+            // "start-end perms offset dev inode   path"
+            std::istringstream is(line);
+            std::string range, perms, off, dev, inode, path;
+            is >> range >> perms >> off >> dev >> inode;
+            std::getline(is, path);
+            path.erase(0, path.find_first_not_of(' '));
+            name = path.empty() ? "[anonymous]" : path;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            byName[name] += std::atol(line.c_str() + 4);
+        }
+    }
+    std::vector<std::pair<long, std::string>> order;
+    for (auto& [n, kb] : byName) order.push_back({kb, n});
+    std::sort(order.rbegin(), order.rend());
+    std::printf("resident memory by mapping (KiB):\n");
+    for (size_t i = 0; i < order.size() && i < 16; ++i)
+        std::printf("  %8ld  %s\n", order[i].first, order[i].second.c_str());
+}
+
+int countTrafficCars() { return game::GameLevel::aiCount; }
+
+// A traffic-like draw load for builds without traffic: n car models in the
+// lanes around the player, carried along with it. Only their renderers stay
+// on (no physics, no scripts), so they cost what drawing and shadowing cars
+// costs and nothing else.
+int addGhostCars(int n) {
+    eng::SceneObject* units = eng::SceneObject::find("Units");
+    if (!units || units->transform().children().empty()) return 0;
+    eng::SceneObject& player = units->transform().children().front()->sceneObject();
+    game::AssetManager& assets = game::AssetManager::GetInstance();
+    int made = 0;
+    for (int i = 0; i < n && assets.getTotalUserCars() > 0; ++i) {
+        auto model = eng::Resources::load<eng::Model>("Entity/" + assets.getUserCar(i % assets.getTotalUserCars()));
+        if (!model) continue;
+        eng::SceneObject* car = eng::instantiate(*model, &player);
+        std::vector<eng::Component*> all;
+        car->getComponentsInChildren<eng::Component>(all, true);
+        for (eng::Component* c : all)
+            if (!dynamic_cast<eng::MeshRenderer*>(c)) c->setEnabled(false);
+        const float lane = float(i % 4) * 5.0f - 7.5f, along = 12.0f + 14.0f * float(i / 4) - 40.0f * float(i % 2);
+        car->transform().setLocalPosition({lane, 0.0f, along});
+        car->transform().setLocalRotation(eng::identityQuat());
+        ++made;
+    }
+    return made;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// One child run; the figures it printed, keyed by the first words of each line.
+struct RunFigures {
+    bool ok = false;
+    double medianMs = 0, p95Ms = 0, toMenu = 0, rss = 0, simSpeed = 0, cpuMs = 0;
+    int traffic = 0;
+};
+
+RunFigures runChild(const std::string& self, const std::string& args) {
+    RunFigures r;
+    const std::string cmd = "'" + self + "' " + args + " 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return r;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        double a = 0, b = 0, c = 0, d = 0;
+        int n = 0;
+        if (std::sscanf(line, "frame ms mean %lf median %lf p95 %lf max %lf", &a, &b, &c, &d) == 4) {
+            r.medianMs = b;
+            r.p95Ms = c;
+            r.ok = true;
+        } else if (std::sscanf(line, "to menu %lf", &a) == 1) r.toMenu = a;
+        else if (std::sscanf(line, "rss in race %lf", &a) == 1) r.rss = a;
+        else if (std::sscanf(line, "sim speed %lf", &a) == 1) r.simSpeed = a;
+        else if (std::sscanf(line, "cpu per frame %lf", &a) == 1) r.cpuMs = a;
+        else if (std::sscanf(line, "traffic cars %d", &n) == 1) r.traffic = n;
+    }
+    pclose(f);
+    return r;
+}
+
+// Our own figures in one table, each row the median of several fresh processes.
+int peersTable(const char* self, const Args& a) {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("Kerbline race benchmark: road %d, %d run(s) per row, %.0f s of racing each, LP_NUM_THREADS=%s\n",
+                a.road, a.runs, a.raceSeconds, threads ? threads : "(unset: llvmpipe picks one per core)");
+    std::printf("| race | frames/s (median) | frame ms median | p95 | CPU ms/frame | to menu s | resident MiB | traffic cars |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    static const char* kShadow[] = {"shadows off", "medium shadows", "high shadows"};
+    struct Row {
+        std::string label, args;
+    };
+    std::vector<Row> rows;
+    for (const char* size : {"1280x720", "640x480"})
+        for (int sh = 0; sh < 3; ++sh)
+            rows.push_back({std::string(size) + ", " + kShadow[sh],
+                            std::string("--windowed --uncapped --size ") + size + " --shadows " + std::to_string(sh)});
+    char common[128];
+    std::snprintf(common, sizeof common, " --road %d --race-seconds %g --ghost-cars %d", a.road, a.raceSeconds, a.ghostCars);
+    if (a.ghostCars > 0) std::printf("(plus %d car models carried along the lanes as a draw load)\n", a.ghostCars);
+    for (const Row& row : rows) {
+        std::vector<double> med, p95, menu, rss, cpu;
+        int traffic = 0;
+        for (int k = 0; k < a.runs; ++k) {
+            RunFigures r = runChild(self, row.args + common);
+            if (!r.ok) continue;
+            med.push_back(r.medianMs);
+            p95.push_back(r.p95Ms);
+            menu.push_back(r.toMenu);
+            rss.push_back(r.rss);
+            cpu.push_back(r.cpuMs);
+            traffic = r.traffic;
+        }
+        if (med.empty()) {
+            std::printf("| %s | no race (no window?) | | | | | | |\n", row.label.c_str());
+            continue;
+        }
+        const double m = median(med);
+        std::printf("| %s | %.1f | %.2f | %.2f | %.2f | %.3f | %.1f | %d |\n", row.label.c_str(), 1000.0 / m, m,
+                    median(p95), median(cpu), median(menu), median(rss), traffic);
+        std::fflush(stdout);
+    }
+    std::vector<double> speed;
+    int traffic = 0;
+    for (int k = 0; k < a.runs; ++k) {
+        RunFigures r = runChild(self, std::string("--race-seconds 120") + " --road " + std::to_string(a.road));
+        if (r.ok) speed.push_back(r.simSpeed), traffic = r.traffic;
+    }
+    std::printf("\nheadless whole race: %.1f x real time (median of %zu runs, %d traffic cars)\n", median(speed),
+                speed.size(), traffic);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,12 +390,38 @@ int main(int argc, char** argv) {
         else if (s == "--windowed") a.windowed = true;
         else if (s == "--allocs") a.allocs = true;
         else if (s == "--uncapped") a.uncapped = true;
+        else if (s == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &a.width, &a.height) != 2 || a.width < 64 || a.height < 64) {
+                std::fprintf(stderr, "bench_run: --size wants WxH, e.g. 640x480\n");
+                return 2;
+            }
+        } else if (s == "--shadows" && i + 1 < argc) a.shadows = std::clamp(std::atoi(argv[++i]), 0, 2);
+        else if (s == "--passes-off" && i + 1 < argc) {
+            std::string list = argv[++i];
+            for (auto [name, bit] : {std::pair{"shadows", eng::Renderer::PassShadows}, {"opaque", eng::Renderer::PassOpaque},
+                                     {"sky", eng::Renderer::PassSky}, {"transparent", eng::Renderer::PassTransparent},
+                                     {"overlay", eng::Renderer::PassOverlay}})
+                if (list.find(name) != std::string::npos) a.passesOff |= bit;
+        } else if (s == "--menu-seconds" && i + 1 < argc) a.menuSeconds = std::atof(argv[++i]);
+        else if (s == "--unfocused") a.unfocused = true;
+        else if (s == "--smaps") a.smaps = true;
+        else if (s == "--ghost-cars" && i + 1 < argc) a.ghostCars = std::clamp(std::atoi(argv[++i]), 0, 64);
+        else if (s == "--shot" && i + 1 < argc) a.shot = argv[++i];
+        else if (s == "--shot-at" && i + 1 < argc) a.shotAt = std::atof(argv[++i]);
+        else if (s == "--peers") a.peers = true;
+        else if (s == "--runs" && i + 1 < argc) a.runs = std::max(1, std::atoi(argv[++i]));
         else if (s == "--traces" && i + 1 < argc) a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--warmup S] [--windowed] [--uncapped] [--allocs] [--traces N]\n");
+            std::fprintf(stderr,
+                         "usage: bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--warmup S] [--windowed] [--size WxH]\n"
+                         "                 [--shadows 0..2] [--passes-off LIST] [--uncapped] [--allocs] [--traces N]\n"
+                         "       bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]\n"
+                         "       bench_run --windowed --menu-seconds S [--unfocused]\n"
+                         "       more: --ghost-cars N, --shot FILE [--shot-at S], --smaps\n");
             return 2;
         }
     }
+    if (a.peers) return peersTable(argv[0], a);
     a.road = std::clamp(a.road, 0, 4);
     {
         void* warm[4];
@@ -229,7 +433,9 @@ int main(int argc, char** argv) {
     const std::string prefsFile = tmp + "_prefs.json";
     {
         std::ofstream sc(scriptFile);
-        sc << "autopilot on\nwait-scene MenuLevel 30\nwait 0.5\nclick SelectButton\nwait 0.5\n";
+        sc << "autopilot on\nwait-scene MenuLevel 30\n";
+        if (a.menuSeconds > 0) sc << "wait 100000\n";
+        sc << "wait 0.5\nclick SelectButton\nwait 0.5\n";
         for (int i = 0; i < a.road; ++i) sc << "click nextButton\nwait 0.3\n";
         // The road screen opens on Normal two-way traffic; density cycles Normal, High, Low.
         for (int i = 0; i < (a.density + 2) % 3; ++i) sc << "click densityButton\nwait 0.2\n";
@@ -240,7 +446,7 @@ int main(int argc, char** argv) {
     const std::string raceScene = "GameLevel0" + std::to_string(a.road + 1);
 
     std::vector<std::string> optArgs = {"--autopilot", "--seed", "7", "--prefs", prefsFile, "--script", scriptFile};
-    if (a.windowed) optArgs.insert(optArgs.end(), {"--windowed", "1280", "720"});
+    if (a.windowed) optArgs.insert(optArgs.end(), {"--windowed", std::to_string(a.width), std::to_string(a.height)});
     else optArgs.push_back("--headless");
     std::string error;
     auto parsed = app::parseOptions(optArgs, error);
@@ -271,9 +477,12 @@ int main(int argc, char** argv) {
         eng::render::install(false, opt.width, opt.height);
     }
     if (!app::installModules(opt)) return 2;
+    eng::Renderer::setHeadless(!windowed);  // as the application does
     if (opt.seed) eng::Random::seed(*opt.seed);
     game::Utility::noAI = a.noTraffic;
     eng::Prefs::open(opt.prefsFile);
+    if (a.shadows >= 0) eng::Prefs::setInt("shadows", a.shadows);
+    eng::Renderer::setPasses(eng::Renderer::PassAll & ~a.passesOff);
     if (!eng::SceneManager::loadNow(opt.scene)) {
         std::fprintf(stderr, "bench_run: start-up scene missing\n");
         return 1;
@@ -301,16 +510,60 @@ int main(int argc, char** argv) {
     long long drawCalls = 0, triangles = 0, casters = 0, flares = 0;
     TrafficHits* hitCounter = nullptr;
 
+    // Idle menu: CPU time of the whole process (llvmpipe's threads included).
+    auto cpuSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    double menuCpu0 = 0, menuWall0 = 0, raceCpu0 = 0;
+    long long menuFrames0 = 0;
+    bool menuMeasuring = false;
+
     while (!done && !eng::Engine::quitRequested() && since(gProcessStart) < hardStop) {
+        if (a.menuSeconds > 0 && toMenu >= 0) {
+            const double t = since(gProcessStart);
+            if (!menuMeasuring && t > toMenu + 1.0) {
+                menuMeasuring = true;
+                if (a.unfocused && windowed) {
+                    SDL_Event e{};
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+                    SDL_PushEvent(&e);
+                }
+                menuCpu0 = cpuSeconds();
+                menuWall0 = t;
+                menuFrames0 = eng::Time::frameCount();
+            } else if (menuMeasuring && t > menuWall0 + a.menuSeconds) {
+                const double wall = t - menuWall0, cpu = cpuSeconds() - menuCpu0;
+                const long long frames = eng::Time::frameCount() - menuFrames0;
+                std::printf("menu            %s%s, %.1f s\n", windowed ? "windowed" : "headless",
+                            a.unfocused ? " unfocused" : "", wall);
+                std::printf("menu cpu        %.1f %% of one core, %.1f frames/s, %.1f ms of CPU per frame\n",
+                            100.0 * cpu / wall, double(frames) / wall, frames ? 1000.0 * cpu / double(frames) : 0.0);
+                const eng::RenderStats& rs = eng::Renderer::stats();
+                std::printf("menu frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow casters\n",
+                            rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
+                done = true;
+                break;
+            }
+        }
+        if (windowed && !eng::IdleThrottle::beforeFrame()) continue;
         if (a.uncapped && windowed) {
             eng::Time::setTargetFrameRate(-1);
             SDL_GL_SetSwapInterval(0);
         }
-        const float dt = windowed ? pacer.tick() : opt.dt;
+        // A screenshot run steps fixed frames, so the same seed gives the same picture.
+        const float dt = windowed && a.shot.empty() ? pacer.tick() : opt.dt;
         const Clock::time_point f0 = Clock::now();
         eng::Platform::pumpEvents();
         eng::Engine::runFrame(dt);
         const double runMs = since(f0) * 1000.0;
+        if (!a.shot.empty() && toRace >= 0 && raceSim + dt >= a.shotAt) {
+            // The frame just drawn, before the swap.
+            eng::Renderer::saveScreenshot(a.shot);
+            break;
+        }
         if (windowed) eng::Window::swap();
         const double ms = since(f0) * 1000.0;
 
@@ -333,9 +586,15 @@ int main(int argc, char** argv) {
             if (game::GameLevel* gl = game::LevelManager::mInstance->GetCurrentGameLevel())
                 if (game::PlayerCar* car = gl->getPlayerCar()) hitCounter = car->sceneObject().addComponent<TrafficHits>();
         raceSim += dt;
+        static bool ghostsMade = false;
+        if (a.ghostCars > 0 && !ghostsMade && raceSim > 0.5) {
+            ghostsMade = true;
+            std::printf("ghost cars      %d\n", addGhostCars(a.ghostCars));
+        }
         if (!measuring && raceSim >= a.warmup) {
             measuring = true;
             measureStart = Clock::now();
+            raceCpu0 = cpuSeconds();
             allocsAtStart = gAllocs;
             bytesAtStart = gAllocBytes;
             gTraceWanted = a.allocs ? a.traces : 0;
@@ -357,12 +616,17 @@ int main(int argc, char** argv) {
             flares += rs.flares;
         }
         ++trafficSamples;
+        if (measuredFrames == 60 && a.smaps) printMemoryMap();
         if (measuredSim >= a.raceSeconds) done = true;
     }
     gCounting = false;
     const double wall = measuring ? since(measureStart) : 0.0;
+    const double raceCpu = measuring ? cpuSeconds() - raceCpu0 : 0.0;
 
-    std::printf("mode            %s\n", windowed ? "windowed 1280x720 (GL)" : "headless");
+    if (windowed) std::printf("mode            windowed %dx%d (GL)\n", a.width, a.height);
+    else std::printf("mode            headless\n");
+    std::printf("shadows         %d\n", game::DataManager::mShadows);
+    std::printf("traffic cars    %d\n", countTrafficCars());
     std::printf("road            %s\n", raceScene.c_str());
     std::printf("renderer        %s\n", eng::Renderer::deviceName().c_str());
     std::printf("to menu         %.3f s (frame %lld)\n", toMenu, menuFrame);
@@ -388,6 +652,9 @@ int main(int argc, char** argv) {
             std::printf("per frame       %.0f draw calls, %.0f triangles, %.0f shadow casters, %.0f lamp flares\n",
                         double(drawCalls) / double(measuredFrames), double(triangles) / double(measuredFrames),
                         double(casters) / double(measuredFrames), double(flares) / double(measuredFrames));
+        // All threads' CPU (llvmpipe's included): steadier than wall time on a busy machine.
+        std::printf("cpu per frame   %.3f ms (%.0f %% of one core)\n", 1000.0 * raceCpu / double(measuredFrames),
+                    100.0 * raceCpu / wall);
         if (a.allocs)
             std::printf("allocs/frame    %.2f (%lld in %lld frames, %.1f bytes/frame)\n",
                         double(gAllocs - allocsAtStart) / double(measuredFrames), gAllocs - allocsAtStart,
@@ -421,6 +688,11 @@ int main(int argc, char** argv) {
                 std::printf("player          %.0f m driven, %d busted cars, %d contacts with traffic\n",
                             car->getTotalDistanceTraveled(), car->getBustedCars(), TrafficHits::hits);
         }
+    if (measuredFrames > 0) {
+        const eng::RenderStats& rs = eng::Renderer::stats();
+        std::printf("race frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow casters\n",
+                    rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
+    }
     std::printf("rss in race     %.1f MiB\n", double(rssInRace) / 1024.0);
     std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);
 

@@ -6,6 +6,11 @@ namespace eng {
 
 Component::~Component() = default;
 
+void Component::fixedUpdate() { mDefaultPhases |= 1u << World::PhaseFixed; }
+void Component::update() { mDefaultPhases |= 1u << World::PhaseUpdate; }
+void Component::lateUpdate() { mDefaultPhases |= 1u << World::PhaseLate; }
+void Component::onGui() { mDefaultPhases |= 1u << World::PhaseGui; }
+
 Transform& Component::transform() const { return mOwner->transform(); }
 const std::string& Component::name() const { return mOwner->name(); }
 

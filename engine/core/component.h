@@ -57,10 +57,12 @@ public:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void fixedUpdate() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
-    virtual void onGui() {}
+    // The defaults note that the class has no such callback, so the world
+    // stops calling it there (most components have one or two of the four).
+    virtual void fixedUpdate();
+    virtual void update();
+    virtual void lateUpdate();
+    virtual void onGui();
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
@@ -98,6 +100,10 @@ private:
     bool mEnabledCalled = false;  // onEnable delivered and not yet matched by onDisable
     long long mCreatedFrame = 0;
     size_t mSlot = 0;  // index in the world's component list
+    // Per-frame callbacks this class does not override (bit per World::Phase),
+    // and the component's index in each of the world's per-phase lists.
+    unsigned char mDefaultPhases = 0;
+    size_t mPhaseSlot[5] = {~size_t(0), ~size_t(0), ~size_t(0), ~size_t(0), ~size_t(0)};
 };
 
 }  // namespace eng

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <memory>
 
@@ -32,6 +35,7 @@ struct EngineState {
     FrameTimings timings;
     std::string lastScene;
     int unloadListener = 0, loadListener = 0;
+    long long trimAtFrame = -1;
 };
 EngineState& es() {
     static EngineState s;
@@ -60,8 +64,10 @@ void Engine::init() {
     if (es().loadListener) SceneManager::removeLoadedListener(es().loadListener);
     es().unloadListener = SceneManager::addUnloadingListener(
         [](const std::string&) { eachSystem([](EngineSystem& s) { s.sceneUnloading(); }); });
-    es().loadListener = SceneManager::addLoadedListener(
-        [](const std::string&) { eachSystem([](EngineSystem& s) { s.sceneLoaded(); }); });
+    es().loadListener = SceneManager::addLoadedListener([](const std::string&) {
+        eachSystem([](EngineSystem& s) { s.sceneLoaded(); });
+        es().trimAtFrame = Time::frameCount() + 90;
+    });
 }
 
 void Engine::addSystem(EngineSystem* s, int order) {
@@ -100,7 +106,7 @@ void Engine::runFrame(float realDt) {
     while (st.accumulator >= step - 1e-7 && st.steps < maxSteps) {
         Time::Internal::setInFixedStep(true);
         const Clock::time_point a = stamp(timing);
-        w.forEachRunning([](Component& c) { c.fixedUpdate(); });
+        w.forEachInPhase(World::PhaseFixed, [](Component& c) { c.fixedUpdate(); });
         const Clock::time_point b = stamp(timing);
         eachSystem([&](EngineSystem& s) { s.physicsStep(step); });
         if (timing) {
@@ -117,18 +123,18 @@ void Engine::runFrame(float realDt) {
     if (st.accumulator < 0.0) st.accumulator = 0.0;
     const Clock::time_point updateStart = stamp(timing);
     // 4. update
-    w.forEachRunning([](Component& c) { c.update(); });
+    w.forEachInPhase(World::PhaseUpdate, [](Component& c) { c.update(); });
     eachSystem([](EngineSystem& s) { s.afterUpdate(); });
     // 5. routines
     w.runRoutines();
     // 6. late update
-    w.forEachRunning([](Component& c) { c.lateUpdate(); });
+    w.forEachInPhase(World::PhaseLate, [](Component& c) { c.lateUpdate(); });
     const Clock::time_point drawStart = stamp(timing);
     // 7. render
     eachSystem([](EngineSystem& s) { s.render(); });
     eachSystem([](EngineSystem& s) { s.renderUi(); });
     eachSystem([](EngineSystem& s) { s.beginGui(); });
-    w.forEachRunning([](Component& c) { c.onGui(); });
+    w.forEachInPhase(World::PhaseGui, [](Component& c) { c.onGui(); });
     eachSystem([](EngineSystem& s) { s.endGui(); });
     eachSystem([](EngineSystem& s) { s.present(); });
     const Clock::time_point drawEnd = stamp(timing);
@@ -143,6 +149,14 @@ void Engine::runFrame(float realDt) {
         t.steps = st.steps;
         // Timing may have been switched on during this frame.
         if (es().timing) es().timings = t;
+    }
+    if (st.trimAtFrame >= 0 && Time::frameCount() >= st.trimAtFrame) {
+        // A scene load and its first frames (models, meshes, shader builds in
+        // the GL driver) leave megabytes of freed heap behind: give them back.
+        st.trimAtFrame = -1;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
     }
 }
 

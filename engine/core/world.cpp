@@ -40,10 +40,34 @@ bool World::runnable(const Component* c) {
     return c->mStarted && !c->mDestroyed && c->mEnabled && c->mOwner->mLastActiveInHierarchy;
 }
 
+unsigned World::phaseBits(const Component* c) { return c->mDefaultPhases; }
+
 void World::registerComponent(Component* c) {
     c->mCreatedFrame = Time::frameCount();
     c->mSlot = mComponents.size();
     mComponents.push_back(c);
+    for (int p = 0; p < PhaseCount; ++p) {
+        c->mPhaseSlot[p] = mPhases[p].size();
+        mPhases[p].push_back(c);
+    }
+}
+
+// Drops gone components and those without the phase's callback, keeping creation order.
+void World::compactPhase(int p) {
+    mPhaseStale[p] = false;
+    std::vector<Component*>& list = mPhases[p];
+    const unsigned bit = 1u << p;
+    size_t out = 0;
+    for (Component* c : list) {
+        if (!c) continue;
+        if (c->mDefaultPhases & bit) {
+            c->mPhaseSlot[p] = ~size_t(0);
+            continue;
+        }
+        c->mPhaseSlot[p] = out;
+        list[out++] = c;
+    }
+    list.resize(out);
 }
 
 void World::componentActiveChanged(Component* c) {
@@ -60,7 +84,10 @@ void World::componentActiveChanged(Component* c) {
 }
 
 void World::compactComponents() {
-    if (mIterating != 0 || !mHoles) return;
+    if (mIterating != 0) return;
+    for (int p = 0; p < PhaseCount; ++p)
+        if (mPhaseStale[p]) compactPhase(p);
+    if (!mHoles) return;
     mHoles = false;
     size_t out = 0;
     for (Component* c : mComponents)
@@ -71,16 +98,24 @@ void World::compactComponents() {
     mComponents.resize(out);
 }
 
+// Walks only the components that have not started (a list in creation order).
 void World::startPending() {
     ++mIterating;
-    size_t n = mComponents.size();
+    std::vector<Component*>& list = mPhases[PhaseStart];
+    const unsigned bit = 1u << PhaseStart;
+    size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = mComponents[i];
+        Component* c = list[i];
         if (!c || c->mStarted || !c->mAwoken || c->mDestroyed || !c->isActiveAndEnabled()) continue;
         c->mStarted = true;
         c->start();
+        if (list[i] == c) {
+            c->mDefaultPhases |= bit;
+            mPhaseStale[PhaseStart] = true;
+        }
     }
     --mIterating;
+    if (mPhaseStale[PhaseStart] && mIterating == 0) compactPhase(PhaseStart);
 }
 
 void World::markDestroy(SceneObject* obj) {
@@ -212,6 +247,14 @@ void World::releaseSlot(Component* c) {
         mComponents[c->mSlot] = nullptr;
         mHoles = true;
     }
+    for (int p = 0; p < PhaseCount; ++p) {
+        size_t i = c->mPhaseSlot[p];
+        if (i < mPhases[p].size() && mPhases[p][i] == c) {
+            mPhases[p][i] = nullptr;
+            mPhaseStale[p] = true;
+        }
+        c->mPhaseSlot[p] = ~size_t(0);
+    }
 }
 
 void World::freeGone() {
@@ -277,6 +320,10 @@ void World::clear() {
     mRoutines.clear();
     mComponents.clear();
     mHoles = false;
+    for (int p = 0; p < PhaseCount; ++p) {
+        mPhases[p].clear();
+        mPhaseStale[p] = false;
+    }
     mObjects.clear();
     mPendingObjects.clear();
     mPendingComponents.clear();

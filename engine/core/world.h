@@ -38,6 +38,26 @@ public:
         }
         --mIterating;
     }
+    /// The per-frame callbacks, each with its own list of the components that
+    /// have it (a component leaves a list the first time the default runs).
+    enum Phase { PhaseFixed = 0, PhaseUpdate, PhaseLate, PhaseGui, PhaseStart, PhaseCount };  // PhaseStart: not started yet
+    /// Like forEachRunning, for the components that may have phase `p`'s
+    /// callback; f must call that callback.
+    template <class F> void forEachInPhase(Phase p, F&& f) {
+        ++mIterating;
+        std::vector<Component*>& list = mPhases[p];
+        const unsigned bit = 1u << p;
+        size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = list[i];
+            if (!c || !runnable(c)) continue;
+            f(*c);
+            // Still listed means still alive (a scene loaded from the callback clears the slot).
+            if (list[i] == c && (phaseBits(c) & bit)) mPhaseStale[p] = true;
+        }
+        --mIterating;
+        if (mPhaseStale[p] && mIterating == 0) compactPhase(p);
+    }
     /// Calls f on every live component (also inactive ones) existing at the call.
     template <class F> void forEachLive(F&& f) {
         ++mIterating;
@@ -69,6 +89,8 @@ public:
 
 private:
     static bool runnable(const Component* c);
+    static unsigned phaseBits(const Component* c);
+    void compactPhase(int p);
     void destroyNow(SceneObject* obj);
 
     struct RoutineEntry {
@@ -93,6 +115,8 @@ private:
     // (a scene loaded from a callback must not shift the pass).
     int mIterating = 0;
     bool mHoles = false;
+    std::vector<Component*> mPhases[PhaseCount];
+    bool mPhaseStale[PhaseCount] = {};
     void compactComponents();
     void releaseSlot(Component* c);
     void freeGone();

@@ -141,6 +141,7 @@ PhysicsWorld::PhysicsWorld() {
     mWorld->setForceUpdateAllAabbs(false);
     mFilter = std::make_unique<Filter>();
     mWorld->getPairCache()->setOverlapFilterCallback(mFilter.get());
+    mDispatcher->setNearCallback(&PhysicsWorld::nearCallback);
     gContactAddedCallback = combineMaterials;
     mQuerySphere = std::make_unique<btSphereShape>(1.0f);
     mQueryBox = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
@@ -201,6 +202,26 @@ bool PhysicsWorld::pairAllowed(const Entry& a, const Entry& b) {
         return false;
     }
     return true;
+}
+
+// A zone pair whose two sides stood still since its last test keeps its
+// manifold as it is: static zones over static geometry (road-block zones, the
+// start area) cost nothing after their first step. The pair's spare word holds
+// the step of that last test (0: never tested).
+void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    Entry* e0 = entryOf(o0);
+    Entry* e1 = entryOf(o1);
+    PhysicsWorld* w = get();
+    if (!e0 || !e1 || !w || !(e0->trigger || e1->trigger)) {
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+        return;
+    }
+    const uint32_t last = static_cast<uint32_t>(pair.m_internalTmpValue);
+    if (pair.m_algorithm && last != 0 && e0->movedStep < last && e1->movedStep < last) return;
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    pair.m_internalTmpValue = static_cast<int>(w->mStepIndex);
 }
 
 bool PhysicsWorld::pairIgnored(const Collider* a, const Collider* b) const {
@@ -638,7 +659,9 @@ void PhysicsWorld::syncBefore() {
         Vec3 p = t.position();
         Quat q = t.rotation();
         bool moved = p != bi.lastPos || !sameQuat(q, bi.lastRot);
-        if (b->isKinematic() && (bi.hasMovePos || bi.hasMoveRot)) {
+        const bool sweep = b->isKinematic() && (bi.hasMovePos || bi.hasMoveRot);
+        if (moved || sweep) bi.entry.movedStep = mStepIndex;
+        if (sweep) {
             // Swept move: Bullet derives the velocity that pushes dynamic bodies.
             Vec3 tp = bi.hasMovePos ? bi.movePos : p;
             Quat tq = bi.hasMoveRot ? bi.moveRot : q;
@@ -672,6 +695,7 @@ void PhysicsWorld::syncBefore() {
         if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
             ci.lastPos = p;
             ci.lastRot = q;
+            ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
             mWorld->updateSingleAabb(ci.object.get());
@@ -694,6 +718,7 @@ void PhysicsWorld::syncAfter(float dt) {
         Quat q = toQuat(tr.getRotation());
         Vec3 p = toVec(tr.getOrigin()) - q * bi.com;
         Transform& t = b->transform();
+        if (p != bi.lastPos || !sameQuat(q, bi.lastRot)) bi.entry.movedStep = mStepIndex;
         t.setPositionAndRotation(p, q);
         bi.lastPos = t.position();
         bi.lastRot = t.rotation();
@@ -714,6 +739,7 @@ void PhysicsWorld::syncAfter(float dt) {
         if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
             ci.lastPos = p;
             ci.lastRot = q;
+            ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             mWorld->updateSingleAabb(ci.object.get());
         }
@@ -722,6 +748,7 @@ void PhysicsWorld::syncAfter(float dt) {
 
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    ++mStepIndex;
     flush();
     syncBefore();
     for (WheelCollider* w : mWheels) stepWheel(*w, dt);

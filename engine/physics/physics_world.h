@@ -30,6 +30,7 @@ struct Entry {
     bool dynamic = false;
     bool trigger = false;
     bool empty = false;  // body without colliders: touches nothing
+    uint32_t movedStep = 0;  // the last step in which it moved (zone pairs re-test after that)
 };
 
 struct ColliderImpl {
@@ -122,6 +123,10 @@ class PhysicsWorld {
     /// Layer the collider had when last synced (-1 when not in the world).
     static int layerOf(const Collider* c);
     static bool pairAllowed(const Entry& a, const Entry& b);
+    /// Steps taken so far (counts from 1 at the first step).
+    uint32_t stepIndex() const { return mStepIndex; }
+    /// Zone pairs run the narrow phase only after one of the two moved.
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
 
   private:
     struct PairData {
@@ -176,6 +181,7 @@ class PhysicsWorld {
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
     uint32_t mNextSerial = 1;
+    uint32_t mStepIndex = 1;
     bool mStructureDirty = false;
     bool mReattach = false;
     bool mDelivering = false;

@@ -16,6 +16,7 @@ namespace eng {
 namespace {
 bool gInit = false;
 bool gFocus = true;
+bool gVisible = true;
 bool gScreenshot = false;
 void (*gResize)(int, int) = nullptr;
 }  // namespace
@@ -28,6 +29,7 @@ bool Platform::init() {
     }
     gInit = true;
     gFocus = true;
+    gVisible = true;
     gScreenshot = false;
     return true;
 }
@@ -80,6 +82,11 @@ void Platform::pumpEvents() {
                         }
                         break;
                     case SDL_WINDOWEVENT_CLOSE: Engine::requestQuit(); break;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                    case SDL_WINDOWEVENT_MINIMIZED: gVisible = false; break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_EXPOSED: gVisible = true; break;
                     default: break;
                 }
                 break;
@@ -107,6 +114,7 @@ bool Platform::takeScreenshotRequest() {
 }
 
 bool Platform::hasFocus() { return gFocus; }
+bool Platform::windowVisible() { return gVisible; }
 void Platform::setResizeHandler(void (*handler)(int, int)) { gResize = handler; }
 
 bool Platform::isSafeURL(const std::string& url) {

@@ -18,6 +18,8 @@ public:
     static bool takeScreenshotRequest();
     /// True while the window has input focus (headless: always).
     static bool hasFocus();
+    /// False while the window is hidden or minimised.
+    static bool windowVisible();
     /// Called on drawable size changes (the application passes it to the renderer).
     static void setResizeHandler(void (*handler)(int w, int h));
 

@@ -121,8 +121,8 @@ void setMainLayout() {
 struct MainProgram {
     GLuint id = 0;
     GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient,
-        camPos, camFwd, fogColor, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist, shadowStrength,
-        normalBias, shadowTexel, hasTex, bones = -1;
+        camPos, camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist, shadowStrength,
+        normalBias, shadowTexel, bones = -1;
     void locate() {
         auto L = [&](const char* n) { return glGetUniformLocation(id, n); };
         model = L("uModel");
@@ -136,7 +136,7 @@ struct MainProgram {
         ambient = L("uAmbient");
         camPos = L("uCamPos");
         camFwd = L("uCamFwd");
-        fogColor = L("uFogColor");
+        fogTarget = L("uFogTarget");
         fogRange = L("uFogRange");
         shadowMap = L("uShadowMap");
         shadowMat = L("uShadowMat");
@@ -146,7 +146,6 @@ struct MainProgram {
         shadowStrength = L("uShadowStrength");
         normalBias = L("uNormalBias");
         shadowTexel = L("uShadowTexel");
-        hasTex = L("uHasTex");
         bones = L("uBones");
     }
 };
@@ -162,13 +161,16 @@ public:
             return false;
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        const char* variants[kVariants] = {"#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
-                                           "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
+        const char* shading[4] = {"#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
+                                  "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
         // Programs kVariants.. are the same variants for skinned figures.
         for (int i = 0; i < kAllVariants; ++i) {
             const bool skinned = i >= kVariants;
-            mProgs[i].id = link(skinned ? shaders::kSkinnedVs : shaders::kMainVs, shaders::kMainFs,
-                                skinned ? "skinned" : "main", variants[i % kVariants]);
+            const int v = i % kVariants;
+            // Even slots untextured, odd ones sample the material's texture.
+            const std::string defines =
+                std::string(shading[v / 2]) + (v % 2 ? "#define TEX\n" : "") + (skinned ? "#define SKINNED\n" : "");
+            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, skinned ? "skinned" : "main", defines.c_str());
             if (!mProgs[i].id) return false;
             mProgs[i].locate();
             glUseProgram(mProgs[i].id);
@@ -177,8 +179,10 @@ public:
         }
         mDepth = link(shaders::kDepthVs, shaders::kDepthFs, "depth");
         mUi = link(shaders::kUiVs, shaders::kUiFs, "ui");
+        mUiFlat = link(shaders::kUiVs, shaders::kUiFlatFs, "ui flat");
         mSkinDepth = link(shaders::kSkinnedDepthVs, shaders::kDepthFs, "skinned depth");
-        if (!mDepth || !mUi || !mSkinDepth) return false;
+        if (!mDepth || !mUi || !mUiFlat || !mSkinDepth) return false;
+        mUiFlatScreen = glGetUniformLocation(mUiFlat, "uScreen");
         mSkinDepthModel = glGetUniformLocation(mSkinDepth, "uModel");
         mSkinDepthViewProj = glGetUniformLocation(mSkinDepth, "uViewProj");
         mSkinDepthBones = glGetUniformLocation(mSkinDepth, "uBones");
@@ -248,6 +252,7 @@ public:
         glDeleteProgram(mSkinDepth);
         glDeleteProgram(mUi);
         mScaled.release();
+        glDeleteProgram(mUiFlat);
         // Meshes and textures that outlive the backend keep stale names; they
         // are dropped with the context.
         releaseMeshGpu = nullptr;
@@ -274,6 +279,8 @@ public:
         ShadowType shadowType = s.light ? s.light->shadows : ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::Disable) shadowType = ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::HardOnly && shadowType == ShadowType::Soft) shadowType = ShadowType::Hard;
+        const unsigned passes = state().passes;
+        if (!(passes & Renderer::PassShadows)) shadowType = ShadowType::None;
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
         mCur = -1;
 
@@ -290,16 +297,20 @@ public:
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         mBoundMaterial = nullptr;
-        for (const DrawItem& d : s.opaque) drawItem(d);
-        for (const SkinnedDrawItem& d : s.skinned) drawSkinned(d);
+        if (passes & Renderer::PassOpaque) {
+            for (const DrawItem& d : s.opaque) drawItem(d);
+            for (const SkinnedDrawItem& d : s.skinned) drawSkinned(d);
+        }
         // The sky after opaque geometry, pinned to the far plane: only uncovered
         // pixels get shaded (software rasterisers test depth before shading).
-        drawSky(v);
+        if (passes & Renderer::PassSky) drawSky(v);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        for (const DrawItem& d : s.blended) drawItem(d);
-        drawParticles(v);
-        drawFlares(v);
+        if (passes & Renderer::PassTransparent) {
+            for (const DrawItem& d : s.blended) drawItem(d);
+            drawParticles(v);
+            drawFlares(v);
+        }
         drawDebugLines(v);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -310,7 +321,7 @@ public:
     void renderOverlay() override {
         auto& q = quads2d();
         state().stats.quads2d = static_cast<int>(q.size());
-        if (q.empty()) return;
+        if (q.empty() || !(state().passes & Renderer::PassOverlay)) return;
         const int sw = state().screenW, sh = state().screenH;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, sw, sh);
@@ -318,23 +329,52 @@ public:
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(mUiFlat);
+        glUniform2f(mUiFlatScreen, float(sw), float(sh));
         glUseProgram(mUi);
         glUniform2f(mUiScreen, float(sw), float(sh));
+        GLuint program = mUi;
+        bool blending = true;
         glBindVertexArray(mUiVao);
         glBindBuffer(GL_ARRAY_BUFFER, mUiVbo);
         mUiVerts.clear();
-        for (const Quad2D& e : q) appendQuad(e);
+        // Quads whose colour rounds to alpha 0 change no pixel, but a software
+        // rasteriser still blends every one of them (a faded-out full-screen
+        // panel costs milliseconds).
+        mUiVisible.clear();
+        for (const Quad2D& e : q)
+            if (toByte(e.c.a) > 0) mUiVisible.push_back(&e);
+        for (const Quad2D* e : mUiVisible) appendQuad(*e);
+        if (mUiVisible.empty()) {
+            glDisable(GL_BLEND);
+            glBindVertexArray(0);
+            return;
+        }
         glBufferData(GL_ARRAY_BUFFER, mUiVerts.size() * sizeof(UiVertex), mUiVerts.data(), GL_STREAM_DRAW);
         // Batches of the same texture, mode and clip.
+        const size_t count = mUiVisible.size();
         size_t start = 0;
-        while (start < q.size()) {
+        while (start < count) {
+            const Quad2D& f = *mUiVisible[start];
             size_t end = start + 1;
-            while (end < q.size() && q[end].tex == q[start].tex && q[end].glyph == q[start].glyph &&
-                   q[end].clip == q[start].clip)
+            while (end < count && mUiVisible[end]->tex == f.tex && mUiVisible[end]->glyph == f.glyph &&
+                   mUiVisible[end]->clip == f.clip)
                 ++end;
-            const Quad2D& f = q[start];
-            bindTexture(f.tex ? f.tex : mWhite.get(), 0);
-            glUniform1i(mUiGlyph, f.glyph && f.tex ? 1 : 0);
+            // Plain colour quads skip the texture, and opaque ones the blend
+            // (a software rasteriser reads and mixes every pixel it blends).
+            const GLuint want = f.tex ? mUi : mUiFlat;
+            if (want != program) glUseProgram(program = want);
+            bool opaque = !f.tex;
+            for (size_t k = start; k < end && opaque; ++k) opaque = toByte(mUiVisible[k]->c.a) == 255;
+            if (opaque == blending) {
+                blending = !opaque;
+                if (blending) glEnable(GL_BLEND);
+                else glDisable(GL_BLEND);
+            }
+            if (f.tex) {
+                bindTexture(f.tex, 0);
+                glUniform1i(mUiGlyph, f.glyph ? 1 : 0);
+            }
             if (f.clip.w > 0.0f) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(int(std::floor(f.clip.x)), int(std::floor(f.clip.y)), int(std::ceil(f.clip.w)),
@@ -483,7 +523,9 @@ private:
         if (mShadowTex && mShadowW == w && mShadowH == h) return;
         if (!mShadowTex) glGenTextures(1, &mShadowTex);
         glBindTexture(GL_TEXTURE_2D, mShadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        // 16 bits cover the light's 200-odd metres in steps of a few millimetres:
+        // half the memory and bandwidth of 24.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -500,6 +542,7 @@ private:
             Log::error("[render] shadow framebuffer incomplete");
         mShadowW = w;
         mShadowH = h;
+        mShadowNeedsFullClear = true;
     }
 
     Cascade fitCascade(const FrameView& v, float n0, float n1, const Vec3& lr, const Vec3& lu, const Vec3& lf,
@@ -558,7 +601,12 @@ private:
         float splits[3] = {v.nearClip, mCascadeSplit, mShadowDist};
         glBindFramebuffer(GL_FRAMEBUFFER, mShadowFbo);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (mShadowNeedsFullClear) {
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            mShadowNeedsFullClear = false;
+            for (auto& r : mShadowRect) r = {0, 0, 0, 0};
+        }
         glUseProgram(mDepth);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -572,18 +620,56 @@ private:
             Cascade cs = fitCascade(v, n0, n1, lr, lu, lf, res);
             glViewport(c * res, 0, res, res);
             glUniformMatrix4fv(mDepthViewProj, 1, GL_FALSE, &cs.lightViewProj[0][0]);
+            // Only the texels under this frame's casters and last frame's need
+            // clearing: the rest of the map stays at the far depth (a 2048
+            // map is 8 MB to clear every frame, whatever the picture size).
+            mCasterScratch.clear();
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            LightBox box;
+            auto grow = [&] {
+                x0 = std::min(x0, box.px - box.ex);
+                x1 = std::max(x1, box.px + box.ex);
+                y0 = std::min(y0, box.py - box.ey);
+                y1 = std::max(y1, box.py + box.ey);
+            };
             for (const DrawItem& d : s.casters) {
-                // Cull casters outside the cascade's box in light space.
-                Bounds b = d.renderer->worldBounds();
-                Vec3 h = b.size * 0.5f;
-                Vec3 rel = b.center - cs.center;
-                float ex = std::abs(lr.x) * h.x + std::abs(lr.y) * h.y + std::abs(lr.z) * h.z;
-                float ey = std::abs(lu.x) * h.x + std::abs(lu.y) * h.y + std::abs(lu.z) * h.z;
-                float ez = std::abs(lf.x) * h.x + std::abs(lf.y) * h.y + std::abs(lf.z) * h.z;
-                float px = glm::dot(rel, lr), py = glm::dot(rel, lu), pz = glm::dot(b.center, lf);
-                if (std::abs(px) > cs.radius + ex || std::abs(py) > cs.radius + ey || pz + ez < cs.zNear ||
-                    pz - ez > cs.zFar)
-                    continue;
+                if (!inCascade(d.renderer->worldBounds(), cs, lr, lu, lf, box)) continue;
+                mCasterScratch.push_back(&d);
+                grow();
+            }
+            // Skinned casters are drawn after the static ones: their texels are cleared too.
+            bool anySkinned = false;
+            for (const SkinnedDrawItem& d : s.skinnedCasters)
+                if (inCascade(d.renderer->worldBounds(), cs, lr, lu, lf, box)) {
+                    anySkinned = true;
+                    grow();
+                }
+            // Light-space extents to texels of this cascade, two texels of margin.
+            auto texel = [&](float v, bool up) {
+                float t = (v / cs.radius * 0.5f + 0.5f) * float(res);
+                return std::clamp(int(up ? std::ceil(t) + 2.0f : std::floor(t) - 2.0f), 0, res);
+            };
+            ShadowRect now{0, 0, 0, 0};
+            if (!mCasterScratch.empty() || anySkinned)
+                now = {texel(x0, false), texel(y0, false), texel(x1, true), texel(y1, true)};
+            ShadowRect& before = mShadowRect[c];
+            ShadowRect clear = now;
+            if (before.x1 > before.x0 && before.y1 > before.y0) {
+                if (clear.x1 > clear.x0 && clear.y1 > clear.y0) {
+                    clear = {std::min(clear.x0, before.x0), std::min(clear.y0, before.y0), std::max(clear.x1, before.x1),
+                             std::max(clear.y1, before.y1)};
+                } else {
+                    clear = before;
+                }
+            }
+            if (clear.x1 > clear.x0 && clear.y1 > clear.y0) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(c * res + clear.x0, clear.y0, clear.x1 - clear.x0, clear.y1 - clear.y0);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
+            before = now;
+            for (const DrawItem* dp : mCasterScratch) {
+                const DrawItem& d = *dp;
                 glUniformMatrix4fv(mDepthModel, 1, GL_FALSE, &d.model[0][0]);
                 bindMesh(*d.mesh);
                 glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
@@ -598,6 +684,7 @@ private:
             mShadowMat[c] = bias * cs.lightViewProj;
             mShadowTexelWorld = 2.0f * cs.radius / res;
         }
+        glDisable(GL_SCISSOR_TEST);
         if (cascades == 1) mShadowMat[1] = mShadowMat[0];
         mCascades = cascades;
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -624,7 +711,6 @@ private:
         glUniform3f(mMain.ambient, rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b);
         glUniform3f(mMain.camPos, v.pos.x, v.pos.y, v.pos.z);
         glUniform3f(mMain.camFwd, v.forward.x, v.forward.y, v.forward.z);
-        glUniform3f(mMain.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
         glUniform2f(mMain.fogRange, rs.fogStart, rs.fogEnd);
         mFog = rs.fog;
         if (type != ShadowType::None) {
@@ -645,12 +731,13 @@ private:
         mBoundMaterial = nullptr;
     }
 
-    /// Program for a material: soft / hard / no shadows when lit, or unlit.
+    /// Program for a material: soft / hard / no shadows when lit, or unlit; with or without texture.
     int variantFor(const Material* m, bool receive) const {
         const bool lit = m->shader == Material::Shader::Lit || m->shader == Material::Shader::Transparent;
-        if (!lit) return 3;
-        if (!receive || mShadowType == ShadowType::None) return 2;
-        return mShadowType == ShadowType::Hard ? 1 : 0;
+        const int tex = m->texture ? 1 : 0;
+        if (!lit) return 6 + tex;
+        if (!receive || mShadowType == ShadowType::None) return 4 + tex;
+        return (mShadowType == ShadowType::Hard ? 2 : 0) + tex;
     }
 
     void setMaterial(const Material* m, bool receive = false, bool skinned = false) {
@@ -659,9 +746,11 @@ private:
         if (m == mBoundMaterial) return;
         mBoundMaterial = m;
         glUniform4f(mMain.color, m->color.r, m->color.g, m->color.b, m->color.a);
-        glUniform1i(mMain.fogMode, !mFog ? 0 : m->shader == Material::Shader::Additive ? 2 : 1);
-        bindTexture(m->texture.get(), 0);
-        glUniform1i(mMain.hasTex, m->texture ? 1 : 0);
+        const int fogMode = !mFog ? 0 : m->shader == Material::Shader::Additive ? 2 : 1;
+        glUniform1i(mMain.fogMode, fogMode);
+        const Color fc = fogMode == 1 ? RenderSettings::get().fogColor : Color::black();
+        glUniform3f(mMain.fogTarget, fc.r, fc.g, fc.b);
+        if (m->texture) bindTexture(m->texture.get(), 0);
         if (m->shader == Material::Shader::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (m->doubleSided) glDisable(GL_CULL_FACE);
@@ -930,20 +1019,30 @@ private:
         mStats->triangles += int(d.renderer->model()->mesh->gpu.indexCount / 3);
     }
 
+    /// A caster's bounds in the light's frame: centre across (px, py) and half extents.
+    struct LightBox {
+        float px = 0, py = 0, ex = 0, ey = 0;
+    };
+    /// Whether bounds reach into the cascade's box in light space (casters outside are culled).
+    static bool inCascade(const Bounds& b, const Cascade& cs, const Vec3& lr, const Vec3& lu, const Vec3& lf,
+                          LightBox& out) {
+        const Vec3 h = b.size * 0.5f;
+        const Vec3 rel = b.center - cs.center;
+        out.ex = std::abs(lr.x) * h.x + std::abs(lr.y) * h.y + std::abs(lr.z) * h.z;
+        out.ey = std::abs(lu.x) * h.x + std::abs(lu.y) * h.y + std::abs(lu.z) * h.z;
+        const float ez = std::abs(lf.x) * h.x + std::abs(lf.y) * h.y + std::abs(lf.z) * h.z;
+        out.px = glm::dot(rel, lr);
+        out.py = glm::dot(rel, lu);
+        const float pz = glm::dot(b.center, lf);
+        return std::abs(out.px) <= cs.radius + out.ex && std::abs(out.py) <= cs.radius + out.ey &&
+               pz + ez >= cs.zNear && pz - ez <= cs.zFar;
+    }
+
     void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu, const Vec3& lf) {
         bool bound = false;
+        LightBox box;
         for (const SkinnedDrawItem& d : s.skinnedCasters) {
-            // Same light-space box test as the static casters.
-            const Bounds b = d.renderer->worldBounds();
-            const Vec3 h = b.size * 0.5f;
-            const Vec3 rel = b.center - cs.center;
-            const float ex = std::abs(lr.x) * h.x + std::abs(lr.y) * h.y + std::abs(lr.z) * h.z;
-            const float ey = std::abs(lu.x) * h.x + std::abs(lu.y) * h.y + std::abs(lu.z) * h.z;
-            const float ez = std::abs(lf.x) * h.x + std::abs(lf.y) * h.y + std::abs(lf.z) * h.z;
-            const float pz = glm::dot(b.center, lf);
-            if (std::abs(glm::dot(rel, lr)) > cs.radius + ex || std::abs(glm::dot(rel, lu)) > cs.radius + ey ||
-                pz + ez < cs.zNear || pz - ez > cs.zFar)
-                continue;
+            if (!inCascade(d.renderer->worldBounds(), cs, lr, lu, lf, box)) continue;
             if (!bound) {
                 glUseProgram(mSkinDepth);
                 glUniformMatrix4fv(mSkinDepthViewProj, 1, GL_FALSE, &cs.lightViewProj[0][0]);
@@ -986,18 +1085,25 @@ private:
         }
     }
 
-    static constexpr int kVariants = 4;
+    static constexpr int kVariants = 8;
     static constexpr int kAllVariants = kVariants * 2;
     MainProgram mProgs[kAllVariants];
     int mCur = -1;
     unsigned mContext = 0;
     ShadowType mShadowType = ShadowType::None;
-    GLuint mDepth = 0, mUi = 0, mSkinDepth = 0;
+    GLuint mDepth = 0, mUi = 0, mUiFlat = 0, mSkinDepth = 0;
+    GLint mUiFlatScreen = -1;
     GLint mSkinDepthModel = -1, mSkinDepthViewProj = -1, mSkinDepthBones = -1;
     std::vector<SkinVertex> mSkinScratch;
     GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
     GLuint mShadowTex = 0, mShadowFbo = 0;
     ScaledTarget mScaled;  // the 3D scene below a render scale of 1
+    struct ShadowRect {
+        int x0, y0, x1, y1;  // texels of one cascade, end exclusive
+    };
+    ShadowRect mShadowRect[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    bool mShadowNeedsFullClear = true;
+    std::vector<const DrawItem*> mCasterScratch;
     int mShadowW = 1, mShadowH = 1, mCascades = 1;
     float mShadowDist = 60.0f, mCascadeSplit = 60.0f, mShadowTexelWorld = 0.05f;
     Mat4 mShadowMat[2] = {Mat4(1.0f), Mat4(1.0f)};
@@ -1011,6 +1117,7 @@ private:
     std::vector<Vertex> mScratch, mStream;
     std::vector<uint32_t> mIndexScratch;
     std::vector<UiVertex> mUiVerts;
+    std::vector<const Quad2D*> mUiVisible;
 };
 
 }  // namespace

@@ -14,54 +14,99 @@ layout(location = 3) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vColor = aColor;
-    vUv = aUv;
-    gl_Position = uViewProj * w;
-}
-)";
-
-inline constexpr const char* kMainFs = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec2 vUv;
-out vec4 fragColor;
-uniform vec4 uColor;
-uniform sampler2D uTex;
-uniform int uHasTex;
-// Variants by #define (compiled once at start-up): LIT, SHADOW 0 none / 1 hard / 2 soft.
-// Separate programs rather than uniform branches: software rasterisers run both sides.
 uniform int uFogMode;        // 0 none, 1 to fog colour, 2 to black (additive)
 uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uCamFwd;
-uniform vec3 uFogColor;
 uniform vec2 uFogRange;
-uniform sampler2DShadow uShadowMap;
 uniform mat4 uShadowMat[2];
 uniform int uCascades;
 uniform float uCascadeSplit;
 uniform float uShadowDist;
 uniform float uShadowStrength;
 uniform float uNormalBias;
+#ifdef SKINNED
+layout(location = 4) in uvec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uBones[32];
+#endif
+out vec4 vColor;
+out vec2 vUv;
+out float vFog;
+#ifdef LIT
+out vec2 vNdl;               // light on the front and on the back face
+#endif
+#if SHADOW > 0
+out vec3 vShadow0;
+out vec3 vShadow1;
+out float vDepth;
+out float vShadowAmount;     // strength, faded toward the end of the shadow distance
+#endif
+// Light, fog and shadow coordinates per vertex: all but the shadow lookup is
+// smooth over our low-poly meshes, and the light's projection is affine, so
+// the shadow coordinates interpolate exactly. The fragment work is a few
+// multiplies and one shadow tap (a software rasteriser pays per pixel).
+void main() {
+#ifdef SKINNED
+    mat4 skin = uBones[aJoints.x] * aWeights.x + uBones[aJoints.y] * aWeights.y +
+                uBones[aJoints.z] * aWeights.z + uBones[aJoints.w] * aWeights.w;
+    vec4 w = uModel * (skin * vec4(aPos, 1.0));
+    vec3 localNormal = mat3(skin) * aNormal;
+#else
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vec3 localNormal = aNormal;
+#endif
+    vColor = aColor;
+    vUv = aUv;
+    float d = length(w.xyz - uCamPos);
+    vFog = uFogMode > 0 ? clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0) : 0.0;
+#ifdef LIT
+    vec3 n = normalize(uNormalMat * localNormal);
+    float l = dot(n, -uLightDir);
+    vNdl = vec2(max(l, 0.0), max(-l, 0.0));
+#if SHADOW > 0
+    vec4 biased = vec4(w.xyz + n * uNormalBias, 1.0);
+    vShadow0 = (uShadowMat[0] * biased).xyz;
+    vShadow1 = (uShadowMat[1] * biased).xyz;
+    vDepth = dot(w.xyz - uCamPos, uCamFwd);
+    vShadowAmount = uShadowStrength * clamp((uShadowDist - vDepth) / (uShadowDist * 0.1), 0.0, 1.0);
+#endif
+#endif
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kMainFs = R"(
+in vec4 vColor;
+in vec2 vUv;
+in float vFog;
+#ifdef LIT
+in vec2 vNdl;
+#endif
+#if SHADOW > 0
+in vec3 vShadow0;
+in vec3 vShadow1;
+in float vDepth;
+in float vShadowAmount;
+#endif
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+// Variants by #define (compiled once at start-up): LIT, SHADOW 0 none / 1 hard / 2 soft, TEX.
+// Separate programs rather than uniform branches: software rasterisers run both sides.
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogTarget;     // the fog colour, or black for additive materials
+uniform sampler2DShadow uShadowMap;
+uniform int uCascades;
+uniform float uCascadeSplit;
+uniform float uShadowDist;
 uniform vec2 uShadowTexel;
 
 #if SHADOW > 0
-float shadowFactor(vec3 n) {
-    float depth = dot(vWorld - uCamPos, uCamFwd);
-    if (depth > uShadowDist) return 1.0;
-    int c = (uCascades > 1 && depth > uCascadeSplit) ? 1 : 0;
-    vec3 p = (uShadowMat[c] * vec4(vWorld + n * uNormalBias, 1.0)).xyz;
+float shadowFactor() {
+    if (vDepth > uShadowDist) return 1.0;
+    vec3 p = (uCascades > 1 && vDepth > uCascadeSplit) ? vShadow1 : vShadow0;
     if (p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
 #if SHADOW == 1
     float s = texture(uShadowMap, p);
@@ -70,32 +115,25 @@ float shadowFactor(vec3 n) {
     float s = 0.25 * (texture(uShadowMap, p + vec3(-o.x, -o.y, 0.0)) + texture(uShadowMap, p + vec3(o.x, -o.y, 0.0)) +
                       texture(uShadowMap, p + vec3(-o.x, o.y, 0.0)) + texture(uShadowMap, p + vec3(o.x, o.y, 0.0)));
 #endif
-    // Fade out toward the end of the shadow distance instead of a hard edge.
-    float fade = clamp((uShadowDist - depth) / (uShadowDist * 0.1), 0.0, 1.0);
-    return mix(1.0, s, uShadowStrength * fade);
+    return mix(1.0, s, vShadowAmount);
 }
 #endif
 
 void main() {
     vec4 base = uColor * vColor;
-    if (uHasTex == 1) base *= texture(uTex, vUv);
+#ifdef TEX
+    base *= texture(uTex, vUv);
+#endif
     vec3 col = base.rgb;
 #ifdef LIT
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float ndl = max(dot(n, -uLightDir), 0.0);
+    float ndl = gl_FrontFacing ? vNdl.x : vNdl.y;
     float sh = 1.0;
 #if SHADOW > 0
-    if (ndl > 0.0) sh = shadowFactor(n);
+    if (ndl > 0.0) sh = shadowFactor();
 #endif
     col = base.rgb * (uAmbient + uLightColor * (ndl * sh));
 #endif
-    if (uFogMode > 0) {
-        float d = length(vWorld - uCamPos);
-        float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-        col = uFogMode == 1 ? mix(col, uFogColor, f) : col * (1.0 - f);
-    }
-    fragColor = vec4(col, base.a);
+    fragColor = vec4(mix(col, uFogTarget, vFog), base.a);
 }
 )";
 
@@ -137,35 +175,8 @@ void main() {
 }
 )";
 
-// ---- skinned figures: the main and depth vertex stages with a bone palette ----
-// Paired with kMainFs / kDepthFs. Up to 32 bones (SkinnedModel::kMaxJoints).
-inline constexpr const char* kSkinnedVs = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
-layout(location = 4) in uvec4 aJoints;
-layout(location = 5) in vec4 aWeights;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-uniform mat4 uBones[32];
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-    mat4 skin = uBones[aJoints.x] * aWeights.x + uBones[aJoints.y] * aWeights.y +
-                uBones[aJoints.z] * aWeights.z + uBones[aJoints.w] * aWeights.w;
-    vec4 w = uModel * (skin * vec4(aPos, 1.0));
-    vWorld = w.xyz;
-    vNormal = uNormalMat * (mat3(skin) * aNormal);
-    vColor = aColor;
-    vUv = aUv;
-    gl_Position = uViewProj * w;
-}
-)";
-
+// ---- skinned figures: the depth vertex stage with a bone palette ----
+// (The main stage skins with SKINNED defined.) Up to 32 bones (SkinnedModel::kMaxJoints).
 inline constexpr const char* kSkinnedDepthVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in uvec4 aJoints;
@@ -178,6 +189,14 @@ void main() {
                 uBones[aJoints.z] * aWeights.z + uBones[aJoints.w] * aWeights.w;
     gl_Position = uViewProj * (uModel * (skin * vec4(aPos, 1.0)));
 }
+)";
+
+// Untextured UI quads: no texture fetch per pixel.
+inline constexpr const char* kUiFlatFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 }  // namespace eng::render_detail::shaders

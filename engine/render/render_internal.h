@@ -62,6 +62,8 @@ struct State {
     float renderScale = 1.0f;  // 3D scene size against the screen
     RenderStats stats;
     std::string device = "null";
+    unsigned passes = Renderer::PassAll;
+    bool headless = false;
 };
 State& state();
 

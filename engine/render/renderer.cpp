@@ -96,18 +96,27 @@ void gatherScene(SceneList& out, int w, int h) {
         const Material* mat = r->material ? r->material.get() : Material::defaultLit().get();
         Mat4 model = r->transform().localToWorldMatrix();
         Bounds wb = r->worldBounds();
-        DrawItem item{r, r->mesh.get(), mat, model, glm::length(wb.center - v.pos)};
-        if (r->castShadows && !mat->blended()) out.casters.push_back(item);
+        const bool blended = mat->blended();
+        // Opaque: distance to the nearest point of the bounds, so a long road
+        // block under the camera counts as near; blended: to the centre.
+        const float dist = blended ? glm::length(wb.center - v.pos)
+                                   : glm::length(glm::max(glm::abs(v.pos - wb.center) - wb.size * 0.5f, Vec3(0.0f)));
+        DrawItem item{r, r->mesh.get(), mat, model, dist};
+        if (r->castShadows && !blended) out.casters.push_back(item);
         if (!boxVisible(planes, wb)) {
             ++st.culledRenderers;
             continue;
         }
         ++st.visibleRenderers;
-        (mat->blended() ? out.blended : out.opaque).push_back(item);
+        (blended ? out.blended : out.opaque).push_back(item);
     }
+    // Front to back: near surfaces fill the depth buffer first and hidden
+    // pixels behind them are never shaded (a software rasteriser pays for
+    // every shaded pixel far more than for a change of material).
     std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
         if (a.material != b.material) return a.material < b.material;
-        return a.distance < b.distance;
+        return a.renderer < b.renderer;
     });
     std::sort(out.blended.begin(), out.blended.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.distance != b.distance) return a.distance > b.distance;
@@ -153,6 +162,7 @@ public:
     void pollInput() override { clearQuads2d(); }
     void render() override {
         state().stats = {};
+        if (state().headless) return;
         // Below a render scale of 1 the backend draws the scene into a smaller target.
         gatherScene(scene, scaledSize(state().screenW, state().renderScale),
                     scaledSize(state().screenH, state().renderScale));
@@ -203,6 +213,11 @@ bool Renderer::saveScreenshot(const std::string& file) {
     else Log::info("[render] screenshot saved to " + file);
     return ok;
 }
+
+void Renderer::setPasses(unsigned mask) { state().passes = mask & PassAll; }
+unsigned Renderer::passes() { return state().passes; }
+void Renderer::setHeadless(bool on) { state().headless = on; }
+bool Renderer::headless() { return state().headless; }
 
 void Renderer::finish() {
     if (gSystem) gSystem->backend->finish();

@@ -44,6 +44,25 @@ public:
     static bool saveScreenshot(const std::string& file);
     /// Blocks until the GPU finished (benchmarks).
     static void finish();
+
+    /// Passes of a frame, for benchmarks that measure what each one costs by
+    /// switching it off. All are on unless a benchmark says otherwise.
+    enum Pass : unsigned {
+        PassShadows = 1u << 0,
+        PassOpaque = 1u << 1,
+        PassSky = 1u << 2,
+        PassTransparent = 1u << 3,  ///< blended meshes, particles, flares
+        PassOverlay = 1u << 4,      ///< the UI and the immediate overlay
+        PassAll = 0x1fu,
+    };
+    static void setPasses(unsigned mask);
+    static unsigned passes();
+
+    /// A headless run shows nothing: the render phase gathers no scene and
+    /// text is not laid out (the UI tree and its logic still run). Off by
+    /// default, so tests on the null backend still see what would be drawn.
+    static void setHeadless(bool on);
+    static bool headless();
 };
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/ui/font.h"
 
+#include "engine/render/renderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -82,10 +84,12 @@ struct Font::Impl {
         float scale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(size));
         a->ascent = ascent * scale;
         a->lineHeight = (ascent - descent + lineGap) * scale;
-        // Roughly the area the glyphs need, doubled until packing succeeds.
+        // Roughly the area the glyphs need (they average about half a line
+        // wide), doubled until packing succeeds: each atlas lives twice, in
+        // memory and in the GL texture.
         float cell = a->lineHeight + 2.0f;
         int dim = 64;
-        while (static_cast<float>(dim) * dim < cell * cell * kGlyphCount * 0.7f) dim *= 2;
+        while (static_cast<float>(dim) * dim < cell * cell * kGlyphCount * 0.4f) dim *= 2;
         int w = dim, h = dim;
         std::vector<unsigned char> pixels;
         for (int attempt = 0; attempt < 6; ++attempt) {
@@ -229,7 +233,7 @@ Rect Font::alignedBounds(const Rect& box, std::string_view text, float pixelSize
 }
 
 void Font::draw(const Rect& box, std::string_view text, float pixelSize, TextAnchor al, const Color& c) {
-    if (!mImpl->ok || text.empty()) return;
+    if (!mImpl->ok || text.empty() || Renderer::headless()) return;
     auto* a = mImpl->atlas(pixelSize);
     if (!a->texture) return;
     Rect bounds = alignedBounds(box, text, pixelSize, al);

@@ -1,6 +1,9 @@
 #include "game/core/menu_level.h"
 
+#include <algorithm>
+
 #include "engine/core/random.h"
+#include "engine/render/render_settings.h"
 #include "game/cameras/camera_manager.h"
 #include "game/common/audio_port.h"
 #include "game/core/data_manager.h"
@@ -8,6 +11,9 @@
 #include "game/ui/gui_manager.h"
 
 namespace game {
+namespace {
+constexpr float kShowroomShadowDistance = 20.0f;  // metres
+}  // namespace
 
 void MenuLevel::Init(const LevelChangeInfo* /*info*/) {
     GuiManager& gui = GuiManager::GetInstance();
@@ -24,6 +30,11 @@ void MenuLevel::Init(const LevelChangeInfo* /*info*/) {
     if (audio.musicClipName() != path.substr(6)) audio.playMusic(path);
 
     gui.ApplyShadowSettings();
+    // The showroom camera stays within a few metres of the turntable: a short
+    // shadow range keeps the other cars out of the shadow map and gives the
+    // car on show finer shadow texels.
+    eng::RenderSettings& rs = eng::RenderSettings::get();
+    rs.shadowDistance = std::min(rs.shadowDistance, kShowroomShadowDistance);
     gui.SetScreenAlpha(1.0f);
     gui.SetScreenFade(false, 2.0f);
 

@@ -1,6 +1,7 @@
 #include "game/ui/gui_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ui/button.h"
 #include "engine/ui/pointer_hook.h"
@@ -120,6 +121,8 @@ void GuiManager::GuiUpdate() {
     if (mCurrentScreenAlpha != mTargetScreenAlpha) {
         float t = std::clamp(mFadeSpeed * eng::Time::deltaTime(), 0.0f, 1.0f);
         mCurrentScreenAlpha += (mTargetScreenAlpha - mCurrentScreenAlpha) * t;
+        // The approach is asymptotic: settle once the step is below one colour level.
+        if (std::abs(mTargetScreenAlpha - mCurrentScreenAlpha) < 0.5f / 255.0f) mCurrentScreenAlpha = mTargetScreenAlpha;
     }
     if (mCurrentScreenAlpha > 0.0f) {
         eng::Color saved = eng::Gui::color;

@@ -251,3 +251,57 @@ TEST_F(FrameLoop, AwakeWaitsForFirstActivationAndDisabledComponentsStayQuiet) {
     p->setActive(true);
     EXPECT_EQ(j.take(), (Lines{"c:onDisable", "c:onEnable"}));  // no second awake
 }
+
+namespace {
+// Components with only some of the per-frame callbacks: the world drops them
+// from the other phases' lists after the first call, which must change nothing
+// a component can see.
+struct OnlyUpdate : Component {
+    Journal* j = nullptr;
+    std::string tag;
+    void update() override { j->add(tag + ":update"); }
+};
+struct OnlyStep : Component {
+    Journal* j = nullptr;
+    std::string tag;
+    void fixedUpdate() override { j->add(tag + ":fixedUpdate"); }
+};
+struct StepAndGui : Component {
+    Journal* j = nullptr;
+    std::string tag;
+    void fixedUpdate() override { j->add(tag + ":fixedUpdate"); }
+    void onGui() override { j->add(tag + ":onGui"); }
+};
+template <class T> T* make(Journal& j, const std::string& tag) {
+    auto* c = SceneObject::create(tag)->addComponent<T>();
+    c->j = &j;
+    c->tag = tag;
+    return c;
+}
+}  // namespace
+
+TEST_F(FrameLoop, PartialCallbacksKeepCreationOrderAcrossFramesAndLateComers) {
+    make<OnlyStep>(j, "a");
+    make<OnlyUpdate>(j, "b");
+    make<StepAndGui>(j, "c");
+    const Lines each = {"a:fixedUpdate", "c:fixedUpdate", "b:update", "c:onGui"};
+    for (int f = 0; f < 3; ++f) {
+        Engine::runFrame(0.02f);
+        EXPECT_EQ(j.take(), each) << "frame " << f;
+    }
+    // Made after the lists were trimmed: still called, after the older ones.
+    make<OnlyUpdate>(j, "d");
+    make<OnlyStep>(j, "e");
+    Engine::runFrame(0.02f);
+    EXPECT_EQ(j.take(), (Lines{"a:fixedUpdate", "c:fixedUpdate", "e:fixedUpdate", "b:update", "d:update", "c:onGui"}));
+    // Destroyed and disabled ones drop out; re-enabled ones come back in place.
+    SceneObject::destroy(SceneObject::find("a"));
+    SceneObject::find("b")->getComponent<OnlyUpdate>()->setEnabled(false);
+    Engine::runFrame(0.02f);
+    j.take();
+    Engine::runFrame(0.02f);
+    EXPECT_EQ(j.take(), (Lines{"c:fixedUpdate", "e:fixedUpdate", "d:update", "c:onGui"}));
+    SceneObject::find("b")->getComponent<OnlyUpdate>()->setEnabled(true);
+    Engine::runFrame(0.02f);
+    EXPECT_EQ(j.take(), (Lines{"c:fixedUpdate", "e:fixedUpdate", "b:update", "d:update", "c:onGui"}));
+}

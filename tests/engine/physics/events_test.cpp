@@ -146,3 +146,51 @@ TEST_F(PhysicsTest, IgnoredColliderPairPassesThroughUntilAllowed) {
     EXPECT_NEAR(b->transform().position().y, 0.5f, 0.05f);
     EXPECT_EQ(onBox->takeFolded().front(), "enter:Ground");
 }
+
+// Zone pairs whose two sides stand still are not tested again; anything that
+// moves either side (code moving a static zone, a body resting or falling
+// asleep in it, a parked body moved by hand) must still give the right events.
+TEST_F(PhysicsTest, StillZonePairsKeepTheirStateUntilEitherSideMoves) {
+    auto* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    box("Post", {1, 0, 0}, {0.5f, 3, 0.5f});
+    auto* parked = box("Parked", {-1, 0, 0}, {1, 1, 1}, -1.0f);
+    steps(30);
+    auto lines = onZone->takeFolded();
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    EXPECT_EQ(lines, (Lines{"tenter:Parked", "tenter:Post", "tstay:Parked", "tstay:Post"}));
+
+    // The zone moved away by code: both leave; moved back: both enter again.
+    zone->transform().setPosition({20, 0, 0});
+    steps(2);
+    lines = onZone->takeFolded();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (Lines{"texit:Parked", "texit:Post"}));
+    zone->transform().setPosition({0, 0, 0});
+    steps(2);
+    lines = onZone->takeFolded();
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    EXPECT_EQ(lines, (Lines{"tenter:Parked", "tenter:Post", "tstay:Parked", "tstay:Post"}));
+
+    // A parked body moved out by hand leaves while the post stays.
+    parked->transform().setPosition({-10, 0, 0});
+    steps(2);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:Post", "texit:Parked", "tstay:Post"}));
+}
+
+TEST_F(PhysicsTest, BodyComingToRestInAZoneStaysInItUntilItLeaves) {
+    ground();
+    auto* zone = box("Zone", {0, 1.5f, 0}, {6, 2, 6}, 0.0f, true);  // clear of the ground
+    auto* onZone = zone->addComponent<EventLog>();
+    auto* b = box("Crate", {0, 3, 0}, {1, 1, 1}, 1.0f);
+    steps(300);  // falls in, settles and may fall asleep
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Crate", "tstay:Crate"}));
+    auto* rb = b->getComponent<RigidBody>();
+    rb->setVelocity({8, 0, 0});
+    steps(60);
+    auto lines = onZone->takeFolded();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "texit:Crate");
+}
