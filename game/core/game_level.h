@@ -36,7 +36,7 @@ public:
     PlayerCar* getPlayerCar() const override;
     /// The vehicle component on `obj`, or null.
     BaseVehicle* getVehicle(const eng::SceneObject* obj) const override;
-    EntityManager* getEntityManager() const { return mEntityManager.get(); }
+    EntityManager* getEntityManager() const override { return mEntityManager.get(); }
     int getControllerType() const override { return mControllerType; }
     bool isDoubleWay() const { return mDoubleWay; }
     float getRemainTime() const override { return mGameTime; }

@@ -20,6 +20,7 @@
 #include "game/common/events.h"
 #include "game/common/my_extensions.h"
 #include "game/common/utility.h"
+#include "game/vehicles/player_car.h"
 #include "game/world/base_vehicle.h"
 
 namespace game {
@@ -242,6 +243,7 @@ PathGenerator::RoadType PathGenerator::typeOf(const eng::SceneObject* block) con
 void PathGenerator::setupPhysicMaterials() {
     auto mapMat = eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat");
     roadMat = eng::Resources::load<eng::PhysicsMaterial>("Physics/roadmat");
+    PlayerCar::roadSurface = roadMat;
     std::vector<eng::MeshCollider*> meshes;
     std::vector<eng::BoxCollider*> boxes;
     for (eng::SceneObject* b : mAvailables) {

@@ -26,12 +26,6 @@ namespace game {
 
 namespace {
 
-// The wrong-way flag arrives with the car's recovery code; until then no car is inversed.
-template <class C> bool inversedOf(const C& car) {
-    if constexpr (requires { car.isInversed(); }) return car.isInversed();
-    else return false;
-}
-
 eng::SceneObject* lookup(const eng::SceneObject* below, const char* name) {
     eng::SceneObject* o = below ? Utility::FindChild(below, name) : nullptr;
     if (!o) eng::Log::warning(std::string("[ui] race screen: \"") + name + "\" not found");
@@ -60,7 +54,7 @@ InGameState::InGameState() : GuiState(ST_INGAME) {
 
 InGameState::~InGameState() { Events<NextTurnEvent>::unsubscribe(mTurnListener); }
 
-bool InGameState::carInversed() const { return mPlayerCar && inversedOf(*mPlayerCar); }
+bool InGameState::carInversed() const { return mPlayerCar && mPlayerCar->isInversed(); }
 
 float InGameState::remainTime() const { return mGameLevel ? mGameLevel->getRemainTime() : 0.0f; }
 

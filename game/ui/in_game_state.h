@@ -130,11 +130,10 @@ public:
     float minWheelAngle = -360.0f;
     float maxWheelAngle = 360.0f;
 
-protected:
-    /// The car faces against the road (seam: tests replace it).
-    virtual bool carInversed() const;
-
 private:
+    /// The car faces against the road.
+    bool carInversed() const;
+
     int mTurnListener = 0;
     void bindUi();
     void setupControls();

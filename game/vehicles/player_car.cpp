@@ -170,6 +170,7 @@ void PlayerCar::setup() {
         mPenaltySound->volume = 0.5f;
         mPenaltySound->pitch = 0.75f;
     }
+    ensureHitSound();
     // 5. Effects.
     mBurst = emitterNamed("Burst");
     if (mBurst) mBurst->stop();

@@ -18,7 +18,10 @@
 namespace eng {
 class AudioClip;
 class AudioSource;
+class Collider;
+class MeshRenderer;
 class ParticleEmitter;
+class PhysicsMaterial;
 class RigidBody;
 }  // namespace eng
 
@@ -43,6 +46,7 @@ public:
     void update() override;
     void fixedUpdate() override;
     void onCollisionEnter(const eng::Collision& c) override;
+    void onCollisionStay(const eng::Collision& c) override;
 
     // BaseVehicle hooks.
     void myUpdate() override {}
@@ -101,10 +105,24 @@ public:
     void updateCurrentFly();
     void updateProgress();
     void updateStreakTimers(float dt);
-    // Later: contacts and recovery, effects (hooks kept in place).
+    // Contacts and recovery.
     void checkOutOffWorld();
     void checkFlipped();
+    /// Facing more than about 104 degrees away from the road's direction.
+    bool isInversed() const;
+    /// Other cars overlap the car's box.
+    bool checkPlacementCollision() const;
+    /// Body contacts with every traffic car, and their riding on cars, on or off.
+    void setCollision(bool enable);
+    /// Signal timer, ghost phase and lamps for a frame of dt seconds.
     void updateLights();
+    void updateLights(float dt);
+    /// Adds the positional hit sound source when the car has none.
+    void ensureHitSound();
+    /// The physics material of road surfaces (set by the road generator):
+    /// touching it costs nothing and counts towards the flip time.
+    static std::shared_ptr<eng::PhysicsMaterial> roadSurface;
+    static bool isRoadSurface(const eng::Collider* c);
     void visualUpdate();
     void engineSoundUpdate();
     void muzzleUpdate();
@@ -218,6 +236,10 @@ public:
 
 private:
     eng::Routine playCheckpointSound();
+    int signalsFor(float dt);
+    void setGhostVisible(bool visible);
+    eng::Collider* mCollisionCollider = nullptr;
+    std::vector<eng::MeshRenderer*> mGhostRenderers;
     float driveWheelRpm() const;
     bool mSetUp = false;
     std::string mMuzzlesName;   // stored name of the backfire object

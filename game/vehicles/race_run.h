@@ -12,6 +12,7 @@ class SceneObject;
 namespace game {
 
 class BaseVehicle;
+class EntityManager;
 class PlayerCar;
 
 class RaceRun {
@@ -21,6 +22,8 @@ public:
     virtual PlayerCar* getPlayerCar() const = 0;
     /// The vehicle component on `obj`, or null.
     virtual BaseVehicle* getVehicle(const eng::SceneObject* obj) const = 0;
+    /// The run's vehicles; index 0 is the player's car.
+    virtual EntityManager* getEntityManager() const = 0;
     virtual int getControllerType() const = 0;
     virtual float getRemainTime() const = 0;
     virtual float getTotalTime() const = 0;

@@ -66,7 +66,9 @@ TEST_F(MyDebugTest, KeypadNinePullsAlongTheRoad) {
     const float z0 = car->getPosition().z;
     eng::input::injectKeyDown("Keypad 9");
     steps(50);
-    EXPECT_EQ(car->mSignalTime, 32.0f) << "the pull runs the ghost phase";
+    // Set to 32 every step and run down by the frame: the ghost phase lasts.
+    EXPECT_GT(car->mSignalTime, 30.0f) << "the pull runs the ghost phase";
+    EXPECT_LE(car->mSignalTime, 32.0f);
     EXPECT_GT(car->getPosition().z - z0, 5.0f);
     EXPECT_GT(car->getSpeed(), 20.0f);
 }

@@ -41,15 +41,6 @@ namespace {
 
 using eng::Vec2;
 
-// Lets a test say the car faces against the road.
-class TestState : public InGameState {
-public:
-    bool inversed = false;
-
-protected:
-    bool carInversed() const override { return inversed; }
-};
-
 class RaceUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,7 +115,7 @@ protected:
     GameManager* gm = nullptr;
     PlayerCar* car = nullptr;
     std::unique_ptr<GameLevel> level;
-    TestState state;
+    InGameState state;
 };
 
 TEST_F(RaceUiTest, EveryNamedObjectOfTheLayoutIsBound) {
@@ -258,17 +249,25 @@ TEST_F(RaceUiTest, ArrowCodesPickTheirSprites) {
 }
 
 TEST_F(RaceUiTest, WrongWaySignComesAndGoesWithTheOncePerSecondCheck) {
+    // The car's own isInversed(): its heading against the road block's direction.
+    car->mRoadDir = {0.0f, 0.0f, 1.0f};
+    auto face = [&](float deg) {
+        car->transform().setRotation(glm::angleAxis(glm::radians(deg), eng::vec3::up));
+    };
     init();
     state.setImageDir(1);
     ticks(true, false, false);  // not inversed: a turn arrow stays
     EXPECT_EQ(state.mDirState, 1);
     EXPECT_TRUE(state.mDirImage->enabled());
 
-    state.inversed = true;
+    face(90.0f);  // across the road is not the wrong way
+    ticks(true, false, false);
+    EXPECT_EQ(state.mDirState, 1);
+    face(180.0f);
     ticks(true, false, false);
     EXPECT_EQ(state.mDirState, 3);
     EXPECT_TRUE(state.mDirImage->enabled());
-    state.inversed = false;
+    face(10.0f);
     ticks(false, false, false);
     EXPECT_EQ(state.mDirState, 3);  // only the once-per-second tick clears it
     ticks(true, false, false);
@@ -276,7 +275,7 @@ TEST_F(RaceUiTest, WrongWaySignComesAndGoesWithTheOncePerSecondCheck) {
     EXPECT_FALSE(state.mDirImage->enabled());
 
     level->mGameTime = 8.0f;
-    state.inversed = true;
+    face(170.0f);
     ticks(true, false, false);
     EXPECT_FALSE(state.mDirImage->enabled());
 }
