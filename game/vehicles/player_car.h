@@ -111,12 +111,15 @@ public:
     /// Facing more than about 104 degrees away from the road's direction.
     bool isInversed() const;
     /// Other cars overlap the car's box.
-    bool checkPlacementCollision() const;
+    bool checkPlacementCollision();
     /// Body contacts with every traffic car, and their riding on cars, on or off.
     void setCollision(bool enable);
     /// Signal timer, ghost phase and lamps for a frame of dt seconds.
     void updateLights();
     void updateLights(float dt);
+    /// Runs the signal timer down by dt (ghost phase included); the signal code
+    /// to show this frame: 0 none, 1 left, 2 right, 3 both.
+    int stepSignals(float dt);
     /// Adds the positional hit sound source when the car has none.
     void ensureHitSound();
     /// The physics material of road surfaces (set by the road generator):
@@ -236,8 +239,8 @@ public:
 
 private:
     eng::Routine playCheckpointSound();
-    int signalsFor(float dt);
     void setGhostVisible(bool visible);
+    void startGhost();
     eng::Collider* mCollisionCollider = nullptr;
     std::vector<eng::MeshRenderer*> mGhostRenderers;
     float driveWheelRpm() const;

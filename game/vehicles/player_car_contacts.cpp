@@ -79,6 +79,14 @@ void PlayerCar::onCollisionStay(const eng::Collision& c) {
     if (isRoadSurface(c.collider)) flipTime += eng::Time::fixedDeltaTime();
 }
 
+void PlayerCar::startGhost() {
+    mSignalTime = 33.0f;
+    // Off at once, so the next physics step does not push the car out of
+    // traffic it was put into; the phase's frames keep it off. A car without
+    // lamps has no ghost phase.
+    if (mRLL) setCollision(false);
+}
+
 void PlayerCar::hitLastRoad() {
     if (!mSpline || !mTrans) return;
     const float t = mSpline->nearestFraction(getPosition());
@@ -93,7 +101,7 @@ void PlayerCar::hitLastRoad() {
         mBody->setAngularVelocity(eng::Vec3(0.0f));
     }
     eng::Physics::syncTransforms();
-    mSignalTime = 33.0f;
+    startGhost();
     cspeed = csteer = tspeed = flipTime = 0.0f;
     curGear = 1;
     curRpm = minRpm;
@@ -117,7 +125,7 @@ void PlayerCar::checkFlipped() {
         mBody->setAngularVelocity(eng::Vec3(0.0f));
     }
     eng::Physics::syncTransforms();
-    mSignalTime = 33.0f;
+    startGhost();
     flipTime = 0.0f;
 }
 
@@ -125,10 +133,18 @@ bool PlayerCar::isInversed() const {
     return glm::dot(getRotation() * eng::vec3::forward, mRoadDir) < -0.25f;
 }
 
-bool PlayerCar::checkPlacementCollision() const {
+bool PlayerCar::checkPlacementCollision() {
+    // Centred on the collision box, not the car's pivot (which sits at the wheels'
+    // contact height, under the box).
+    if (!mCollisionCollider) mCollisionCollider = collisionColliderOf(mModel);
+    const eng::Vec3 centre = mCollisionCollider ? mCollisionCollider->transform().position() : getPosition();
     static std::vector<eng::Collider*> hits;
-    return eng::Physics::overlapBox(getPosition(), mHalfExtents, getRotation(), hits,
-                                    static_cast<unsigned>(carzMask)) > 2;
+    eng::Physics::overlapBox(centre, mHalfExtents, getRotation(), hits, static_cast<unsigned>(carzMask));
+    // Our own colliders on the car layer do not count.
+    int others = 0;
+    for (eng::Collider* c : hits)
+        if (c->attachedRigidBody() != mBody || !mBody) ++others;
+    return others > 0;
 }
 
 void PlayerCar::setCollision(bool enable) {
@@ -153,7 +169,7 @@ void PlayerCar::setGhostVisible(bool visible) {
         if (l) l->setEnabled(visible);
 }
 
-int PlayerCar::signalsFor(float dt) {
+int PlayerCar::stepSignals(float dt) {
     if (mSignalTime <= 0.0f) return 0;
     const float old = mSignalTime;
     mSignalTime -= dt;
@@ -179,7 +195,7 @@ void PlayerCar::updateLights() { updateLights(eng::Time::deltaTime()); }
 
 void PlayerCar::updateLights(float dt) {
     if (!mRLL) return;  // a model without lamps has no signals and no ghost phase
-    const int signals = signalsFor(dt);
+    const int signals = stepSignals(dt);
     const bool braking = mFL && mFL->axisBrake > 0.0f;
     showLight(signals, 1, rearGear ? 3 : braking ? 2 : 1);
 }
