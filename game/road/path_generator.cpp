@@ -14,6 +14,8 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_material.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline.h"
 #include "engine/spline/spline_group.h"
@@ -227,6 +229,41 @@ void PathGenerator::start() {
     }
     if (mSplines) mSplines->refresh();
     if (mCheckPoint) mCheckPoint->setActive(false);
+    placeStartBarrier();
+}
+
+void PathGenerator::placeStartBarrier() {
+    mStartBlock = mRoads.empty() ? nullptr : mRoads.front();
+    eng::SceneObject* cp0 = mStartBlock ? Utility::FindChild(mStartBlock, "CP000") : nullptr;
+    eng::SceneObject* cp1 = mStartBlock ? Utility::FindChild(mStartBlock, "CP001") : nullptr;
+    if (!cp0 || !cp1) return;
+    eng::Vec3 dir = cp1->transform().position() - cp0->transform().position();
+    dir.y = 0.0f;
+    if (glm::length(dir) < 1e-4f) return;
+    dir = glm::normalize(dir);
+    // Across every lane and the kerbs on both sides.
+    const eng::Vec3 size{static_cast<float>(laneCount + 2) * laneW, 1.2f, 1.0f};
+    if (!mStartBarrier) {
+        mStartBarrier = eng::SceneObject::create("StartBarrier");
+        auto* box = mStartBarrier->addComponent<eng::BoxCollider>();
+        box->setSize(size);
+        box->setSharedMaterial(eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat"));
+        eng::MeshBuilder mb;
+        for (int i = 0; i < 8; ++i) {  // red and white stripes
+            mb.setColor(i % 2 ? eng::Color{0.95f, 0.95f, 0.95f, 1.0f} : eng::Color{0.8f, 0.1f, 0.08f, 1.0f});
+            const float w = size.x / 8.0f;
+            mb.addBox({-size.x * 0.5f + w * (static_cast<float>(i) + 0.5f), 0.0f, 0.0f}, {w, size.y, size.z});
+        }
+        auto* mr = mStartBarrier->addComponent<eng::MeshRenderer>();
+        mr->mesh = mb.build();
+        mr->material = eng::Material::make(eng::Material::Shader::Lit);
+    }
+    // Follows the block through world shifts; leaves with it when it is recycled.
+    mStartBarrier->transform().setParent(&mStartBlock->transform(), false);
+    mStartBarrier->transform().setPositionAndRotation(
+        cp0->transform().position() - dir * (size.z * 0.5f) + eng::Vec3(0.0f, size.y * 0.5f, 0.0f),
+        eng::lookRotation(dir, eng::vec3::up));
+    mStartBarrier->setActive(true);
 }
 
 eng::Spline* PathGenerator::getRoadSpline(eng::SceneObject* road) const {
@@ -412,6 +449,7 @@ bool PathGenerator::triggerVehicle(BaseVehicle* v, eng::SceneObject* road) {
         if (mSplines)
             if (eng::Spline* s = getRoadSpline(old)) mSplines->remove(s);
         if (old != block && old != road && old != mNextRoad) old->setActive(false);
+        if (old == mStartBlock && mStartBarrier) mStartBarrier->setActive(false);
     }
     if (mSplines) mSplines->refresh();
     return true;

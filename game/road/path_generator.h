@@ -61,6 +61,7 @@ public:
 
     /// The Spline on the block's descendant "spline" (null when missing).
     eng::Spline* getRoadSpline(eng::SceneObject* road) const;
+    void placeStartBarrier();
     /// The player's car entered `road`: advances the chain. False for the current
     /// block and for the block behind (which reports hitLastRoad to the car).
     bool triggerVehicle(BaseVehicle* v, eng::SceneObject* road);
@@ -103,6 +104,9 @@ public:
     eng::SceneObject* mBackLimit = nullptr;
     eng::SceneObject* mForwardLimit = nullptr;
     eng::SceneObject* mCheckPoint = nullptr;
+    /// A kerb-high barrier across the start of the first block: nothing lies behind it.
+    eng::SceneObject* mStartBarrier = nullptr;
+    eng::SceneObject* mStartBlock = nullptr;
 
     static std::shared_ptr<eng::PhysicsMaterial> roadMat;
 
