@@ -558,6 +558,8 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
         eng::Engine::runFrame(0.02f);
         PathGenerator* g = PathGenerator::GetInstance();
         ASSERT_NE(g, nullptr);
+        // The start barrier rides on the first block only until it is recycled.
+        if (SceneObject* barrier = SceneObject::find("StartBarrier")) barrier->setActive(false);
         for (const char* an : blocks)
             for (const char* bn : blocks) {
                 if (std::string(an) == bn) continue;
