@@ -194,3 +194,36 @@ TEST_F(PhysicsTest, BodyComingToRestInAZoneStaysInItUntilItLeaves) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "texit:Crate");
 }
+
+// A still zone with a body already resting in it must still see a second one
+// arrive: by a fall, by a parked body moved in by hand, and by a moving body.
+TEST_F(PhysicsTest, SecondBodyEnteringAStillOccupiedZoneGetsItsOwnEnter) {
+    ground();
+    auto* zone = box("Zone", {0, 1.5f, 0}, {10, 2, 10}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    box("First", {-3, 1.0f, -3}, {1, 1, 1}, 1.0f);
+    steps(300);  // rests inside, may fall asleep; the zone pair goes still
+    onZone->lines.clear();
+
+    auto* parked = box("Parked", {30, 1.0f, 0}, {1, 1, 1}, -1.0f);
+    steps(5);
+    onZone->lines.clear();
+    parked->transform().setPosition({3, 1.0f, 3});
+    steps(3);
+    auto lines = onZone->takeFolded();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "tenter:Parked"), lines.end());
+
+    auto* mover = box("Mover", {-20, 1.5f, 0}, {1, 1, 1}, 1.0f);  // flies in, clear of the ground
+    mover->getComponent<RigidBody>()->setUseGravity(false);
+    mover->getComponent<RigidBody>()->setVelocity({10, 0, 0});
+    steps(120);
+    lines = onZone->takeFolded();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "tenter:Mover"), lines.end());
+
+    auto* dropped = box("Dropped", {0, 8.0f, 0}, {1, 1, 1}, 1.0f);
+    (void)dropped;
+    steps(120);
+    lines = onZone->takeFolded();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "tenter:Dropped"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "texit:First"), lines.end()) << "the first stays in";
+}
