@@ -114,11 +114,14 @@ void PlayerCar::setRideOnCars(bool enable) {
 }
 
 void PlayerCar::checkOutOffWorld() {
-    if (getPosition().y < killY) hitLastRoad();
+    if (getPosition().y >= killY) return;
+    eng::Log::info("[vehicles] car fell off the world");
+    hitLastRoad();
 }
 
 void PlayerCar::checkFlipped() {
     if (flipTime <= 2.0f) return;
+    eng::Log::info("[vehicles] car turned upright");
     if (mSpline && mTrans) mTrans->setRotation(mSpline->orientationAt(mSplineFT));
     if (mBody) {
         mBody->setVelocity(eng::Vec3(0.0f));
