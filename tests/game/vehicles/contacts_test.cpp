@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/audio/audio_source.h"
+#include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics_material.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/mesh_renderer.h"
@@ -241,6 +242,38 @@ TEST_F(ContactsTest, SignalPhasesByTimerValue) {
     steps(1);
     EXPECT_GT(fresh->mSignalTime, 22.9f);
     EXPECT_LE(fresh->mSignalTime, 23.0f);
+}
+
+// A lamp post (as the road scenes build it: a thin static box of the ground
+// material) clipped by the car's front corner at 76 km/h.
+TEST_F(ContactsTest, GlancingHitOnALampPostSlidesAlongIt) {
+    auto mapMat = eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat");
+    ASSERT_TRUE(mapMat);
+    // The car's flank clips a post 0.95 or 1.0 m off its centre line (its half width
+    // is 0.88), driving straight or angled in by up to 12 degrees, at 76 km/h.
+    for (float x : {0.95f, 1.0f}) {
+        for (float yaw : {0.0f, 5.0f, 12.0f}) {
+            SCOPED_TRACE(testing::Message() << "post " << x << " m off the centre line, " << yaw << " degrees in");
+            game::test::startDrivingEngine();
+            ground();
+            straightTrack(400.0f);
+            PlayerCar* car = readyCar();
+            ASSERT_TRUE(car);
+            auto* post = eng::SceneObject::create("s0");
+            post->transform().setPosition({x + 12.0f * std::tan(glm::radians(yaw)), 4.5f, car->getPosition().z + 12.0f});
+            auto* pc = post->addComponent<eng::BoxCollider>();
+            pc->setSize({0.3f, 9.0f, 0.3f});
+            pc->setSharedMaterial(mapMat);
+            car->transform().setRotation(glm::angleAxis(glm::radians(yaw), eng::vec3::up));
+            car->body()->setVelocity(car->getRotation() * eng::Vec3(0.0f, 0.0f, 76.0f / 3.6f));
+            PlayerCar::iup = true;
+            seconds(2.0f);
+            PlayerCar::iup = false;
+            EXPECT_GE(car->getCurrentPenalty(), 1) << "a hit";
+            EXPECT_GT(car->getPosition().z, post->transform().position().z + 10.0f) << "got past the post";
+            EXPECT_GT(car->getSpeed(), 60.0f) << "kept going";
+        }
+    }
 }
 
 TEST_F(ContactsTest, WrongWayIsFacingMoreThanAbout104DegreesFromTheRoad) {
