@@ -104,8 +104,20 @@ TEST_F(ContactsTest, PenaltyPerContactKind) {
         PlayerCar* car = readyCar(false);
         ASSERT_TRUE(car);
         wall({0.0f, 1.5f, car->getPosition().z + 4.0f}, c.roadMaterial ? road : nullptr);
+        ASSERT_TRUE(car->mHitSound && car->mHitClip1 && car->mHitClip2);
         car->body()->setVelocity({0.0f, 0.0f, c.speed});
-        seconds(2.0f);
+        bool sounded = false;
+        for (int i = 0; i < 100; ++i) {
+            steps(1);
+            if (car->mHitSound->isPlaying()) {
+                sounded = true;
+                EXPECT_TRUE(car->mHitSound->clip() == car->mHitClip1 || car->mHitSound->clip() == car->mHitClip2);
+                EXPECT_NEAR(car->mHitSound->volume, c.speed * 0.01f, 0.03f) << "louder for harder hits";
+                EXPECT_GE(car->mHitSound->pitch, 0.75f);
+                EXPECT_LE(car->mHitSound->pitch, 1.25f);
+            }
+        }
+        EXPECT_EQ(sounded, c.speed > 1.0f) << "every hit above 1 m/s sounds, road surface too";
         EXPECT_EQ(car->getCurrentPenalty() + car->getTotalPenalty(), c.penalties);
         EXPECT_LT(car->getPosition().z, 4.0f) << "the wall stops the car";
     }
