@@ -16,7 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
-#include "engine/input/input_sdl.h"
+#include "engine/input/detail/input_sdl.h"
 
 namespace eng {
 namespace {
