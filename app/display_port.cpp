@@ -3,8 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "game/core/display_port.h"
-#include "game/core/settings.h"
+#include "game/common/display_port.h"
+#include "game/ui/settings.h"
 
 namespace app {
 namespace {

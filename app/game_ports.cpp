@@ -8,10 +8,10 @@
 #include "engine/core/transform.h"
 #include "engine/render/draw2d.h"
 #include "engine/ui/gui.h"
-#include "game/core/audio_port.h"
+#include "game/common/audio_port.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
-#include "game/core/overlay_port.h"
+#include "game/common/overlay_port.h"
 
 namespace app {
 namespace {

@@ -24,7 +24,7 @@
 #include "engine/render/render_module.h"
 #include "engine/render/renderer.h"
 #include "game/devtools/dev_tools.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 
 #ifndef KERBLINE_ASSET_DIR
 #define KERBLINE_ASSET_DIR "assets"

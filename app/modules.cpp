@@ -27,7 +27,7 @@
 #include "game/cameras/camera_components.h"
 #include "game/core/core_components.h"
 #include "game/core/game_manager.h"
-#include "game/core/settings.h"
+#include "game/ui/settings.h"
 #include "game/devtools/devtools_components.h"
 #include "game/devtools/statistics.h"
 #include "game/road/road_components.h"

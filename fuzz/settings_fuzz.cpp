@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "fuzz_check.h"
-#include "game/core/settings.h"
+#include "game/ui/settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::Log::setQuiet(true);

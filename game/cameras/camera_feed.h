@@ -23,7 +23,12 @@ struct CameraInput {
     bool button1 = false;          ///< secondary mouse button held (orbit drag)
 };
 
-/// The game's own feed: the race level's player car and the keyboard reader.
+/// Arrow keys held; mouse position (pixels); mz from Page Up / Page Down
+/// (4 x frame time, Page Up first); mouse and wheel movement of this frame.
+void ReadCameraControls(bool& up, bool& down, bool& left, bool& right, float& mx, float& my, float& mz, float& dmx,
+                        float& dmy, float& dmz);
+
+/// The game's own feed: the race's player car and the camera controls.
 class CameraFeed {
 public:
     virtual ~CameraFeed() = default;

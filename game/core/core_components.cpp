@@ -1,7 +1,7 @@
 #include "game/core/core_components.h"
 
 #include "engine/core/component_registry.h"
-#include "game/core/curve_source.h"
+#include "game/common/curve_source.h"
 #include "game/core/game_manager.h"
 
 namespace game {

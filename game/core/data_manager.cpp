@@ -10,7 +10,7 @@
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
 #include "game/core/encryption_helper.h"
-#include "game/core/audio_port.h"
+#include "game/common/audio_port.h"
 
 namespace game {
 
@@ -289,5 +289,30 @@ float DataManager::getSensivity(bool r) {
     float t = 2.0f * (s - 0.5f);
     return r ? eng::lerp(1.0f, 0.25f, t) : eng::lerp(1.0f, 2.0f, t);
 }
+
+namespace {
+// The data store as the screens and the car reach it (game/common/player_data.h).
+class DataStorePort final : public PlayerData {
+public:
+    int& money() override { return DataManager::mMoney; }
+    int& controller() override { return DataManager::mController; }
+    int& reversedCtrl() override { return DataManager::mReversedCtrl; }
+    int& shadows() override { return DataManager::mShadows; }
+    float& sensivity() override { return DataManager::mSensivity; }
+    float& musicVolume() override { return DataManager::mMusicVolume; }
+    float& soundVolume() override { return DataManager::mSoundVolume; }
+    bool isVehicleAvailable(int i) const override { return DataManager::GetInstance().isVehicleAvailable(i); }
+    bool isRoadAvailable(int i) const override { return DataManager::GetInstance().isRoadAvailable(i); }
+    void setVehicleState(int i, bool on) override { DataManager::GetInstance().setVehicleState(i, on); }
+    void setRoadState(int i, bool on) override { DataManager::GetInstance().setRoadState(i, on); }
+    int getPrice(const std::string& name) const override { return DataManager::GetInstance().getPrice(name); }
+    CarStats getStats(const std::string& name) const override { return DataManager::GetInstance().getStats(name); }
+    float getSensivity(bool r) const override { return DataManager::getSensivity(r); }
+    void StoreData() override { DataManager::GetInstance().StoreData(); }
+};
+DataStorePort gDataStorePort;
+// Installed before main: whatever links the data store reaches it through the port.
+[[maybe_unused]] const bool gDataStorePortInstalled = (PlayerData::install(&gDataStorePort), true);
+}  // namespace
 
 }  // namespace game

@@ -5,17 +5,14 @@
 #include <map>
 #include <string>
 
+#include "game/common/player_data.h"
+
 namespace game {
 
 class DataManager {
 public:
     /// Display ratings of a car, each 0..100.
-    struct Stats {
-        int acceleration = 0;
-        int topspeed = 0;
-        int braking = 0;
-        int handling = 0;
-    };
+    using Stats = CarStats;
 
     /// Built on first use with every default set.
     static DataManager& GetInstance();

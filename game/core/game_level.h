@@ -8,6 +8,7 @@
 
 #include "engine/core/math.h"
 #include "game/core/level.h"
+#include "game/vehicles/race_run.h"
 #include "game/world/traffic_pool.h"
 
 namespace eng {
@@ -21,7 +22,7 @@ class BaseVehicle;
 class EntityManager;
 class PlayerCar;
 
-class GameLevel : public Level {
+class GameLevel : public Level, public RaceRun {
 public:
     explicit GameLevel(std::string name);
     ~GameLevel() override;
@@ -32,23 +33,23 @@ public:
     void FixedUpdate() override;
 
     /// Vehicle 0 of the entity manager (null before the car is built).
-    PlayerCar* getPlayerCar() const;
+    PlayerCar* getPlayerCar() const override;
     /// The vehicle component on `obj`, or null.
-    BaseVehicle* getVehicle(const eng::SceneObject* obj) const;
+    BaseVehicle* getVehicle(const eng::SceneObject* obj) const override;
     EntityManager* getEntityManager() const { return mEntityManager.get(); }
-    int getControllerType() const { return mControllerType; }
+    int getControllerType() const override { return mControllerType; }
     bool isDoubleWay() const { return mDoubleWay; }
-    float getRemainTime() const { return mGameTime; }
-    float getTotalTime() const { return mTotalTime; }
-    float getTargetRange() const { return mGameTargetDistance; }
+    float getRemainTime() const override { return mGameTime; }
+    float getTotalTime() const override { return mTotalTime; }
+    float getTargetRange() const override { return mGameTargetDistance; }
     /// Elapsed fraction of the current stretch.
-    float getRemainTimeRatio() const { return mGameTimeLimit != 0.0f ? 1.0f - mGameTime / mGameTimeLimit : 1.0f; }
-    float getBonusRatio() const { return mBonusRatio; }
+    float getRemainTimeRatio() const override { return mGameTimeLimit != 0.0f ? 1.0f - mGameTime / mGameTimeLimit : 1.0f; }
+    float getBonusRatio() const override { return mBonusRatio; }
     /// The request this run was started with (a retry asks for it again).
-    const LevelChangeInfo& getRequest() const { return mRequest; }
-    bool isGameEnded() const { return mGameTime <= extraTime; }
+    const LevelChangeInfo& getRequest() const override { return mRequest; }
+    bool isGameEnded() const override { return mGameTime <= extraTime; }
     /// Credits earned by the run so far: max(0, trunc(bonus x (score - penalty score))).
-    int getMoneyEarned() const;
+    int getMoneyEarned() const override;
     /// The car model name of the run.
     const std::string& getCarType() const { return mCarType; }
 

@@ -11,20 +11,25 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "game/cameras/camera_manager.h"
-#include "game/core/asset_manager.h"
-#include "game/core/audio_port.h"
-#include "game/core/curve_source.h"
+#include "game/common/asset_manager.h"
+#include "game/common/audio_port.h"
+#include "game/common/curve_source.h"
 #include "game/core/data_manager.h"
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
-#include "game/core/overlay_port.h"
-#include "game/core/settings.h"
+#include "game/common/overlay_port.h"
+#include "game/ui/settings.h"
 #include "game/ui/gui_manager.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 
 namespace game {
 
 GameManager* GameManager::mInstance = nullptr;
+
+namespace {
+// The screens reach the live root component through GamePort.
+[[maybe_unused]] const bool gGamePortSource = (GamePort::setSource([]() -> GamePort* { return GameManager::mInstance; }), true);
+}  // namespace
 int GameManager::RunCount = 0;
 std::optional<uint32_t> GameManager::sFixedSeed;
 

@@ -10,30 +10,29 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "game/ui/game_port.h"
 
 namespace game {
 
-class CurveSource;
-
-class GameManager : public eng::Component {
+class GameManager : public eng::Component, public GamePort {
 public:
     /// The root component; never built on demand (nullptr before creation and after quit).
     static GameManager* GetInstance() { return mInstance; }
 
-    float GetTick() const { return mTick; }
+    float GetTick() const override { return mTick; }
     bool GetTick20() const { return mTick20Ticked; }
-    bool GetTick10() const { return mTick10Ticked; }
-    bool GetTick4() const { return mTick4Ticked; }
-    bool GetTick1() const { return mTick1Ticked; }
-    bool IsPaused() const { return mPaused; }
+    bool GetTick10() const override { return mTick10Ticked; }
+    bool GetTick4() const override { return mTick4Ticked; }
+    bool GetTick1() const override { return mTick1Ticked; }
+    bool IsPaused() const override { return mPaused; }
     float GetFps() const { return mFps; }
-    CurveSource* GetCurveSource() const { return mCurveSource; }
+    CurveSource* GetCurveSource() const override { return mCurveSource; }
 
     /// A pause that does not come from the pause panel: the in-game screen decides
     /// when it is current and `userCall` is false; otherwise _SetPaused.
     void SetPaused(bool pause, bool userCall);
     /// Pause flag, time scale (0 or 1) and the audio listener's pause.
-    void _SetPaused(bool pause);
+    void _SetPaused(bool pause) override;
 
     // Advertising. Each request starts a waiting routine on this component that
     // polls the service until the placement is ready; every call is also noted
@@ -41,7 +40,7 @@ public:
     /// Interstitial video of `id` once ready; the current screen gets AdShown(false).
     void ShowAd(const std::string& id);
     /// Rewarded video of `id` once ready; the current screen gets AdShown(true).
-    void ShowRewardedAd(const std::string& id);
+    void ShowRewardedAd(const std::string& id) override;
     /// Shows (or hides, without destroying) the banner of `id` once the service can.
     void ShowBanner(const std::string& id, bool show);
     /// Finish callback of an interstitial video: result 0 failed, 1 skipped, 2 finished.

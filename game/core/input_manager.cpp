@@ -2,6 +2,7 @@
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "game/cameras/camera_feed.h"
 #include "game/cameras/camera_manager.h"
 #include "game/core/level_manager.h"
 #include "game/ui/gui_manager.h"
@@ -50,20 +51,7 @@ void InputManager::Update() {
 
 void InputManager::GetCameraInput(bool& up, bool& down, bool& left, bool& right, float& mx, float& my, float& mz,
                                   float& dmx, float& dmy, float& dmz) const {
-    using eng::Input;
-    using eng::Key;
-    up = Input::getKey(Key::Up);
-    down = Input::getKey(Key::Down);
-    left = Input::getKey(Key::Left);
-    right = Input::getKey(Key::Right);
-    eng::Vec2 m = Input::mousePosition();
-    mx = m.x;
-    my = m.y;
-    float dt = eng::Time::deltaTime();
-    mz = Input::getKey(Key::PageUp) ? 4.0f * dt : Input::getKey(Key::PageDown) ? -4.0f * dt : 0.0f;
-    dmx = Input::getAxis("Mouse X");
-    dmy = Input::getAxis("Mouse Y");
-    dmz = Input::getAxis("Mouse ScrollWheel");
+    ReadCameraControls(up, down, left, right, mx, my, mz, dmx, dmy, dmz);
 }
 
 }  // namespace game

@@ -3,7 +3,7 @@
 // torn down before the next one loads.
 #include <string>
 
-#include "game/core/level_change_info.h"
+#include "game/common/level_change_info.h"
 
 namespace eng {
 class SceneObject;

@@ -6,9 +6,32 @@
 #include "game/core/game_level.h"
 #include "game/core/loading_level.h"
 #include "game/core/menu_level.h"
+#include "game/ui/game_port.h"
 #include "game/ui/gui_manager.h"
 
 namespace game {
+
+namespace {
+// The level as the layers below reach it: the race for the road, cameras and
+// HUD, level requests and the level content for the screens.
+class LevelRequests final : public LevelPort {
+public:
+    void SetLevelChangeInfo(const LevelChangeInfo& info) override { LevelManager::GetInstance().SetLevelChangeInfo(info); }
+    eng::SceneObject* GetCurrentLevelContent() const override {
+        if (!LevelManager::mInstance) return nullptr;
+        Level* level = LevelManager::GetInstance().GetCurrentLevel();
+        return level ? level->GetLevelContent() : nullptr;
+    }
+};
+LevelRequests gLevelRequests;
+[[maybe_unused]] const bool gLevelPortsInstalled = [] {
+    LevelPort::install(&gLevelRequests);
+    RaceRun::setCurrentSource([]() -> RaceRun* {
+        return LevelManager::mInstance ? LevelManager::mInstance->GetCurrentGameLevel() : nullptr;
+    });
+    return true;
+}();
+}  // namespace
 
 LevelManager* LevelManager::mInstance = nullptr;
 

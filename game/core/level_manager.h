@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/core/level.h"
-#include "game/core/level_change_info.h"
+#include "game/common/level_change_info.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/render/render_settings.h"
 #include "game/cameras/camera_manager.h"
-#include "game/core/audio_port.h"
+#include "game/common/audio_port.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/ui/gui_manager.h"

@@ -2,9 +2,9 @@
 
 #include "engine/core/json_util.h"
 #include "engine/core/scene_object.h"
-#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
+#include "game/vehicles/drive_input.h"
 #include "game/vehicles/player_car.h"
 
 namespace game {
@@ -29,16 +29,16 @@ void MyDebug::start() {
 
 void MyDebug::fixedUpdate() {
     if (!Vehicle || !mBody) return;
-    using eng::Input;
-    using eng::Key;
+    // The keypad is read with the rest of the frame's drive input, before the steps.
+    const DriveInput& in = DriveInput::current();
     const eng::Transform& t = Vehicle->transform();
-    if (Input::getKey(Key::Keypad8)) mBody->addForce(t.forward() * DebugForce);
-    if (Input::getKey(Key::Keypad5)) mBody->addForce(-t.forward() * DebugForce);
-    if (Input::getKey(Key::Keypad4)) mBody->addForce(-t.right() * DebugForce);
-    if (Input::getKey(Key::Keypad6)) mBody->addForce(t.right() * DebugForce);
-    if (Input::getKey(Key::Keypad7)) mBody->addForce(eng::Vec3(0.0f, DebugForce, 0.0f));
-    if (Input::getKey(Key::Keypad1)) mBody->addForce(eng::Vec3(0.0f, -DebugForce, 0.0f));
-    if (Input::getKey(Key::Keypad9)) Vehicle->debugForward(DebugForce, MaxSpeed);
+    if (in.pushForward) mBody->addForce(t.forward() * DebugForce);
+    if (in.pushBack) mBody->addForce(-t.forward() * DebugForce);
+    if (in.pushLeft) mBody->addForce(-t.right() * DebugForce);
+    if (in.pushRight) mBody->addForce(t.right() * DebugForce);
+    if (in.pushUp) mBody->addForce(eng::Vec3(0.0f, DebugForce, 0.0f));
+    if (in.pushDown) mBody->addForce(eng::Vec3(0.0f, -DebugForce, 0.0f));
+    if (in.pullAlong) Vehicle->debugForward(DebugForce, MaxSpeed);
 }
 
 }  // namespace game

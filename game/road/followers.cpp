@@ -11,7 +11,7 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/spline/spline_group.h"
 #include "game/road/path_generator.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/ai_car.h"
 #include "game/world/traffic_pool.h"

@@ -17,10 +17,9 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline.h"
 #include "engine/spline/spline_group.h"
-#include "game/ui/gui_manager.h"
-#include "game/ui/in_game_state.h"
-#include "game/ui/my_extensions.h"
-#include "game/ui/utility.h"
+#include "game/common/events.h"
+#include "game/common/my_extensions.h"
+#include "game/common/utility.h"
 #include "game/world/base_vehicle.h"
 
 namespace game {
@@ -348,23 +347,20 @@ bool PathGenerator::triggerVehicle(BaseVehicle* v, eng::SceneObject* road) {
         if (v) v->hitLastRoad();
         return false;
     }
-    if (!Utility::straightRoads && GuiManager::HasInstance()) {
-        GuiState* st = GuiManager::GetInstance().GetCurrentState();
-        if (st && st->GetStateType() == GuiState::ST_INGAME) {
-            int code = 0;
-            if (mRoads.size() > 3) {
-                switch (typeOf(mRoads[3])) {
-                    case RT_LEFT45: code = 5; break;
-                    case RT_LEFT90: code = 1; break;
-                    case RT_RIGHT45: code = 6; break;
-                    case RT_RIGHT90: code = 2; break;
-                    case RT_STRAIGHTP: code = 4; break;
-                    default: code = 0; break;
-                }
+    // The race screen listens while it is the current screen.
+    if (!Utility::straightRoads && Events<NextTurnEvent>::hasSubscribers()) {
+        int code = 0;
+        if (mRoads.size() > 3) {
+            switch (typeOf(mRoads[3])) {
+                case RT_LEFT45: code = 5; break;
+                case RT_LEFT90: code = 1; break;
+                case RT_RIGHT45: code = 6; break;
+                case RT_RIGHT90: code = 2; break;
+                case RT_STRAIGHTP: code = 4; break;
+                default: code = 0; break;
             }
-            mLastImageDir = code;
-            if (auto* hud = dynamic_cast<InGameState*>(st)) hud->setImageDir(code);
         }
+        if (Events<NextTurnEvent>::publish({code})) mLastImageDir = code;
     }
     if (mCurrentRoad) {
         placeAt(mBackLimit, mCurrentRoad);

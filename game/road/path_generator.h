@@ -22,6 +22,12 @@ namespace game {
 
 class BaseVehicle;
 
+/// The turn after the next road block, for the race screen's arrow: 0 none,
+/// 1 left 90, 2 right 90, 4 straight with a crossing, 5 left 45, 6 right 45.
+struct NextTurnEvent {
+    int code = 0;
+};
+
 class PathGenerator : public eng::Component {
 public:
     enum RoadType : int32_t {

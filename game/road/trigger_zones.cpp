@@ -5,10 +5,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
-#include "game/core/game_level.h"
-#include "game/core/level_manager.h"
 #include "game/road/path_generator.h"
 #include "game/world/ai_car.h"
+#include "game/vehicles/race_run.h"
 
 namespace game {
 
@@ -25,8 +24,7 @@ void useZoneLayer(eng::SceneObject& obj) {
 BaseVehicle* vehicleOfCollider(const eng::Collider& c) {
     eng::SceneObject* parent = c.sceneObject().parent();
     if (!parent) return nullptr;
-    if (LevelManager::mInstance)
-        if (GameLevel* gl = LevelManager::mInstance->GetCurrentGameLevel()) return gl->getVehicle(parent);
+    if (RaceRun* run = RaceRun::current()) return run->getVehicle(parent);
     return parent->getComponent<BaseVehicle>();
 }
 

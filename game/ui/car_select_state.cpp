@@ -8,10 +8,10 @@
 #include "engine/render/camera.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/slider.h"
-#include "game/core/asset_manager.h"
-#include "game/core/audio_port.h"
-#include "game/core/data_manager.h"
-#include "game/core/game_manager.h"
+#include "game/common/asset_manager.h"
+#include "game/common/audio_port.h"
+#include "game/common/player_data.h"
+#include "game/ui/game_port.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_controls.h"
 #include "game/ui/menu_panel.h"
@@ -46,7 +46,7 @@ void CarSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
 
 void CarSelectState::updateSelection() {
     AssetManager& assets = AssetManager::GetInstance();
-    DataManager& data = DataManager::GetInstance();
+    PlayerData& data = PlayerData::get();
     menu::setInteractable(mNextButton, carIndex < assets.getTotalUserCars() - 1);
     menu::setInteractable(mPrevButton, carIndex > 0);
     const std::string& name = assets.getUserCar(carIndex);
@@ -57,7 +57,7 @@ void CarSelectState::updateSelection() {
         menu::setText(mPriceText, std::to_string(data.getPrice(name)));
         mAdImageTimer = 2.5f;
     }
-    DataManager::Stats st = data.getStats(name);
+    CarStats st = data.getStats(name);
     if (mStat1Slider) mStat1Slider->setValue(st.acceleration * 0.01f);
     if (mStat2Slider) mStat2Slider->setValue(st.topspeed * 0.01f);
     if (mStat3Slider) mStat3Slider->setValue(st.braking * 0.01f);
@@ -89,11 +89,11 @@ void CarSelectState::answerYes(const std::string& caption) {
     if (caption.find("Exit") != std::string::npos) eng::Engine::requestQuit();
 }
 
-bool CarSelectState::shownUnlocked() const { return DataManager::GetInstance().isVehicleAvailable(carIndex); }
+bool CarSelectState::shownUnlocked() const { return PlayerData::get().isVehicleAvailable(carIndex); }
 int CarSelectState::shownPrice() const {
-    return DataManager::GetInstance().getPrice(AssetManager::GetInstance().getUserCar(carIndex));
+    return PlayerData::get().getPrice(AssetManager::GetInstance().getUserCar(carIndex));
 }
-void CarSelectState::unlockShown() { DataManager::GetInstance().setVehicleState(carIndex, true); }
+void CarSelectState::unlockShown() { PlayerData::get().setVehicleState(carIndex, true); }
 
 void CarSelectState::escPressed() {
     if (!escapeDialog()) showConfirmation("Exit Game?", false);
@@ -115,8 +115,8 @@ void CarSelectState::AdShown(bool /*rewarded*/) {
 void CarSelectState::AdFinished(bool rewarded) {
     mButtonStates = true;
     mAdShowState = rewarded;
-    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
-    AudioPort::get().setMusicVolume(DataManager::mMusicVolume);
+    menu::setText(mMoneyText, std::to_string(PlayerData::get().money()));
+    AudioPort::get().setMusicVolume(PlayerData::get().musicVolume());
 }
 
 void CarSelectState::Update() {

@@ -7,8 +7,8 @@
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/core/display_port.h"
-#include "game/core/settings.h"
+#include "game/common/display_port.h"
+#include "game/ui/settings.h"
 #include "game/ui/menu_controls.h"
 #include "game/ui/menu_panel.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/pointer_hook.h"
-#include "game/core/audio_port.h"
+#include "game/common/audio_port.h"
 
 #include "engine/core/resources.h"
 #include "engine/core/time.h"

@@ -2,17 +2,16 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
-#include "game/core/level_manager.h"
-#include "game/ui/utility.h"
+#include "game/ui/game_port.h"
+#include "game/common/utility.h"
 
 namespace game {
 
 void GuiState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     mInfo = std::move(info);
     // The menu layout reset: only "BackPanel" stays up; each screen then opens its own panel.
-    if (!LevelManager::mInstance) return;
-    Level* level = LevelManager::GetInstance().GetCurrentLevel();
-    eng::SceneObject* content = level ? level->GetLevelContent() : nullptr;
+    LevelPort* levels = LevelPort::get();
+    eng::SceneObject* content = levels ? levels->GetCurrentLevelContent() : nullptr;
     eng::SceneObject* ui = content ? Utility::FindChild(content, "_menuUI") : nullptr;
     if (!ui) return;
     for (eng::Transform* t : ui->transform().children()) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "game/core/level_change_info.h"
+#include "game/common/level_change_info.h"
 
 namespace game {
 

@@ -4,4 +4,3 @@ target_sources(game_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/in_game_touch.cpp ${CMAKE_CURRENT_LIST_DIR}/in_game_pause.cpp
   ${CMAKE_CURRENT_LIST_DIR}/in_game_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/race_sprites.cpp)
-target_link_libraries(game_ui PUBLIC engine_ui engine_input engine_render game_vehicles)

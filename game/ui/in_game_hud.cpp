@@ -8,10 +8,10 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
-#include "game/core/game_level.h"
 #include "game/ui/in_game_state.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/race_run.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/ui/in_game_state.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/car_input.h"
 
 namespace game {

@@ -7,23 +7,23 @@
 #include "engine/core/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/core/game_level.h"
-#include "game/core/game_manager.h"
+#include "game/ui/game_port.h"
 #include "game/ui/in_game_state.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/race_run.h"
 
 namespace game {
 
 namespace {
 
 void pauseGame(bool pause) {
-    if (GameManager* gm = GameManager::GetInstance()) gm->_SetPaused(pause);
+    if (GamePort* gm = GamePort::get()) gm->_SetPaused(pause);
     else eng::Time::setTimeScale(pause ? 0.0f : 1.0f);
 }
 
 bool gamePaused() {
-    GameManager* gm = GameManager::GetInstance();
+    GamePort* gm = GamePort::get();
     return gm ? gm->IsPaused() : eng::Time::timeScale() == 0.0f;
 }
 
@@ -74,7 +74,7 @@ void InGameState::SetPaused(bool pause) {
 void InGameState::escPressed() { setPause(!gamePaused()); }
 
 void InGameState::updateCountdown() {
-    GameManager* gm = GameManager::GetInstance();
+    GamePort* gm = GamePort::get();
     mResumeTime -= gm ? gm->GetTick() : eng::Time::unscaledDeltaTime();
     setText(mResumeText, countdownText(mResumeTime));
     if (mResumeTime > 0.0f) return;

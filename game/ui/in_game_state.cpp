@@ -12,13 +12,15 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
-#include "game/core/data_manager.h"
-#include "game/core/game_level.h"
-#include "game/core/game_manager.h"
-#include "game/core/level_manager.h"
+#include "game/common/events.h"
+#include "game/common/player_data.h"
+#include "game/road/path_generator.h"
+#include "game/ui/game_port.h"
+#include "game/ui/gui_manager.h"
 #include "game/ui/race_sprites.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/race_run.h"
 
 namespace game {
 
@@ -46,7 +48,17 @@ template <class T> T* lookupComponent(const eng::SceneObject* below, const char*
 
 }  // namespace
 
-InGameState::InGameState() : GuiState(ST_INGAME) { registerRaceSprites(); }
+InGameState::InGameState() : GuiState(ST_INGAME) {
+    registerRaceSprites();
+    // The road's turn arrow, while this is the current screen.
+    mTurnListener = Events<NextTurnEvent>::subscribe([this](const NextTurnEvent& e) {
+        if (!GuiManager::HasInstance() || GuiManager::GetInstance().GetCurrentState() != this) return false;
+        setImageDir(e.code);
+        return true;
+    });
+}
+
+InGameState::~InGameState() { Events<NextTurnEvent>::unsubscribe(mTurnListener); }
 
 bool InGameState::carInversed() const { return mPlayerCar && inversedOf(*mPlayerCar); }
 
@@ -58,9 +70,9 @@ bool InGameState::panelOpen() const { return mPausePanel && mPausePanel->activeS
 
 void InGameState::Init(std::shared_ptr<GuiStateChangeInfo> info) { InitWith(std::move(info), nullptr, nullptr); }
 
-void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, GameLevel* level, PlayerCar* car) {
+void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, RaceRun* level, PlayerCar* car) {
     GuiState::Init(std::move(info));
-    mGameLevel = level ? level : (LevelManager::mInstance ? LevelManager::GetInstance().GetCurrentGameLevel() : nullptr);
+    mGameLevel = level ? level : RaceRun::current();
     mPlayerCar = car ? car : (mGameLevel ? mGameLevel->getPlayerCar() : nullptr);
     if (!mGameLevel) eng::Log::warning("[ui] race screen opened without a race level");
 
@@ -69,8 +81,8 @@ void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, GameLevel* 
     mDropTime = 0.0f;
     mResumeTime = 3.15f;
     mDragRotation = mDropRotation = mCumulativeRotation = mWheelRotation = 0.0f;
-    minWheelAngle = -180.0f * DataManager::getSensivity(true);
-    maxWheelAngle = 180.0f * DataManager::getSensivity(true);
+    minWheelAngle = -180.0f * PlayerData::get().getSensivity(true);
+    maxWheelAngle = 180.0f * PlayerData::get().getSensivity(true);
 
     bindUi();
 
@@ -173,7 +185,7 @@ void InGameState::Update() {
         if (confirm) onButton(gameEnded() ? 10 : 9);
     }
 
-    GameManager* gm = GameManager::GetInstance();
+    GamePort* gm = GamePort::get();
     if (!gm) return;
     float left = remainTime();
     if (gm->GetTick1()) {
@@ -197,19 +209,19 @@ void InGameState::onButton(int i) {
         case 8: setPause(true); break;
         case 9: setPause(false); break;
         case 10: {
-            if (GameManager* gm = GameManager::GetInstance()) gm->_SetPaused(false);
+            if (GamePort* gm = GamePort::get()) gm->_SetPaused(false);
             else eng::Time::setTimeScale(1.0f);
             LevelChangeInfo menu;
             menu.levelName = "MenuLevel";
-            LevelManager::GetInstance().SetLevelChangeInfo(menu);
+            if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(menu);
             break;
         }
         case 11: {
             if (!mGameLevel) break;
             LevelChangeInfo again = mGameLevel->getRequest();
-            if (GameManager* gm = GameManager::GetInstance()) gm->_SetPaused(false);
+            if (GamePort* gm = GamePort::get()) gm->_SetPaused(false);
             else eng::Time::setTimeScale(1.0f);
-            LevelManager::GetInstance().SetLevelChangeInfo(again);
+            if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(again);
             break;
         }
         default: break;

@@ -25,18 +25,19 @@ struct PointerEventData;
 
 namespace game {
 
-class GameLevel;
+class RaceRun;
 class PlayerCar;
 
 class InGameState : public GuiState {
 public:
     /// Also registers the race-screen sprites, so the race scenes find them when they load.
     InGameState();
+    ~InGameState() override;
 
     /// Binds the HUD to the current race level and its player car, then sets up the controls.
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
     /// Init against a given level and car (null: whatever the level manager has).
-    void InitWith(std::shared_ptr<GuiStateChangeInfo> info, GameLevel* level, PlayerCar* car);
+    void InitWith(std::shared_ptr<GuiStateChangeInfo> info, RaceRun* level, PlayerCar* car);
     void Deinit() override;
     /// Steering input, tachometer, countdown and the ticked HUD refreshes; runs while paused too.
     void Update() override;
@@ -116,7 +117,7 @@ public:
     int mDirState = 0;
     int mInfoTimer = 0;
     float mResumeTime = 0.0f;
-    GameLevel* mGameLevel = nullptr;
+    RaceRun* mGameLevel = nullptr;
     PlayerCar* mPlayerCar = nullptr;
     eng::ui::UiRect* mWheelTrans = nullptr;
     bool mWheelDown = false;
@@ -134,6 +135,7 @@ protected:
     virtual bool carInversed() const;
 
 private:
+    int mTurnListener = 0;
     void bindUi();
     void setupControls();
     void layoutControls(bool mirrored);

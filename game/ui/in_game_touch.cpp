@@ -12,13 +12,13 @@
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_hook.h"
 #include "engine/ui/ui_rect.h"
-#include "game/core/curve_source.h"
-#include "game/core/data_manager.h"
-#include "game/core/game_level.h"
-#include "game/core/game_manager.h"
+#include "game/common/curve_source.h"
+#include "game/common/player_data.h"
+#include "game/ui/game_port.h"
 #include "game/ui/anchor_presets.h"
 #include "game/ui/in_game_state.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/race_run.h"
 
 namespace game {
 
@@ -100,7 +100,7 @@ void InGameState::setupControls() {
     setupButtonInput(mUpButton, 0, 1);
     setupButtonInput(mDownButton, 2, 3);
 
-    bool mirrored = DataManager::mReversedCtrl > 0;
+    bool mirrored = PlayerData::get().reversedCtrl() > 0;
     if (mirrored) {
         anchorAt(mLeftButton, AnchorPresets::BottomRight, 0, 0);
         anchorAt(mRightButton, AnchorPresets::BottomRight, 0, 0);
@@ -220,10 +220,10 @@ void InGameState::wheelUpdate() {
 void InGameState::gyroUpdate() {
     float x = eng::Input::acceleration().x;
     float s = x < 0.0f ? -1.0f : 1.0f;
-    GameManager* gm = GameManager::GetInstance();
+    GamePort* gm = GamePort::get();
     CurveSource* curves = gm ? gm->GetCurveSource() : nullptr;
     float c = curves ? curves->mGyroCurve.Evaluate(std::fabs(x)) : std::min(std::fabs(x) * 2.0f, 1.0f);
-    PlayerCar::isteer = std::clamp(s * c * DataManager::getSensivity(false), -1.0f, 1.0f);
+    PlayerCar::isteer = std::clamp(s * c * PlayerData::get().getSensivity(false), -1.0f, 1.0f);
 }
 
 }  // namespace game

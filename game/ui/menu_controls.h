@@ -9,7 +9,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
-#include "game/core/data_manager.h"
+#include "game/common/player_data.h"
 
 namespace game::menu {
 
@@ -61,9 +61,9 @@ inline void showUnlocked(bool available, eng::ui::Button* choose, eng::ui::Butto
 /// Takes `price` from the credits when they cover it and shows what is left.
 /// The caller unlocks the item and stores the data.
 inline bool spendCredits(int price, eng::ui::Text* moneyText) {
-    if (DataManager::mMoney < price) return false;
-    DataManager::mMoney -= price;
-    setText(moneyText, std::to_string(DataManager::mMoney));
+    if (PlayerData::get().money() < price) return false;
+    PlayerData::get().money() -= price;
+    setText(moneyText, std::to_string(PlayerData::get().money()));
     return true;
 }
 

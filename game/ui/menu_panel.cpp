@@ -1,6 +1,6 @@
 #include "game/ui/menu_panel.h"
 
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 
 namespace game::menu {
 

@@ -7,9 +7,9 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
-#include "game/core/audio_port.h"
-#include "game/core/data_manager.h"
-#include "game/core/settings.h"
+#include "game/common/audio_port.h"
+#include "game/common/player_data.h"
+#include "game/ui/settings.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_panel.h"
 
@@ -45,10 +45,10 @@ void OptionsMenuState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     mMusicSlider = menu::findComponentBelow<eng::ui::Slider>(mPanel, "musicSlider");
 
     // Filled before the listeners are added, so no handler runs here.
-    if (mSensSlider) mSensSlider->setValue(DataManager::mSensivity * 100.0f);
-    if (mSoundSlider) mSoundSlider->setValue(DataManager::mSoundVolume * 100.0f);
-    if (mMusicSlider) mMusicSlider->setValue(DataManager::mMusicVolume * 100.0f);
-    if (mLeftToggle) mLeftToggle->setIsOn(DataManager::mReversedCtrl > 0);
+    if (mSensSlider) mSensSlider->setValue(PlayerData::get().sensivity() * 100.0f);
+    if (mSoundSlider) mSoundSlider->setValue(PlayerData::get().soundVolume() * 100.0f);
+    if (mMusicSlider) mMusicSlider->setValue(PlayerData::get().musicVolume() * 100.0f);
+    if (mLeftToggle) mLeftToggle->setIsOn(PlayerData::get().reversedCtrl() > 0);
 
     updateControllerButton();
     updateShadowButton();
@@ -91,9 +91,9 @@ void OptionsMenuState::Update() { mDisplayPanel.update(); }
 
 void OptionsMenuState::Deinit() {
     mInfo = nullptr;
-    if (mLeftToggle) DataManager::mReversedCtrl = mLeftToggle->isOn() ? 1 : 0;
+    if (mLeftToggle) PlayerData::get().reversedCtrl() = mLeftToggle->isOn() ? 1 : 0;
     setShadowSettings();
-    DataManager::GetInstance().StoreData();
+    PlayerData::get().StoreData();
     mDisplayPanel.unbind();
     if (mPanel) {
         for (eng::ui::Button* b : {mBackButton, mControlButton, mResetButton, mShadowButton, mPolicyButton,
@@ -120,12 +120,12 @@ void OptionsMenuState::onButton(int i) {
             GuiManager::GetInstance().LoadState(mNextState, nullptr);
             break;
         case 1:
-            DataManager::mController = (DataManager::mController + 1) % 3;
+            PlayerData::get().controller() = (PlayerData::get().controller() + 1) % 3;
             updateControllerButton();
             break;
         case 3:
             // Seen when the screen is left: Deinit applies it.
-            DataManager::mShadows = (DataManager::mShadows + 1) % 3;
+            PlayerData::get().shadows() = (PlayerData::get().shadows() + 1) % 3;
             updateShadowButton();
             break;
         case 4:
@@ -136,27 +136,27 @@ void OptionsMenuState::onButton(int i) {
     }
 }
 
-void OptionsMenuState::onSensSlider(float v) { DataManager::mSensivity = v * 0.01f; }
+void OptionsMenuState::onSensSlider(float v) { PlayerData::get().sensivity() = v * 0.01f; }
 
 void OptionsMenuState::onSoundSlider(float v) {
-    DataManager::mSoundVolume = v * 0.01f;
-    AudioPort::get().setListenerVolume(DataManager::mSoundVolume);
+    PlayerData::get().soundVolume() = v * 0.01f;
+    AudioPort::get().setListenerVolume(PlayerData::get().soundVolume());
 }
 
 void OptionsMenuState::onMusicSlider(float v) {
-    DataManager::mMusicVolume = v * 0.01f;
-    AudioPort::get().setMusicVolume(DataManager::mMusicVolume);
+    PlayerData::get().musicVolume() = v * 0.01f;
+    AudioPort::get().setMusicVolume(PlayerData::get().musicVolume());
 }
 
 void OptionsMenuState::updateControllerButton() {
     static const char* const kLabels[] = {"Buttons", "Tilt", "Wheel"};
-    int c = DataManager::mController;
+    int c = PlayerData::get().controller();
     if (c >= 0 && c < 3) setButtonLabel(mControlButton, kLabels[c]);
 }
 
 void OptionsMenuState::updateShadowButton() {
     static const char* const kLabels[] = {"Disabled", "Medium", "High"};
-    int s = DataManager::mShadows;
+    int s = PlayerData::get().shadows();
     if (s >= 0 && s < 3) setButtonLabel(mShadowButton, kLabels[s]);
 }
 
@@ -164,7 +164,7 @@ void OptionsMenuState::setShadowSettings() {
     eng::Light* light = eng::Light::main();
     if (!light) return;
     eng::RenderSettings& rs = eng::RenderSettings::get();
-    switch (DataManager::mShadows) {
+    switch (PlayerData::get().shadows()) {
         case 0:
             light->shadows = eng::ShadowType::None;  // cascades and distance keep their values
             break;

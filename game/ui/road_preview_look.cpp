@@ -74,28 +74,33 @@ void RoadPreviewLook::onDisable() {
     if (mShown) restore();
 }
 
-void RoadPreviewLook::apply(const Look& l) {
-    eng::RenderSettings& rs = eng::RenderSettings::get();
-    if (!mShown) {
-        // The scene's own look, to put back on the car screen.
-        if (mSky)
-            mOwn.skyTop = mSky->topColor, mOwn.skyHorizon = mSky->horizonColor,
-            mOwn.skyBottom = mSky->bottomColor;
-        mOwn.fogColor = rs.fogColor;
-        mOwn.fogStart = rs.fogStart;
-        mOwn.fogEnd = rs.fogEnd;
-        mOwn.ambient = rs.ambientColor;
-        if (mSun) {
-            mOwn.sunRotation = mSun->transform().rotation();
-            mOwn.sunColor = mSun->color;
-            mOwn.sunIntensity = mSun->intensity;
-        }
+RoadPreviewLook::Look RoadPreviewLook::capture() const {
+    const eng::RenderSettings& rs = eng::RenderSettings::get();
+    Look l;
+    if (mSky) {
+        l.skyTop = mSky->topColor;
+        l.skyHorizon = mSky->horizonColor;
+        l.skyBottom = mSky->bottomColor;
     }
+    l.fogColor = rs.fogColor;
+    l.fogStart = rs.fogStart;
+    l.fogEnd = rs.fogEnd;
+    l.ambient = rs.ambientColor;
+    if (mSun) {
+        l.sunRotation = mSun->transform().rotation();
+        l.sunColor = mSun->color;
+        l.sunIntensity = mSun->intensity;
+    }
+    return l;
+}
+
+void RoadPreviewLook::put(const Look& l) {
     if (mSky) {
         mSky->topColor = l.skyTop;
         mSky->horizonColor = l.skyHorizon;
         mSky->bottomColor = l.skyBottom;
     }
+    eng::RenderSettings& rs = eng::RenderSettings::get();
     rs.fogColor = l.fogColor;
     rs.fogStart = l.fogStart;
     rs.fogEnd = l.fogEnd;
@@ -105,6 +110,12 @@ void RoadPreviewLook::apply(const Look& l) {
         mSun->color = l.sunColor;
         mSun->intensity = l.sunIntensity;
     }
+}
+
+void RoadPreviewLook::apply(const Look& l) {
+    // The scene's own look, to put back on the car screen.
+    if (!mShown) mOwn = capture();
+    put(l);
     if (mRoadCamera) mRoadCamera->clearColor = l.skyHorizon;
     mShown = &l;
 }
@@ -112,21 +123,7 @@ void RoadPreviewLook::apply(const Look& l) {
 void RoadPreviewLook::restore() {
     if (!mShown) return;
     mShown = nullptr;
-    if (mSky) {
-        mSky->topColor = mOwn.skyTop;
-        mSky->horizonColor = mOwn.skyHorizon;
-        mSky->bottomColor = mOwn.skyBottom;
-    }
-    eng::RenderSettings& rs = eng::RenderSettings::get();
-    rs.fogColor = mOwn.fogColor;
-    rs.fogStart = mOwn.fogStart;
-    rs.fogEnd = mOwn.fogEnd;
-    rs.ambientColor = mOwn.ambient;
-    if (mSun) {
-        mSun->transform().setRotation(mOwn.sunRotation);
-        mSun->color = mOwn.sunColor;
-        mSun->intensity = mOwn.sunIntensity;
-    }
+    put(mOwn);
 }
 
 }  // namespace game

@@ -49,6 +49,8 @@ class RoadPreviewLook : public eng::Component {
   private:
     void apply(const Look& l);
     void restore();
+    Look capture() const;
+    void put(const Look& l);
 
     eng::Camera* mRoadCamera = nullptr;
     eng::SkyDome* mSky = nullptr;

@@ -5,12 +5,11 @@
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/ui/raw_image.h"
-#include "game/core/asset_manager.h"
-#include "game/core/audio_port.h"
-#include "game/core/data_manager.h"
-#include "game/core/game_manager.h"
-#include "game/core/level_change_info.h"
-#include "game/core/level_manager.h"
+#include "game/common/asset_manager.h"
+#include "game/common/audio_port.h"
+#include "game/common/player_data.h"
+#include "game/ui/game_port.h"
+#include "game/common/level_change_info.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_controls.h"
@@ -53,7 +52,7 @@ void RoadSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
 
 void RoadSelectState::updateSelection() {
     AssetManager& assets = AssetManager::GetInstance();
-    DataManager& data = DataManager::GetInstance();
+    PlayerData& data = PlayerData::get();
     menu::setInteractable(mNextButton, roadIndex < assets.getTotalRoads() - 1);
     menu::setInteractable(mPrevButton, roadIndex > 0);
     const std::string& name = assets.getRoad(roadIndex);
@@ -97,10 +96,10 @@ void RoadSelectState::onButton(int i) {
             request.timeLimit = 60;
             request.bonusRatio = static_cast<float>(bonus) * 0.01f + 1.0f;
             request.carType = assets.getUserCar(car);
-            request.contollerType = DataManager::mController;
+            request.contollerType = PlayerData::get().controller();
             request.doubleWay = trafficTypeIndex > 0;
             request.aiCount = trafficDensity;
-            LevelManager::GetInstance().SetLevelChangeInfo(request);
+            if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(request);
             break;
         }
         case 1: GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); break;
@@ -128,11 +127,11 @@ void RoadSelectState::onButton(int i) {
     }
 }
 
-bool RoadSelectState::shownUnlocked() const { return DataManager::GetInstance().isRoadAvailable(roadIndex); }
+bool RoadSelectState::shownUnlocked() const { return PlayerData::get().isRoadAvailable(roadIndex); }
 int RoadSelectState::shownPrice() const {
-    return DataManager::GetInstance().getPrice(AssetManager::GetInstance().getRoad(roadIndex));
+    return PlayerData::get().getPrice(AssetManager::GetInstance().getRoad(roadIndex));
 }
-void RoadSelectState::unlockShown() { DataManager::GetInstance().setRoadState(roadIndex, true); }
+void RoadSelectState::unlockShown() { PlayerData::get().setRoadState(roadIndex, true); }
 
 void RoadSelectState::escPressed() {
     if (!escapeDialog()) GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr);
@@ -155,8 +154,8 @@ void RoadSelectState::AdShown(bool /*rewarded*/) {
 void RoadSelectState::AdFinished(bool rewarded) {
     mButtonStates = true;
     CarSelectState::mAdShowState = rewarded;
-    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
-    AudioPort::get().setMusicVolume(DataManager::mMusicVolume);
+    menu::setText(mMoneyText, std::to_string(PlayerData::get().money()));
+    AudioPort::get().setMusicVolume(PlayerData::get().musicVolume());
 }
 
 void RoadSelectState::Update() {

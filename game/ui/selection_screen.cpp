@@ -4,7 +4,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/navigation.h"
-#include "game/core/game_manager.h"
+#include "game/ui/game_port.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_controls.h"
@@ -41,7 +41,7 @@ void SelectionScreen::bindShared(const char* panelName, const char* cameraName) 
     mYesButton = findComponentBelow<Button>(mYesNoPanel, "yesButton");
     mNoButton = findComponentBelow<Button>(mYesNoPanel, "noButton");
 
-    menu::setText(mMoneyText, std::to_string(DataManager::mMoney));
+    menu::setText(mMoneyText, std::to_string(PlayerData::get().money()));
     menu::setShown(mAdImage, false);
     menu::listen(mAdButton, [this] { onButton(-2); });
     menu::listen(mSettingsButton, [this] { onButton(-1); });
@@ -105,7 +105,7 @@ bool SelectionScreen::handleSharedButton(int i) {
     switch (i) {
         case 4: {
             int price = shownPrice();
-            if (DataManager::mMoney < price)
+            if (PlayerData::get().money() < price)
                 showConfirmation("Insufficient credits!", true);
             else
                 showConfirmation(std::string("Unlock ") + shownNoun() + " for " + std::to_string(price) + " credits?",
@@ -116,12 +116,12 @@ bool SelectionScreen::handleSharedButton(int i) {
             menu::setShown(mYesNoPanel, false);
             std::string caption = mYesNoText ? mYesNoText->text() : std::string();
             if (caption.find("Watch") != std::string::npos) {
-                if (GameManager* gm = GameManager::GetInstance()) gm->ShowRewardedAd("rewardedVideo");
+                if (GamePort* gm = GamePort::get()) gm->ShowRewardedAd("rewardedVideo");
             } else if (caption.find("credits?") != std::string::npos) {
                 // The credits are checked again: they may have changed since the question.
                 if (shownUnlocked() || !menu::spendCredits(shownPrice(), mMoneyText)) return true;
                 unlockShown();
-                DataManager::GetInstance().StoreData();
+                PlayerData::get().StoreData();
                 menu::showUnlocked(shownUnlocked(), chooseButton(), mBuyButton, mLockImage, mPriceText);
             } else {
                 answerYes(caption);

@@ -4,7 +4,7 @@
 #include "engine/core/model.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
-#include "game/core/asset_manager.h"
+#include "game/common/asset_manager.h"
 
 namespace game {
 

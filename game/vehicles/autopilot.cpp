@@ -70,15 +70,15 @@ float clearAhead(const PlayerCar& car, float sideways, float back, float reach, 
 
 }  // namespace
 
-void Autopilot::step(const PlayerCar& car) {
+void Autopilot::step(const PlayerCar& car, DriveInput& in) {
     eng::SplineGroup* road = car.getSpline();
     if (!road) {
         if (eng::SceneObject* track = eng::SceneObject::find("Track")) road = track->getComponent<eng::SplineGroup>();
     }
     const float len = road ? road->length() : 0.0f;
     if (!car.mTrans || !(len > 1.0f)) {
-        PlayerCar::iup = PlayerCar::idown = false;
-        PlayerCar::isteer = 0.0f;
+        in.up = in.down = false;
+        in.steer = 0.0f;
         return;
     }
     const eng::Vec3 pos = car.getPosition();
@@ -124,7 +124,7 @@ void Autopilot::step(const PlayerCar& car) {
     const eng::Vec3 local = car.mTrans->inverseTransformDirection(target - pos);
     const float wantAngle = std::atan2(local.x, local.z) * 57.29578f;
     const float lim = (std::max(0.0f, (1.0f - speed / 200.0f) * 0.9f) + 0.1f) * car.msteer;
-    PlayerCar::isteer = lim > 0.0f ? std::clamp(wantAngle / lim, -1.0f, 1.0f) : 0.0f;
+    in.steer = lim > 0.0f ? std::clamp(wantAngle / lim, -1.0f, 1.0f) : 0.0f;
 
     // Slow down for the bend ahead: the turn of the road over the next stretch.
     const float far = std::clamp(20.0f + std::max(speed, 0.0f) / 3.6f * 2.0f, 20.0f, 90.0f);
@@ -137,21 +137,21 @@ void Autopilot::step(const PlayerCar& car) {
     // Pressed against something: back out for a moment with the wheels turned the other way.
     if (sBackTime > 0.0f) {
         sBackTime -= dt;
-        PlayerCar::iup = false;
-        PlayerCar::idown = true;
-        PlayerCar::isteer = sBackSteer;
+        in.up = false;
+        in.down = true;
+        in.steer = sBackSteer;
         return;
     }
     sStuckTime = (car.isControllable() && std::fabs(speed) < 3.0f) ? sStuckTime + dt : 0.0f;
     if (sStuckTime > 2.5f) {
         sStuckTime = 0.0f;
         sBackTime = 1.5f;
-        sBackSteer = -PlayerCar::isteer;
+        sBackSteer = -in.steer;
     }
 
-    PlayerCar::iup = speed < wanted;
+    in.up = speed < wanted;
     // Brake only while rolling forward: the brake key reverses a standing car.
-    PlayerCar::idown = speed > wanted + 10.0f && speed > 5.0f;
+    in.down = speed > wanted + 10.0f && speed > 5.0f;
 }
 
 }  // namespace game

@@ -1,12 +1,13 @@
 #pragma once
-// Drives the player's car for demos and scenario runs through its input fields
-// only (iup, idown, isteer), following the lanes along the road's spline group,
+// Drives the player's car for demos and scenario runs through its drive input
+// only (throttle, brake, steer of the step), following the lanes along the road's spline group,
 // changing lane or easing off behind traffic it sees ahead.
 #include "engine/core/math.h"
 
 namespace game {
 
 class PlayerCar;
+struct DriveInput;
 
 class Autopilot {
 public:
@@ -21,8 +22,8 @@ public:
     static void SetCruiseSpeed(float kmh) { sCruise = kmh; }
     static float GetCruiseSpeed() { return sCruise; }
 
-    /// One physics step: writes PlayerCar::iup, idown and isteer for `car`.
-    static void step(const PlayerCar& car);
+    /// One physics step: sets the controls' throttle, brake and steer of `in` for `car`.
+    static void step(const PlayerCar& car, DriveInput& in);
 
 private:
     static bool sEnabled;

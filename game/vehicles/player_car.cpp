@@ -10,15 +10,12 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/spline/spline_group.h"
-#include "game/core/game_level.h"
-#include "game/core/level_manager.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/autopilot.h"
-#include "game/vehicles/car_input.h"
+#include "game/vehicles/race_run.h"
 #include "game/vehicles/universal_wheel.h"
 
 namespace game {
@@ -199,8 +196,7 @@ void PlayerCar::setup() {
     bustedCars = checkpointCt = 0;
     distanceTraveled = totalDistanceTraveled = lastDistance = csteer = flipTime = 0.0f;
     remainDistance = defaultTargetDistance;
-    if (LevelManager::mInstance)
-        if (GameLevel* level = LevelManager::mInstance->GetCurrentGameLevel()) remainDistance = level->getTargetRange();
+    if (RaceRun* run = RaceRun::current()) remainDistance = run->getTargetRange();
     curGear = 1;
     slipFL = slipFR = slipRL = slipRR = wspeed = cspeed = tspeed = 0.0f;
     curRpm = minRpm;
@@ -212,6 +208,7 @@ void PlayerCar::setup() {
     skidFL = skidFR = skidRL = skidRR = -1;
     ileft = iright = iup = idown = false;
     isteer = 0.0f;
+    DriveInput::clearControls();
     skidOffset = eng::Vec3(0.0f);
     // 11. Tallies.
     mSplineFT = mMaxSplineFT = 0.0f;
@@ -230,17 +227,6 @@ void PlayerCar::setup() {
 void PlayerCar::update() {
     if (!mSetUp) return;
     const float dt = eng::Time::deltaTime();
-    // The gamepad stick steers like the on-screen wheel; it lets go of isteer
-    // when centred so touch steering keeps working.
-    const float pad = CarInput::padSteer();
-    if (pad != 0.0f) {
-        isteer = pad;
-        mPadSteering = true;
-    } else if (mPadSteering) {
-        isteer = 0.0f;
-        mPadSteering = false;
-    }
-
     if (mStartTime > 0.0f) {
         mStartTime -= dt;
         if (mStartTime < 0.0f) mControllable = true;
@@ -252,13 +238,19 @@ void PlayerCar::update() {
     engineSoundUpdate();
 }
 
+void PlayerCar::readDriveInput() {
+    // The frame's input, gathered before the steps; the autopilot drives the step instead when on.
+    mStepInput = DriveInput::current();
+    if (Autopilot::IsEnabled()) Autopilot::step(*this, mStepInput);
+}
+
 void PlayerCar::fixedUpdate() {
     if (!mSetUp || !mBody || !mFL || !mFR || !mRL || !mRR) return;
-    if (Autopilot::IsEnabled()) Autopilot::step(*this);
+    readDriveInput();
 
-    if (eng::Input::getKey(eng::Key::Q)) mSignalTime = 3.0f;
-    if (eng::Input::getKey(eng::Key::E)) mSignalTime = 13.0f;
-    if (eng::Input::getKey(eng::Key::Z)) mSignalTime = 35.0f;
+    if (mStepInput.signal3) mSignalTime = 3.0f;
+    if (mStepInput.signal13) mSignalTime = 13.0f;
+    if (mStepInput.signal35) mSignalTime = 35.0f;
 
     if (mStartTime > 0.0f && cspeed < 20.0f)
         mBody->addForce(mTrans->forward() * (10.0f * eng::Time::fixedDeltaTime()), eng::ForceMode::VelocityChange);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/core/routine.h"
+#include "game/vehicles/drive_input.h"
 #include "game/world/base_vehicle.h"
+#include "game/world/player_car_view.h"
 
 namespace eng {
 class AudioClip;
@@ -25,7 +27,7 @@ namespace game {
 class UniversalWheel;
 class Skidmark;
 
-class PlayerCar : public BaseVehicle {
+class PlayerCar : public BaseVehicle, public PlayerCarView {
 public:
     enum DriveType : int { DT_4WD = 0, DT_FWD = 1, DT_RWD = 2 };
 
@@ -53,12 +55,14 @@ public:
     bool isControllable() const { return mControllable; }
     /// Developer autopilot: pulls the car along the road at up to maxSpeed km/h.
     void debugForward(float force, float maxSpeed);
+    /// Takes this step's input: the frame's drive input, or the autopilot's when it is on.
+    void readDriveInput();
 
     // Scoring getters.
-    float getSpeed() const { return cspeed; }
+    float getSpeed() const override { return cspeed; }
     float getRPM() const { return curRpm; }
     float getRPMRatio() const { return curRpm / maxRpm; }
-    float getFT() const { return mSplineFT; }
+    float getFT() const override { return mSplineFT; }
     float getDistanceTraveled() const { return distanceTraveled; }
     float getTotalDistanceTraveled() const { return totalDistanceTraveled + distanceTraveled; }
     int getCheckpointCt() const { return checkpointCt; }
@@ -78,7 +82,7 @@ public:
     int getScore() const;
 
     // Scoring events.
-    void addBustedCar() { ++bustedCars; }
+    void addBustedCar() override { ++bustedCars; }
     /// A hit on anything that is not road surface.
     void addPenalty();
     /// Checkpoint reached (or run over): banks the stretch and starts the next.
@@ -196,6 +200,9 @@ public:
     Skidmark* smarkRR = nullptr;
 
     static int skidFL, skidFR, skidRL, skidRR;
+    /// The on-screen controls' storage (touch buttons, wheel, tilt; the gamepad
+    /// stick writes isteer too). Read once per frame into the drive input, never
+    /// inside a step.
     static bool ileft, iright, iup, idown;
     static float isteer;
     static eng::Vec3 skidOffset;
@@ -214,7 +221,7 @@ private:
     float driveWheelRpm() const;
     bool mSetUp = false;
     std::string mMuzzlesName;   // stored name of the backfire object
-    bool mPadSteering = false;  // the gamepad stick wrote isteer last frame
+    DriveInput mStepInput;  // this step's: the frame's drive input, or the autopilot's
 };
 
 }  // namespace game

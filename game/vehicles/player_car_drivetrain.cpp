@@ -7,8 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/spline/spline_group.h"
-#include "game/core/data_manager.h"
-#include "game/vehicles/car_input.h"
+#include "game/common/player_data.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/universal_wheel.h"
 
@@ -53,8 +52,8 @@ void PlayerCar::updateEngineAndBrakes() {
     wspeed = a * wheelRPMToKMH;
     cspeed = mTrans->inverseTransformDirection(mBody->velocity()).z * 3.6f;
 
-    const bool throttle = CarInput::throttle() || iup;
-    const bool brakeReq = CarInput::brake() || idown;
+    const bool throttle = mStepInput.throttle();
+    const bool brakeReq = mStepInput.brake();
     gasOn = throttle && mControllable;
     limiter = false;
 
@@ -107,17 +106,17 @@ void PlayerCar::updateAutoTransmission() {
 void PlayerCar::updateSteering() {
     const float dt = eng::Time::fixedDeltaTime();
     const float lim = (std::max(0.0f, (1.0f - cspeed / 200.0f) * 0.9f) + 0.1f) * msteer;
-    const bool left = CarInput::left() || ileft;
-    const bool right = CarInput::right() || iright;
+    const bool left = mStepInput.steerLeft();
+    const bool right = mStepInput.steerRight();
     if ((!mFL->HasContact() && !mFR->HasContact()) || !mControllable) {
-        csteer = lim * isteer;
+        csteer = lim * mStepInput.steer;
     } else if (left || right) {
         const float rate = lim == 0.0f ? 8.0f : 2.0f;
-        const float t = std::clamp(rate * dt * DataManager::getSensivity(false), 0.0f, 1.0f);
+        const float t = std::clamp(rate * dt * PlayerData::get().getSensivity(false), 0.0f, 1.0f);
         const float target = left ? -lim : lim;
         csteer += (target - csteer) * t;
     } else {
-        csteer = lim * isteer;
+        csteer = lim * mStepInput.steer;
     }
 
     if (steeringAssist > 0.0f && csteer == 0.0f) {

@@ -8,10 +8,9 @@
 #include "engine/core/time.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/spline/spline_group.h"
-#include "game/core/game_level.h"
-#include "game/core/level_manager.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/race_run.h"
 #include "game/vehicles/universal_wheel.h"
 
 namespace game {
@@ -94,8 +93,7 @@ void PlayerCar::resetDistanceTraveled() {
     totalDistanceTraveled += distanceTraveled;
     distanceTraveled = 0.0f;
     remainDistance = defaultTargetDistance;
-    if (LevelManager::mInstance)
-        if (GameLevel* level = LevelManager::mInstance->GetCurrentGameLevel()) remainDistance = level->getTargetRange();
+    if (RaceRun* run = RaceRun::current()) remainDistance = run->getTargetRange();
     ++checkpointCt;
     if (checkPointReached) checkPointReached();
     if (!Utility::straightRoads && mPenaltySound) startRoutine(playCheckpointSound());

@@ -10,7 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/physics/raycast_hit.h"
-#include "game/core/curve.h"
+#include "game/common/curve.h"
 #include "game/vehicles/friction_curve.h"
 
 namespace eng {

@@ -8,6 +8,8 @@
 namespace game {
 
 void registerVehicleComponents() {
+    // The player's car reads one drive input per frame, gathered before the steps.
+    DriveInput::install();
     // Vehicle bodies live on "carz"; naming it up front keeps its index the same in every run.
     eng::Layers::add("carz");
     eng::ComponentRegistry::add<UniversalWheel>("UniversalWheel");

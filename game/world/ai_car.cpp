@@ -17,7 +17,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_group.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/world/car_collision.h"
 #include "game/world/entity_manager.h"
 #include "game/world/traffic_pool.h"

@@ -22,7 +22,7 @@ class WheelCollider;
 
 namespace game {
 
-class PlayerCar;
+class PlayerCarView;
 
 class AICar : public BaseVehicle {
 public:
@@ -87,7 +87,7 @@ public:
     eng::WheelCollider* wheel(int i) const { return i == 0 ? mFL : i == 1 ? mFR : i == 2 ? mRL : mRR; }
     eng::RigidBody* body() const { return mBody; }
 
-    PlayerCar* mPlayerCar = nullptr;
+    PlayerCarView* mPlayerCar = nullptr;
     eng::RigidBody* mBody = nullptr;
     eng::WheelCollider* mFL = nullptr;
     eng::WheelCollider* mFR = nullptr;

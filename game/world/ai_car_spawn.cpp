@@ -12,8 +12,8 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_group.h"
-#include "game/ui/utility.h"
-#include "game/vehicles/player_car.h"
+#include "game/common/utility.h"
+#include "game/world/player_car_view.h"
 #include "game/world/ai_car.h"
 #include "game/world/traffic_pool.h"
 

@@ -6,7 +6,7 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/lamp_flare.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 
 namespace game {
 

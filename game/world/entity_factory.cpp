@@ -3,7 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/model.h"
 #include "engine/core/scene_object.h"
-#include "game/vehicles/player_car.h"
+#include "game/world/base_vehicle.h"
 
 namespace game {
 
@@ -52,7 +52,7 @@ BaseVehicle* EntityFactory::CreateVehicle(EntityModel model, bool, VehicleContro
 BaseVehicle* PlayerCarFactory::CreateVehicle(EntityModel model, bool useGivenModelAsSeed, VehicleController*,
                                              const eng::Vec3& position) {
     return create(model, useGivenModelAsSeed, position,
-                  [](eng::SceneObject* o) -> BaseVehicle* { return o->getComponent<PlayerCar>(); });
+                  [](eng::SceneObject* o) -> BaseVehicle* { return o->getComponent<BaseVehicle>(); });
 }
 
 BaseVehicle* AICarFactory::CreateVehicle(EntityModel model, bool useGivenModelAsSeed, VehicleController*,

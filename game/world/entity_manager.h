@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/vehicles/vehicle_controller.h"
+#include "game/world/vehicle_controller.h"
 #include "game/world/entity_factory.h"
 #include "game/world/game_entity.h"
 

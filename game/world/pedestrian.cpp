@@ -17,7 +17,7 @@
 #include "engine/render/animation_player.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/skinned_mesh_renderer.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/world/base_vehicle.h"
 #include "game/world/entity_manager.h"
 

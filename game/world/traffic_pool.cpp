@@ -7,7 +7,7 @@ int TrafficPool::activeCount = 0;
 int TrafficPool::oppositeCount = 0;
 float TrafficPool::resetTime = 0.0f;
 bool TrafficPool::doubleWay = false;
-PlayerCar* TrafficPool::playerCar = nullptr;
+PlayerCarView* TrafficPool::playerCar = nullptr;
 const std::vector<BaseVehicle*>* TrafficPool::vehicles = nullptr;
 
 std::vector<float> RoadLanes::roadOffsets;

@@ -9,7 +9,7 @@
 namespace game {
 
 class BaseVehicle;
-class PlayerCar;
+class PlayerCarView;
 
 /// The road's lane offsets from its spline (m, + right of the road's direction),
 /// measured by the road generator from the scene's lane markers.
@@ -32,7 +32,7 @@ struct TrafficPool {
     /// Two-way traffic in this run.
     static bool doubleWay;
     /// The run's player car (null outside a race).
-    static PlayerCar* playerCar;
+    static PlayerCarView* playerCar;
     /// Every vehicle of the run, the player's car first (null outside a race).
     static const std::vector<BaseVehicle*>* vehicles;
 

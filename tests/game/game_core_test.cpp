@@ -4,7 +4,7 @@
 
 #include "engine/ads/ad_service.h"
 #include "engine/core/scene_object.h"
-#include "game/core/curve_source.h"
+#include "game/common/curve_source.h"
 #include "game/core/encryption_helper.h"
 #include "game/core/loading_level.h"
 #include "game/core/menu_level.h"

@@ -15,13 +15,13 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "game/cameras/camera_manager.h"
-#include "game/core/asset_manager.h"
-#include "game/core/audio_port.h"
+#include "game/common/asset_manager.h"
+#include "game/common/audio_port.h"
 #include "game/core/core_components.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/level_manager.h"
-#include "game/core/overlay_port.h"
+#include "game/common/overlay_port.h"
 #include "game/ui/gui_manager.h"
 
 namespace game::test {

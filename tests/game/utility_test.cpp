@@ -7,8 +7,8 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "game/ui/anchor_presets.h"
-#include "game/ui/my_extensions.h"
-#include "game/ui/utility.h"
+#include "game/common/my_extensions.h"
+#include "game/common/utility.h"
 
 namespace game {
 namespace {

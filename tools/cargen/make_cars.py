@@ -521,19 +521,29 @@ def build(p):
         ],
         "children": [
             {"name": "body", "components": [{"type": "MeshRenderer", "mesh": {"parts": parts}}]},
-            {"name": "collision", "layer": "carz", "position": r3([0, col_y, 0]),
-             "components": [{"type": "BoxCollider", "size": r3([W, col_h, L])}]},
+            collision_box(W, L, col_y, col_h),
             *wheels,
             *lamps,
-            {"name": "shadow", "position": [0, 0.03, 0], "rotation": [90, 0, 0],
-             "components": [
-                 {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False,
-                  "material": {"shader": "transparent", "color": [0, 0, 0, 0.45]},
-                  "mesh": {"parts": [{"quad": {"size": r3([W + 0.35, L + 0.45])}}]}},
-                 {"type": "PosKeeperBlob"}]},
+            blob_shadow("shadow", W, L),
         ],
     }
     return {"type": "model", "root": root}
+
+
+def collision_box(W, L, y, h):
+    """The car's one solid collider, on the layer traffic and the player collide on."""
+    return {"name": "collision", "layer": "carz", "position": r3([0, y, 0]),
+            "components": [{"type": "BoxCollider", "size": r3([W, h, L])}]}
+
+
+def blob_shadow(name, W, L):
+    """A soft dark quad under the car that stays flat on the road."""
+    return {"name": name, "position": [0, 0.03, 0], "rotation": [90, 0, 0],
+            "components": [
+                {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False,
+                 "material": {"shader": "transparent", "color": [0, 0, 0, 0.45]},
+                 "mesh": {"parts": [{"quad": {"size": r3([W + 0.35, L + 0.45])}}]}},
+                {"type": "PosKeeperBlob"}]}
 
 
 def dump(doc):

@@ -19,8 +19,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_cars import (AMBER, BLUE, CHROME, GLASS, GREY, HEAD, RED, TAIL, TRIM, WHITE, box, cyl,  # noqa: E402
-                       dump, greenhouse, lamps_and_bumpers, light_bar, mirrors, r3, style_hatch,
+from make_cars import (AMBER, BLUE, CHROME, GLASS, GREY, HEAD, RED, TAIL, TRIM, WHITE, blob_shadow, box,  # noqa: E402
+                       collision_box, cyl, dump, greenhouse, lamps_and_bumpers, light_bar, mirrors, r3, style_hatch,
                        style_sedan, wedge)
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -464,18 +464,12 @@ def build(p):
         ],
         "children": [
             {"name": "Body", "components": [{"type": "MeshRenderer", "mesh": {"parts": parts}}]},
-            {"name": "collision", "layer": "carz", "position": r3([0, col_y, 0]),
-             "components": [{"type": "BoxCollider", "size": r3([W, col_h, L])}]},
+            collision_box(W, L, col_y, col_h),
             *colliders,
             *visible,
             *lamps,
             sensor,
-            {"name": "shadower", "position": [0, 0.03, 0], "rotation": [90, 0, 0],
-             "components": [
-                 {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False,
-                  "material": {"shader": "transparent", "color": [0, 0, 0, 0.45]},
-                  "mesh": {"parts": [{"quad": {"size": r3([W + 0.35, L + 0.45])}}]}},
-                 {"type": "PosKeeperBlob"}]},
+            blob_shadow("shadower", W, L),
         ],
     }
     return {"type": "model", "root": root}

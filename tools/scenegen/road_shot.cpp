@@ -27,7 +27,7 @@
 #include "engine/spline/spline_module.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
 

@@ -7,7 +7,7 @@
 #include "game/devtools/devtools_components.h"
 #include "game/devtools/my_debug.h"
 #include "game/devtools/statistics.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 
 namespace game::test {
 

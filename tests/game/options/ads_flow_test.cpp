@@ -1,7 +1,7 @@
 // The advertising flow on the local service: waits until a placement is ready,
 // the screen hooks, the reward and its storing.
 #include "engine/ads/ads_module.h"
-#include "game/core/settings.h"
+#include "game/ui/settings.h"
 #include "tests/game/game_test_support.h"
 #include "tests/game/options/menu_test_support.h"
 

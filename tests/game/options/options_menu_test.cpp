@@ -17,14 +17,14 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_module.h"
-#include "game/core/audio_port.h"
+#include "game/common/audio_port.h"
 #include "game/core/data_manager.h"
-#include "game/core/settings.h"
+#include "game/ui/settings.h"
 #include "game/ui/credits_state.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/main_menu_state.h"
 #include "game/ui/options_menu_state.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "tests/game/options/menu_test_support.h"
 
 namespace game::test {

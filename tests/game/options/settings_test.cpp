@@ -14,8 +14,8 @@
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
 #include "game/ui/display_settings_panel.h"
-#include "game/core/display_port.h"
-#include "game/core/settings.h"
+#include "game/common/display_port.h"
+#include "game/ui/settings.h"
 #include "game/vehicles/car_input.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include "engine/ui/ui_module.h"
 #include "engine/ui/ui_rect.h"
 #include "game/core/game_level.h"
+#include "game/common/events.h"
+#include "game/road/path_generator.h"
 #include "game/ui/in_game_state.h"
 #include "game/ui/race_sprites.h"
 #include "game/vehicles/player_car.h"
@@ -106,6 +108,27 @@ TEST_F(RaceFlowTest, RunFromCountdownToResultsAndBackPaysTheShownCredits) {
     ASSERT_TRUE(reachMenu());
     EXPECT_EQ(std::to_string(DataManager::mMoney - before), shown);
     EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+}
+
+// The road's turn event reaches the race screen only while it is the current one.
+TEST_F(RaceFlowTest, TheNextTurnReachesOnlyTheCurrentRaceScreen) {
+    startGame();
+    ASSERT_TRUE(reachMenu());
+    LevelChangeInfo race;
+    race.levelName = "GameLevel01";
+    LevelManager::GetInstance().SetLevelChangeInfo(race);
+    ASSERT_TRUE(runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
+    GuiManager::GetInstance().LoadState(GuiState::ST_INGAME, nullptr);
+    InGameState* screen = hud();
+    ASSERT_NE(screen, nullptr);
+    for (int code : {2, 5, 0, 1}) {
+        EXPECT_TRUE(Events<NextTurnEvent>::publish({code}));
+        EXPECT_EQ(screen->mDirState, code);
+    }
+    GuiManager::GetInstance().LoadState(GuiState::ST_MAINMENU, nullptr);
+    ASSERT_NE(GuiManager::GetInstance().GetCurrentState(), screen);
+    EXPECT_FALSE(Events<NextTurnEvent>::publish({6}));
+    EXPECT_EQ(screen->mDirState, 1);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
-#include "game/core/audio_port.h"
+#include "game/common/audio_port.h"
 #include "game/core/game_level.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/entity_manager.h"

@@ -30,11 +30,12 @@
 #include "engine/spline/spline_module.h"
 #include "engine/startup/startup.h"
 #include "game/road/followers.h"
+#include "game/common/events.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
 #include "game/road/road_mesh.h"
 #include "game/road/trigger_zones.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/base_vehicle.h"
 
@@ -224,6 +225,54 @@ TEST_F(RoadTest, StraightsWalkTheBalanceBackToZero) {
     g->mDirStatus = 50;  // a 45 degree right turn followed by a straight
     ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
     EXPECT_EQ(g->mDirStatus, 0);
+}
+
+TEST_F(RoadTest, TheTurnAfterTheNextBlockIsPublishedAndNotedWhenTaken) {
+    PathGenerator* g = loadRoad();
+    ProbeVehicle* car = vehicle(false);
+    auto codeOf = [g](SceneObject* b) {
+        switch (g->typeOf(b)) {
+            case PathGenerator::RT_LEFT45: return 5;
+            case PathGenerator::RT_LEFT90: return 1;
+            case PathGenerator::RT_RIGHT45: return 6;
+            case PathGenerator::RT_RIGHT90: return 2;
+            case PathGenerator::RT_STRAIGHTP: return 4;
+            default: return 0;
+        }
+    };
+    // Nobody listening: nothing is noted.
+    ASSERT_FALSE(Events<NextTurnEvent>::hasSubscribers());
+    ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
+    EXPECT_EQ(g->mLastImageDir, -1);
+
+    std::vector<int> got;
+    bool take = true;
+    const int id = Events<NextTurnEvent>::subscribe([&](const NextTurnEvent& e) {
+        got.push_back(e.code);
+        return take;
+    });
+    for (int i = 0; i < 8; ++i) {
+        // The block three ahead when the car enters the next one.
+        const int expected = g->mRoads.size() > 3 ? codeOf(g->mRoads[3]) : 0;
+        ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
+        ASSERT_EQ(got.size(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(got.back(), expected) << i;
+        EXPECT_EQ(g->mLastImageDir, expected) << i;
+    }
+    // A listener that does not take it (the race screen not current): heard, not noted.
+    take = false;
+    g->mLastImageDir = -1;
+    ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
+    EXPECT_EQ(got.size(), 9u);
+    EXPECT_EQ(g->mLastImageDir, -1);
+    // Straight roads (the menu's preview road) never signal.
+    take = true;
+    Utility::straightRoads = true;
+    ASSERT_TRUE(g->triggerVehicle(car, enterNext(g)));
+    Utility::straightRoads = false;
+    EXPECT_EQ(got.size(), 9u);
+    Events<NextTurnEvent>::unsubscribe(id);
+    EXPECT_FALSE(Events<NextTurnEvent>::hasSubscribers());
 }
 
 TEST_F(RoadTest, LaneMarkersGiveCountWidthAndOffsets) {

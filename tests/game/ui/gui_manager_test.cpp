@@ -7,7 +7,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/gui.h"
 #include "engine/core/transform.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "tests/game/ui/menu_test_support.h"
 
 namespace game::test {

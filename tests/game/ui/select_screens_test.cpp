@@ -9,7 +9,7 @@
 #include "game/core/data_manager.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/road_select_state.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "tests/game/ui/menu_test_support.h"
 
 namespace game::test {

@@ -2,8 +2,8 @@
 // it settles on its wheels on flat ground.
 #include "engine/audio/audio_source.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/core/asset_manager.h"
-#include "game/ui/utility.h"
+#include "game/common/asset_manager.h"
+#include "game/common/utility.h"
 #include "vehicle_fixture.h"
 
 namespace game::test {

@@ -1,7 +1,7 @@
 // Controller family: the type asked for, the fallback, the active flag.
 #include <gtest/gtest.h>
 
-#include "game/vehicles/vehicle_controller.h"
+#include "game/world/vehicle_controller.h"
 
 using game::VehicleController;
 

@@ -43,6 +43,7 @@ TEST_F(VehicleTest, ThrottleDoesNotDriveAboveTheEnginesRoadSpeed) {
     ASSERT_TRUE(car);
     car->body()->setVelocity({0, 0, 30});  // wheels still stand: tspeed is near idle
     PlayerCar::iup = true;
+    takeInput(car);
     car->updateEngineAndBrakes();
     EXPECT_TRUE(car->gasOn);
     EXPECT_GT(car->getSpeed(), car->tspeed);
@@ -113,6 +114,7 @@ TEST_P(SteeringLimit, AnalogueSteeringReachesTheSpeedLimitedAngle) {
     ASSERT_TRUE(car);
     PlayerCar::isteer = 1.0f;
     car->cspeed = GetParam().kmh;
+    takeInput(car);
     car->updateSteering();
     EXPECT_NEAR(car->csteer, car->msteer * GetParam().factor, 1e-3f);
     EXPECT_NEAR(car->mFL->transform().localEulerAngles().y, car->csteer, 1e-2f);
@@ -127,14 +129,17 @@ TEST_F(VehicleTest, SteeringButtonsEaseInLeftWinsAndReleaseCentres) {
     ASSERT_TRUE(car);
     car->cspeed = 0.0f;
     PlayerCar::ileft = PlayerCar::iright = true;
+    takeInput(car);
     car->updateSteering();
     EXPECT_LT(car->csteer, 0.0f);
     EXPECT_GT(car->csteer, -car->msteer);  // eased, not at once
     PlayerCar::ileft = PlayerCar::iright = false;
+    takeInput(car);
     car->updateSteering();
     EXPECT_EQ(car->csteer, 0.0f);
     car->setControllable(false);
     PlayerCar::isteer = 1.0f;
+    takeInput(car);
     car->updateSteering();
     EXPECT_EQ(car->csteer, 0.0f);
 }
@@ -155,4 +160,25 @@ TEST_F(VehicleTest, AntiSpinDampsTheYawRate) {
     const float damped = yawAfter(200.0f);
     const float free = yawAfter(0.0f);
     EXPECT_LT(damped, free * 0.7f);
+}
+
+// The controls are read once per frame, before its steps: a change in the middle
+// of a frame waits for the next one, and the steps themselves read no device.
+TEST_F(VehicleTest, TheStepsOfAFrameDriveWithTheInputGatheredBeforeThem) {
+    ground();
+    PlayerCar* car = readyCar(true);
+    ASSERT_TRUE(car);
+    PlayerCar::iup = true;
+    PlayerCar::isteer = 0.5f;
+    steps(1);
+    EXPECT_TRUE(car->gasOn);
+    EXPECT_TRUE(DriveInput::current().throttle());
+    EXPECT_FLOAT_EQ(DriveInput::current().steer, 0.5f);
+    PlayerCar::iup = false;
+    PlayerCar::isteer = 0.0f;
+    car->fixedUpdate();  // another step of the same frame
+    EXPECT_TRUE(car->gasOn);
+    steps(1);
+    EXPECT_FALSE(car->gasOn);
+    EXPECT_FALSE(DriveInput::current().throttle());
 }

@@ -53,6 +53,11 @@ protected:
         stopGameHeadless();
     }
 
+    /// The drive input of the controls as set now, for a step function called by hand.
+    static void takeInput(PlayerCar* car) {
+        DriveInput::gather();
+        car->readDriveInput();
+    }
     /// n frames of exactly one physics step each.
     static void steps(int n) {
         for (int i = 0; i < n; ++i) eng::Engine::runFrame(eng::Time::fixedDeltaTime());

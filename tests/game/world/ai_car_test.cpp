@@ -11,7 +11,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 #include "game/world/ai_car.h"
 #include "game/world/traffic_pool.h"
 #include "vehicle_fixture.h"

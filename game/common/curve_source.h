@@ -1,7 +1,7 @@
 #pragma once
 // Holds the tilt-steering curve on the root object (keys come with the scene).
 #include "engine/core/component.h"
-#include "game/core/curve.h"
+#include "game/common/curve.h"
 
 namespace game {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/ads/ad_service.h"
-#include "game/core/display_port.h"
+#include "game/common/display_port.h"
 
 namespace game {
 

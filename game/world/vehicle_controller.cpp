@@ -1,4 +1,4 @@
-#include "game/vehicles/vehicle_controller.h"
+#include "game/world/vehicle_controller.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/core/settings.h"
+#include "game/ui/settings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -218,19 +218,6 @@ std::string Settings::PathNextTo(const std::string& prefsFile) {
 }
 
 bool Settings::LoadNextTo(const std::string& prefsFile) { return Load(PathNextTo(prefsFile)); }
-
-namespace {
-DisplayPort gNullDisplay;
-DisplayPort* gDisplay = &gNullDisplay;
-}  // namespace
-
-void DisplayPort::apply(const DisplaySettings& s) {
-    applied = s;
-    ++applyCount;
-}
-std::vector<DisplayMode> DisplayPort::modes() const { return {{1920, 1080}, {1280, 720}, {800, 600}}; }
-DisplayPort& DisplayPort::get() { return *gDisplay; }
-void DisplayPort::install(DisplayPort* port) { gDisplay = port ? port : &gNullDisplay; }
 
 eng::ads::AdSettings Settings::AdServiceSettings() {
     eng::ads::AdSettings s;

@@ -1,4 +1,4 @@
-#include "game/core/curve_source.h"
+#include "game/common/curve_source.h"
 
 #include <nlohmann/json.hpp>
 

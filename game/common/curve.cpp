@@ -1,4 +1,4 @@
-#include "game/core/curve.h"
+#include "game/common/curve.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

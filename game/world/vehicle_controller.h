@@ -1,6 +1,6 @@
 #pragma once
 // What drives a vehicle. The entity manager makes one per vehicle by type; the
-// player's car is actually driven through PlayerCar's input fields.
+// player's car is actually driven through its drive input (vehicles/drive_input.h).
 #include <cstdint>
 #include <memory>
 

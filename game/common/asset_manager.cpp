@@ -1,4 +1,4 @@
-#include "game/core/asset_manager.h"
+#include "game/common/asset_manager.h"
 
 #include <utility>
 

@@ -1,5 +1,7 @@
-#include "game/core/audio_port.h"
-#include "game/core/overlay_port.h"
+#include "game/common/audio_port.h"
+#include "game/common/display_port.h"
+#include "game/common/overlay_port.h"
+#include "game/common/player_data.h"
 
 namespace game {
 namespace {
@@ -34,5 +36,28 @@ void OverlayPort::label(const eng::Rect& rect, const std::string& text) {
 }
 OverlayPort& OverlayPort::get() { return *gOverlay; }
 void OverlayPort::install(OverlayPort* port) { gOverlay = port ? port : &gNullOverlay; }
+
+namespace {
+DisplayPort gNullDisplay;
+DisplayPort* gDisplay = &gNullDisplay;
+}  // namespace
+
+void DisplayPort::apply(const DisplaySettings& s) {
+    applied = s;
+    ++applyCount;
+}
+std::vector<DisplayMode> DisplayPort::modes() const { return {{1920, 1080}, {1280, 720}, {800, 600}}; }
+DisplayPort& DisplayPort::get() { return *gDisplay; }
+void DisplayPort::install(DisplayPort* port) { gDisplay = port ? port : &gNullDisplay; }
+
+namespace {
+PlayerData* gPlayerData = nullptr;
+}  // namespace
+
+PlayerData& PlayerData::get() {
+    static PlayerData null;
+    return gPlayerData ? *gPlayerData : null;
+}
+void PlayerData::install(PlayerData* port) { gPlayerData = port; }
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "game/ui/utility.h"
+#include "game/common/utility.h"
 
 #include <cstdio>
 
