@@ -4,10 +4,12 @@
 
 namespace eng {
 namespace {
-#ifdef NDEBUG
-bool gEnabled = false;
-#else
+// On from the start only in the Debug build: the test and sanitizer builds keep
+// asserts on but must draw what the shipping build draws.
+#ifdef KERBLINE_DEBUG_LINES_ON
 bool gEnabled = true;
+#else
+bool gEnabled = false;
 #endif
 }  // namespace
 

@@ -17,9 +17,10 @@ inline std::vector<std::filesystem::path> assetPaths() { return {KERBLINE_ASSET_
 
 /// A fresh headless engine (physics, splines, render components, null audio)
 /// with the game's vehicle and world components registered.
-inline void startGameHeadless(std::vector<std::filesystem::path> searchPaths = assetPaths()) {
+inline void startGameHeadless(std::vector<std::filesystem::path> searchPaths = assetPaths(), bool quietLog = true) {
     eng::HeadlessSetup s;
     s.searchPaths = std::move(searchPaths);
+    s.quietLog = quietLog;
     eng::startHeadless(s);
     registerVehicleComponents();
     registerWorldComponents();
