@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Install what is missing, build, and run every test through CTest.
-#   ./test.sh             the optimised build (build/)
+#   ./test.sh             the optimised build with asserts on (build-test/)
 #   ./test.sh --sanitize  the same suite on an AddressSanitizer + UBSan build
 #                         with asserts on (build-asan/)
 set -euo pipefail
 cd "$(dirname "$0")"
-preset=default
+preset=test
 case "${1:-}" in
   "") ;;
   --sanitize) preset=sanitize ;;

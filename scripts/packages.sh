@@ -50,6 +50,7 @@ kerbline_build() {
 kerbline_build_dir() {
   case "$1" in
     default) echo build ;;
+    test) echo build-test ;;
     sanitize) echo build-asan ;;
     fuzz) echo build-fuzz ;;
     profile) echo build-profile ;;

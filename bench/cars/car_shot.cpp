@@ -24,6 +24,7 @@
 #include "engine/render/render_module.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
+#include "engine/startup/startup.h"
 
 #include <stb/stb_image_write.h>
 
@@ -61,13 +62,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> cars(argv + 2, argv + argc);
     if (cars.empty()) cars.assign(std::begin(kCars), std::end(kCars));
     const int w = 480, h = 300;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    eng::WindowOptions o;
-    o.width = w;
-    o.height = h;
-    o.hidden = true;
-    o.vsync = false;
-    if (!eng::platform::install(true) || !eng::Window::open(o)) {
+    if (!eng::openOffscreenWindow(w, h)) {
         std::fprintf(stderr, "no OpenGL context\n");
         return 1;
     }

@@ -20,6 +20,7 @@
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/universal_wheel.h"
 #include "game/vehicles/vehicle_components.h"
+#include "tests/support/game_headless.h"
 
 namespace game::bench {
 
@@ -58,17 +59,7 @@ PlayerCar* readyCar(const std::string& name) {
 }  // namespace
 
 void startWorld() {
-    eng::Log::setQuiet(true);
-    eng::Engine::shutdown();
-    eng::Resources::clear();
-    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
-    eng::Engine::init();
-    eng::physics::install();
-    eng::Physics::resetSettings();
-    eng::spline::install();
-    eng::render::registerComponents();
-    eng::audio::install(true);
-    registerVehicleComponents();
+    test::startGameHeadless();
     Autopilot::SetEnabled(false);
     PlayerCar::iup = PlayerCar::idown = PlayerCar::ileft = PlayerCar::iright = false;
     PlayerCar::isteer = 0.0f;
@@ -76,10 +67,7 @@ void startWorld() {
 
 void stopWorld() {
     PlayerCar::iup = PlayerCar::idown = PlayerCar::ileft = PlayerCar::iright = false;
-    eng::Engine::shutdown();
-    eng::audio::shutdown();
-    eng::physics::shutdown();
-    eng::Resources::clear();
+    test::stopGameHeadless();
 }
 
 CarFigures measureCar(const std::string& carName, float seconds) {

@@ -46,6 +46,7 @@
 #include "game/world/ai_car.h"
 #include "game/world/entity_manager.h"
 #include "game/world/world_components.h"
+#include "tests/support/game_headless.h"
 
 namespace {
 std::atomic<long long> gNews{0};
@@ -102,16 +103,7 @@ int main(int argc, char** argv) {
         }
     }
     btAlignedAllocSetCustom(bulletAlloc, bulletFree);
-    eng::Log::setQuiet(true);
-    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
-    eng::Engine::init();
-    eng::Layers::reset();
-    eng::physics::install();
-    eng::spline::install();
-    eng::render::registerComponents();
-    eng::audio::install(true);
-    registerVehicleComponents();
-    registerWorldComponents();
+    test::startGameHeadless();
     registerRoadComponents();
     eng::Random::seed(7);
     const auto prefs = std::filesystem::temp_directory_path() / ("kl_step_prefs_" + std::to_string(::getpid()) + ".json");
@@ -210,8 +202,7 @@ int main(int argc, char** argv) {
                 busySteps ? double(busyAllocs) / double(busySteps) : 0.0, busySteps);
     level.Deinit();
     AudioPort::install(nullptr);
-    eng::Engine::shutdown();
-    eng::physics::shutdown();
+    test::stopGameHeadless();
     std::filesystem::remove(prefs);
     return 0;
 }

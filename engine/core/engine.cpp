@@ -14,7 +14,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/core/time_internal.h"
+#include "engine/core/detail/time_internal.h"
 #include "engine/core/world.h"
 
 namespace eng {

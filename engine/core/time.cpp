@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/core/time_internal.h"
+#include "engine/core/detail/time_internal.h"
 
 namespace eng {
 namespace {

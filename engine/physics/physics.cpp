@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/detail/physics_world.h"
 
 namespace eng {
 

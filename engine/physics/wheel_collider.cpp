@@ -5,7 +5,7 @@
 #include "engine/core/json_util.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/detail/physics_world.h"
 
 namespace eng {
 

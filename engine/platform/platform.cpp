@@ -9,7 +9,7 @@
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
 #ifdef KL_HAVE_INPUT
-#include "engine/input/input_sdl.h"
+#include "engine/input/detail/input_sdl.h"
 #endif
 
 namespace eng {

@@ -12,7 +12,7 @@
 #include "engine/render/mesh_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/render_internal.h"
 #include "engine/render/sky_dome.h"
 
 namespace eng {

@@ -1,13 +1,15 @@
 #include "engine/render/debug_lines.h"
 
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/render_internal.h"
 
 namespace eng {
 namespace {
-#ifdef NDEBUG
-bool gEnabled = false;
-#else
+// On from the start only in the Debug build: the test and sanitizer builds keep
+// asserts on but must draw what the shipping build draws.
+#ifdef KERBLINE_DEBUG_LINES_ON
 bool gEnabled = true;
+#else
+bool gEnabled = false;
 #endif
 }  // namespace
 

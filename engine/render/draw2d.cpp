@@ -1,6 +1,6 @@
 #include "engine/render/draw2d.h"
 
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/render_internal.h"
 
 namespace eng {
 namespace {

@@ -9,8 +9,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
-#include "engine/render/backend.h"
-#include "engine/render/gl_shaders.h"
+#include "engine/render/detail/backend.h"
+#include "engine/render/detail/gl_shaders.h"
+#include "engine/render/detail/gpu_handles.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -91,7 +92,7 @@ GLuint link(const char* vs, const char* fs, const char* what, const char* define
 unsigned gLiveContext = 0;  // the backend instance whose names are valid now
 
 // Names from another backend instance may belong to a different context: left alone.
-void releaseMesh(Mesh::Gpu& g) {
+void releaseMesh(MeshGpu& g) {
     if (g.context != gLiveContext) {
         g = {};
         return;
@@ -407,22 +408,22 @@ private:
     // ---- resources ----
     void bindTexture(const Texture* t, int unit) {
         if (!t) t = mWhite.get();
-        if (t->gpuContext != mContext) {
-            t->gpuHandle = 0;  // made by an earlier backend: its names may be gone
-            t->gpuContext = mContext;
+        if (textureGpu(*t).context != mContext) {
+            textureGpu(*t).handle = 0;  // made by an earlier backend: its names may be gone
+            textureGpu(*t).context = mContext;
         }
-        if (!t->gpuHandle || t->gpuVersion != t->version()) upload(*t);
+        if (!textureGpu(*t).handle || textureGpu(*t).version != t->version()) upload(*t);
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
+        glBindTexture(GL_TEXTURE_2D, textureGpu(*t).handle);
     }
 
     void upload(const Texture& t) {
-        if (!t.gpuHandle) {
+        if (!textureGpu(t).handle) {
             GLuint id = 0;
             glGenTextures(1, &id);
-            t.gpuHandle = id;
+            textureGpu(t).handle = id;
         }
-        glBindTexture(GL_TEXTURE_2D, t.gpuHandle);
+        glBindTexture(GL_TEXTURE_2D, textureGpu(t).handle);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool r8 = t.format() == Texture::Format::R8;
         glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, t.width(), t.height(), 0, r8 ? GL_RED : GL_RGBA,
@@ -435,11 +436,11 @@ private:
         GLint wrap = t.repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        t.gpuVersion = t.version();
+        textureGpu(t).version = t.version();
     }
 
     void uploadMesh(Mesh& m) {
-        Mesh::Gpu& g = m.gpu;
+        MeshGpu& g = meshGpu(m);
         const size_t n = m.positions.size();
         mScratch.resize(n);
         for (size_t i = 0; i < n; ++i) {
@@ -503,12 +504,12 @@ private:
     }
 
     void bindMesh(Mesh& m) {
-        if (m.gpu.context != mContext) {
-            m.gpu = {};
-            m.gpu.context = mContext;
+        if (meshGpu(m).context != mContext) {
+            meshGpu(m) = {};
+            meshGpu(m).context = mContext;
         }
-        if (!m.gpu.vao || m.gpu.version != m.version()) uploadMesh(m);
-        else glBindVertexArray(m.gpu.vao);
+        if (!meshGpu(m).vao || meshGpu(m).version != m.version()) uploadMesh(m);
+        else glBindVertexArray(meshGpu(m).vao);
     }
 
     // ---- shadows ----
@@ -672,7 +673,7 @@ private:
                 const DrawItem& d = *dp;
                 glUniformMatrix4fv(mDepthModel, 1, GL_FALSE, &d.model[0][0]);
                 bindMesh(*d.mesh);
-                glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+                glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.mesh).indexCount), GL_UNSIGNED_INT, nullptr);
                 ++mStats->drawCalls;
                 ++mStats->shadowCasters;
             }
@@ -766,10 +767,10 @@ private:
         // Mirrored placements flip the winding.
         glFrontFace(glm::determinant(Mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
         bindMesh(*d.mesh);
-        glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.mesh).indexCount), GL_UNSIGNED_INT, nullptr);
         glFrontFace(GL_CCW);
         ++mStats->drawCalls;
-        mStats->triangles += int(d.mesh->gpu.indexCount / 3);
+        mStats->triangles += int(meshGpu(*d.mesh).indexCount / 3);
     }
 
     void drawSky(const FrameView& v) {
@@ -809,7 +810,7 @@ private:
         glDepthMask(GL_FALSE);
         glDepthRange(1.0, 1.0);
         bindMesh(m);
-        glDrawElements(GL_TRIANGLES, GLsizei(m.gpu.indexCount), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(m).indexCount), GL_UNSIGNED_INT, nullptr);
         ++mStats->drawCalls;
         glDepthRange(0.0, 1.0);
         glDepthMask(GL_TRUE);
@@ -931,7 +932,7 @@ private:
     // The model's mesh is only ever drawn here, so its GPU buffers hold the skinned layout.
     void bindSkinned(const SkinnedModel& sm) {
         Mesh& m = *sm.mesh;
-        Mesh::Gpu& g = m.gpu;
+        MeshGpu& g = meshGpu(m);
         if (g.context != mContext) {
             g = {};
             g.context = mContext;
@@ -1012,11 +1013,11 @@ private:
         uploadBones(p.bones, *d.renderer);
         glFrontFace(glm::determinant(Mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
         bindSkinned(*d.renderer->model());
-        glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount),
+        glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.renderer->model()->mesh).indexCount),
                        GL_UNSIGNED_INT, nullptr);
         glFrontFace(GL_CCW);
         ++mStats->drawCalls;
-        mStats->triangles += int(d.renderer->model()->mesh->gpu.indexCount / 3);
+        mStats->triangles += int(meshGpu(*d.renderer->model()->mesh).indexCount / 3);
     }
 
     /// A caster's bounds in the light's frame: centre across (px, py) and half extents.
@@ -1051,7 +1052,7 @@ private:
             glUniformMatrix4fv(mSkinDepthModel, 1, GL_FALSE, &d.model[0][0]);
             uploadBones(mSkinDepthBones, *d.renderer);
             bindSkinned(*d.renderer->model());
-            glDrawElements(GL_TRIANGLES, GLsizei(d.renderer->model()->mesh->gpu.indexCount), GL_UNSIGNED_INT,
+            glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.renderer->model()->mesh).indexCount), GL_UNSIGNED_INT,
                            nullptr);
             ++mStats->drawCalls;
             ++mStats->shadowCasters;

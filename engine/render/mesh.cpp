@@ -2,12 +2,20 @@
 
 #include <limits>
 
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/gpu_handles.h"
+#include "engine/render/detail/render_internal.h"
 
 namespace eng {
 
+render_detail::MeshGpu& render_detail::meshGpu(const Mesh& m) {
+    if (!m.mGpu) m.mGpu = std::make_unique<MeshGpu>();
+    return *m.mGpu;
+}
+
+Mesh::Mesh() = default;
+
 Mesh::~Mesh() {
-    if (gpu.vbo && render_detail::releaseMeshGpu) render_detail::releaseMeshGpu(gpu);
+    if (mGpu && mGpu->vbo && render_detail::releaseMeshGpu) render_detail::releaseMeshGpu(*mGpu);
 }
 
 void Mesh::recalculateBounds() {

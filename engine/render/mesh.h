@@ -18,6 +18,12 @@
 
 namespace eng {
 
+class Mesh;
+namespace render_detail {
+struct MeshGpu;
+MeshGpu& meshGpu(const Mesh& m);
+}  // namespace render_detail
+
 /// Axis-aligned box.
 struct Bounds {
     Vec3 center{0.0f};
@@ -29,7 +35,7 @@ struct Bounds {
 
 class Mesh : public Resource {
 public:
-    Mesh() = default;
+    Mesh();
     ~Mesh() override;
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -63,17 +69,10 @@ public:
     /// Appends another mesh transformed by `m` (merging static geometry).
     void append(const Mesh& other, const Mat4& m = Mat4(1.0f));
 
-    /// Backend data (GL buffer names); owned by the backend.
-    struct Gpu {
-        unsigned vao = 0, vbo = 0, ibo = 0;
-        size_t vertexCapacity = 0, indexCapacity = 0;
-        unsigned version = 0;
-        size_t indexCount = 0;
-        unsigned context = 0;  // which backend instance made the names
-    };
-    mutable Gpu gpu;
-
 private:
+    friend render_detail::MeshGpu& render_detail::meshGpu(const Mesh& m);
+    // Backend data (GL buffer names), opaque here; owned by the backend.
+    mutable std::unique_ptr<render_detail::MeshGpu> mGpu;
     Bounds mBounds;
     bool mDynamic = false;
     unsigned mVersion = 1;

@@ -7,7 +7,7 @@
 #include "engine/core/json_util.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/render_internal.h"
 
 namespace eng {
 using render_detail::registry;

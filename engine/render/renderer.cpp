@@ -10,7 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
-#include "engine/render/backend.h"
+#include "engine/render/detail/backend.h"
 #include "engine/render/camera.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
@@ -29,7 +29,7 @@
 namespace eng {
 namespace render_detail {
 
-void (*releaseMeshGpu)(Mesh::Gpu&) = nullptr;
+void (*releaseMeshGpu)(MeshGpu&) = nullptr;
 void (*releaseTextureGpu)(unsigned, unsigned) = nullptr;
 
 State& state() {

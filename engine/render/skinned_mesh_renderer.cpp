@@ -8,8 +8,8 @@
 #include "engine/core/json_util.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
-#include "engine/render/backend.h"
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/backend.h"
+#include "engine/render/detail/render_internal.h"
 
 namespace eng {
 namespace {

@@ -4,12 +4,21 @@
 #include <stb/stb_image.h>
 
 #include "engine/core/log.h"
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/gpu_handles.h"
+#include "engine/render/detail/render_internal.h"
 
 namespace eng {
 
+render_detail::TextureGpu& render_detail::textureGpu(const Texture& t) {
+    if (!t.mGpu) t.mGpu = std::make_unique<TextureGpu>();
+    return *t.mGpu;
+}
+
+Texture::Texture() = default;
+
 Texture::~Texture() {
-    if (gpuHandle && render_detail::releaseTextureGpu) render_detail::releaseTextureGpu(gpuHandle, gpuContext);
+    if (mGpu && mGpu->handle && render_detail::releaseTextureGpu)
+        render_detail::releaseTextureGpu(mGpu->handle, mGpu->context);
 }
 
 std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* pixels, Format f, bool smooth, bool repeat) {

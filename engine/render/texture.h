@@ -11,10 +11,16 @@
 
 namespace eng {
 
+class Texture;
+namespace render_detail {
+struct TextureGpu;
+TextureGpu& textureGpu(const Texture& t);
+}  // namespace render_detail
+
 class Texture : public Resource {
 public:
     enum class Format { RGBA8, R8 };
-    Texture() = default;
+    Texture();
     ~Texture() override;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -33,13 +39,10 @@ public:
     bool repeat() const { return mRepeat; }
     /// Bumped by update(); the backend re-uploads when it changes.
     unsigned version() const { return mVersion; }
-    /// Backend handle (GL texture name), 0 until uploaded.
-    mutable unsigned gpuHandle = 0;
-    mutable unsigned gpuVersion = 0;
-    /// Backend instance that made gpuHandle (names from an older one are not reused).
-    mutable unsigned gpuContext = 0;
-
 private:
+    friend render_detail::TextureGpu& render_detail::textureGpu(const Texture& t);
+    // Backend data (GL texture name), opaque here; owned by the backend.
+    mutable std::unique_ptr<render_detail::TextureGpu> mGpu;
     int mWidth = 0, mHeight = 0;
     Format mFormat = Format::RGBA8;
     bool mSmooth = true, mRepeat = false;

@@ -59,8 +59,10 @@ Selectable* asSelectable(Component* c) {
 }
 
 bool hasHook(const SceneObject& o) {
-    for (auto& c : o.components())
-        if (typeid(*c) == typeid(PointerHook) && !c->destroyed()) return true;
+    for (auto& c : o.components()) {
+        const Component& comp = *c;  // typeid of a plain reference: no call inside typeid
+        if (typeid(comp) == typeid(PointerHook) && !comp.destroyed()) return true;
+    }
     return false;
 }
 

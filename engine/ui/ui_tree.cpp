@@ -32,11 +32,13 @@ Graphic* asGraphic(Component* c) {
 void visit(SceneObject& o, const Rect& parent, float scale, float rotation, bool root, std::vector<UiItem>& out) {
     if (!o.activeSelf() || o.pendingDestroy()) return;
     UiRect* r = nullptr;
-    for (auto& c : o.components())
-        if (typeid(*c) == typeid(UiRect) && !c->destroyed()) {
+    for (auto& c : o.components()) {
+        const Component& comp = *c;  // typeid of a plain reference: no call inside typeid
+        if (typeid(comp) == typeid(UiRect) && !comp.destroyed()) {
             r = static_cast<UiRect*>(c.get());
             break;
         }
+    }
     UiPlacement p;
     p.rect = (r && !root) ? r->computeScreenRect(parent, scale) : parent;
     p.rotation = rotation + (r ? r->rotation() : 0.0f);

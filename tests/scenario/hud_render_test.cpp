@@ -26,6 +26,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_module.h"
 #include "engine/render/renderer.h"
+#include "engine/startup/startup.h"
 #include "game/core/game_level.h"
 #include "game/core/level_manager.h"
 #include "game/ui/gui_manager.h"
@@ -65,12 +66,7 @@ protected:
         std::filesystem::create_directories(dir());
         setenv("XDG_RUNTIME_DIR", dir().c_str(), 1);
         eng::Log::setQuiet(true);
-        eng::WindowOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.hidden = true;
-        o.vsync = false;
-        sGl = eng::platform::install(true) && eng::Window::open(o);
+        sGl = eng::openOffscreenWindow(kW, kH);
         if (sGl) keepGlDriversResident();
     }
     static void TearDownTestSuite() {

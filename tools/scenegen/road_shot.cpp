@@ -30,6 +30,8 @@
 #include "game/common/utility.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
+#include "engine/startup/startup.h"
+#include "tests/support/game_headless.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -37,26 +39,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int w = 960, h = 540;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    eng::WindowOptions o;
-    o.width = w;
-    o.height = h;
-    o.hidden = true;
-    o.vsync = false;
-    if (!eng::platform::install(true) || !eng::Window::open(o)) {
+    if (!eng::openOffscreenWindow(w, h)) {
         std::fprintf(stderr, "no OpenGL context\n");
         return 1;
     }
-    eng::Engine::init();
-    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
-    eng::physics::install();
-    eng::audio::install(true);
-    eng::spline::install();
-    eng::render::registerComponents();
-    if (!eng::render::install(true, w, h)) return 1;
+    game::test::startGameHeadless(game::test::assetPaths(), false);  // a tool: its log lines show
     game::registerRoadComponents();
-    game::registerWorldComponents();
-    game::registerVehicleComponents();
+    if (!eng::render::install(true, w, h)) return 1;
     eng::Random::seed(7);
     if (!eng::SceneManager::loadNow(argv[1])) return 1;
     // The default car at the start, seen from behind as in a race.

@@ -51,7 +51,6 @@ class Oscillator {
     Wave mWave;
     float mPhase;
     float mWidth = 0.5f;
-    float mTri = 0.0f;
     Rng mRng;
 };
 

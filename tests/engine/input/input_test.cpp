@@ -6,7 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
-#include "engine/input/input_sdl.h"
+#include "engine/input/detail/input_sdl.h"
 
 namespace {
 using namespace eng;

@@ -13,6 +13,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/debug_lines.h"
+#include "engine/render/detail/gpu_handles.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -23,6 +24,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/startup/startup.h"
 #include "tests/support/gl_drivers.h"
 
 using namespace eng;
@@ -45,12 +47,7 @@ protected:
         std::filesystem::create_directories(rt);
         setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
         Log::setQuiet(true);
-        WindowOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.hidden = true;
-        o.vsync = false;
-        gHaveGl = platform::install(true) && Window::open(o);
+        gHaveGl = openOffscreenWindow(kW, kH);
         if (gHaveGl) keepGlDriversResident();
     }
     static void TearDownTestSuite() { platform::shutdown(); }
@@ -184,15 +181,15 @@ TEST_F(GlRender, DynamicMeshUpdateShowsInTheNextFrameWithoutReallocation) {
     Px p = at(kW / 2, kH / 2);
     EXPECT_GT(p.r, 240);
     EXPECT_LT(p.g, 10);
-    const unsigned vbo = mesh->gpu.vbo;
+    const unsigned vbo = eng::render_detail::meshGpu(*mesh).vbo;
     for (auto& c : mesh->colors) c = Color::green();
     mesh->markChanged();
     frame();
     p = at(kW / 2, kH / 2);
     EXPECT_LT(p.r, 10);
     EXPECT_GT(p.g, 240);
-    EXPECT_EQ(mesh->gpu.vbo, vbo);
-    EXPECT_EQ(mesh->gpu.vertexCapacity, 4u);
+    EXPECT_EQ(eng::render_detail::meshGpu(*mesh).vbo, vbo);
+    EXPECT_EQ(eng::render_detail::meshGpu(*mesh).vertexCapacity, 4u);
 }
 
 TEST_F(GlRender, ParticleBurstIsVisible) {

@@ -22,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/skinned_model.h"
+#include "engine/startup/startup.h"
 #include "gltf_fixture.h"
 #include "tests/support/gl_drivers.h"
 
@@ -40,12 +41,7 @@ class SkinnedGl : public ::testing::Test {
         std::filesystem::create_directories(rt);
         setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
         Log::setQuiet(true);
-        WindowOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.hidden = true;
-        o.vsync = false;
-        gHaveGl = platform::install(true) && Window::open(o);
+        gHaveGl = openOffscreenWindow(kW, kH);
         if (gHaveGl) keepGlDriversResident();
     }
     static void TearDownTestSuite() { platform::shutdown(); }

@@ -8,7 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
-#include "engine/core/time_internal.h"
+#include "engine/core/detail/time_internal.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "game/cameras/camera_manager.h"

@@ -28,6 +28,7 @@
 #include "engine/spline/spline.h"
 #include "engine/spline/spline_group.h"
 #include "engine/spline/spline_module.h"
+#include "engine/startup/startup.h"
 #include "game/road/followers.h"
 #include "game/common/events.h"
 #include "game/road/path_generator.h"
@@ -67,24 +68,17 @@ public:
 class RoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Log::setQuiet(true);
-        eng::Engine::shutdown();
-        eng::Resources::clear();
-        eng::Resources::setSearchPaths({KERBLINE_TEST_DATA "/game/road", KERBLINE_ASSET_DIR});
-        eng::Engine::init();
-        eng::physics::install();
-        eng::spline::install();
-        eng::render::registerComponents();
+        eng::HeadlessSetup s;
+        s.searchPaths = {KERBLINE_TEST_DATA "/game/road", KERBLINE_ASSET_DIR};
+        s.audio = false;
+        eng::startHeadless(s);
         registerRoadComponents();
         PathGenerator::roadLimit = 6;
         Utility::straightRoads = false;
         eng::Random::seed(42);
         eng::Log::clearKept();
     }
-    void TearDown() override {
-        eng::Engine::shutdown();
-        eng::physics::shutdown();
-    }
+    void TearDown() override { eng::stopHeadless(); }
 
     PathGenerator* loadRoad() {
         EXPECT_TRUE(eng::SceneManager::loadNow("RoadTest"));

@@ -30,26 +30,13 @@
 #include "game/vehicles/universal_wheel.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
+#include "tests/support/game_headless.h"
 
 namespace game::test {
 
 /// A fresh headless engine with everything a car needs (physics, splines,
 /// renderer components, null audio, the vehicle and world components).
-inline void startDrivingEngine() {
-    eng::Log::setQuiet(true);
-    eng::Engine::shutdown();
-    eng::Resources::clear();
-    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
-    eng::Engine::init();
-    eng::Layers::reset();
-    eng::physics::install();
-    eng::Physics::resetSettings();
-    eng::spline::install();
-    eng::render::registerComponents();
-    eng::audio::install(true);
-    registerVehicleComponents();
-    registerWorldComponents();
-}
+inline void startDrivingEngine() { startGameHeadless(); }
 
 class VehicleTest : public ::testing::Test {
 protected:
@@ -63,11 +50,7 @@ protected:
     }
     void TearDown() override {
         Autopilot::SetEnabled(false);
-        eng::Engine::shutdown();
-        eng::audio::shutdown();
-        eng::physics::shutdown();
-        eng::Physics::resetSettings();
-        eng::Resources::clear();
+        stopGameHeadless();
     }
 
     /// The drive input of the controls as set now, for a step function called by hand.

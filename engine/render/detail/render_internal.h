@@ -21,6 +21,8 @@ class Texture;
 
 namespace eng::render_detail {
 
+struct MeshGpu;
+
 template <class T> void addUnique(std::vector<T*>& v, T* p) {
     if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
 }
@@ -68,7 +70,7 @@ struct State {
 State& state();
 
 /// GL object release hooks (set by the GL backend; null otherwise).
-extern void (*releaseMeshGpu)(Mesh::Gpu&);
+extern void (*releaseMeshGpu)(MeshGpu&);
 extern void (*releaseTextureGpu)(unsigned handle, unsigned context);
 
 }  // namespace eng::render_detail

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/render/render_internal.h"
+#include "engine/render/detail/render_internal.h"
 
 namespace eng {
 class MeshRenderer;

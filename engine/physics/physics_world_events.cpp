@@ -1,0 +1,227 @@
+// The Bullet world: touching pairs gathered after each step, and their events.
+#include "engine/physics/detail/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_material.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/physics/wheel_collider.h"
+#include "engine/physics/detail/physics_world_util.h"
+
+namespace eng::physics_detail {
+
+namespace {
+
+// Points closer than this count as touching (Bullet keeps points a little apart).
+constexpr float kContactSlop = 0.01f;
+
+}  // namespace
+
+// ---------------------------------------------------------------- events
+
+namespace {
+uint64_t pairKey(uint32_t sa, uint32_t sb) {
+    return (static_cast<uint64_t>(std::min(sa, sb)) << 32) | std::max(sa, sb);
+}
+}  // namespace
+
+void PhysicsWorld::gatherPairs() {
+    mScratch.clear();
+    int n = mDispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = mDispatcher->getManifoldByIndexInternal(i);
+        int np = m->getNumContacts();
+        if (np == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        Entry* e0 = entryOf(o0);
+        Entry* e1 = entryOf(o1);
+        if (!e0 || !e1) continue;
+        bool trigger = e0->trigger || e1->trigger;
+        size_t firstOfManifold = mScratch.size();
+        for (int j = 0; j < np; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) continue;
+            Collider* c0 = colliderOf(o0, pt.m_index0);
+            Collider* c1 = colliderOf(o1, pt.m_index1);
+            if (!c0 || !c1 || !c0->mImpl || !c1->mImpl) continue;
+            int l0 = c0->mImpl->layer, l1 = c1->mImpl->layer;
+            if (!(layerMatrix()[l0 & 31] & bit(l1))) continue;
+            if (!mIgnored.empty() && pairIgnored(c0, c1)) continue;
+            bool swap = c0->mImpl->serial > c1->mImpl->serial;
+            Collider* a = swap ? c1 : c0;
+            Collider* b = swap ? c0 : c1;
+            uint64_t key = pairKey(a->mImpl->serial, b->mImpl->serial);
+            PairData* pd = nullptr;
+            for (size_t k = firstOfManifold; k < mScratch.size(); ++k)
+                if (mScratch[k].key == key) pd = &mScratch[k];
+            if (!pd) {
+                mScratch.emplace_back();
+                pd = &mScratch.back();
+                pd->key = key;
+                pd->a = a;
+                pd->b = b;
+                pd->trigger = trigger;
+                const btCollisionObject* oa = swap ? o1 : o0;
+                const btCollisionObject* ob = swap ? o0 : o1;
+                Entry* ea = entryOf(oa);
+                Entry* eb = entryOf(ob);
+                pd->bodyA = ea->owner;
+                pd->bodyB = eb->owner;
+                pd->velA =
+                    (ea->body && ea->body->mImpl) ? ea->body->mImpl->prevVelocity : Vec3(0.0f);
+                pd->velB =
+                    (eb->body && eb->body->mImpl) ? eb->body->mImpl->prevVelocity : Vec3(0.0f);
+            }
+            // Bullet's normal points from body1 toward body0.
+            Vec3 nrm = toVec(pt.m_normalWorldOnB);
+            if (swap) nrm = -nrm;
+            pd->impulseOnA += nrm * pt.getAppliedImpulse();
+            if (pd->count < Collision::kMaxContacts) {
+                ContactPoint& cp = pd->points[pd->count++];
+                cp.point = toVec(swap ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
+                cp.normal = nrm;
+                cp.separation = pt.getDistance();
+            }
+        }
+    }
+    std::sort(mScratch.begin(), mScratch.end(),
+              [](const PairData& x, const PairData& y) { return x.key < y.key; });
+    // Merge the rare duplicates (one collider pair over several manifolds).
+    size_t w = 0;
+    for (size_t r = 0; r < mScratch.size(); ++r) {
+        if (w > 0 && mScratch[w - 1].key == mScratch[r].key) {
+            PairData& d = mScratch[w - 1];
+            d.impulseOnA += mScratch[r].impulseOnA;
+            for (int k = 0; k < mScratch[r].count && d.count < Collision::kMaxContacts; ++k)
+                d.points[d.count++] = mScratch[r].points[k];
+            continue;
+        }
+        if (w != r) mScratch[w] = mScratch[r];
+        ++w;
+    }
+    mScratch.resize(w);
+
+    // Compare with the previous step: enter, stay, exit.
+    size_t i = 0, j = 0;
+    while (i < mPairs.size() || j < mScratch.size()) {
+        if (j == mScratch.size() || (i < mPairs.size() && mPairs[i].key < mScratch[j].key)) {
+            mEvents.push_back({EventKind::Exit, mPairs[i]});
+            ++i;
+        } else if (i == mPairs.size() || mScratch[j].key < mPairs[i].key) {
+            mEvents.push_back({EventKind::Enter, mScratch[j]});
+            ++j;
+        } else {
+            // Relative velocity is that of the first contact.
+            mScratch[j].velA = mPairs[i].velA;
+            mScratch[j].velB = mPairs[i].velB;
+            mEvents.push_back({EventKind::Stay, mScratch[j]});
+            ++i;
+            ++j;
+        }
+    }
+    std::swap(mPairs, mScratch);
+}
+
+void PhysicsWorld::dropPairsOf(const Collider& c) {
+    bool any = false;
+    for (size_t i = 0; i < mPairs.size();) {
+        if (mPairs[i].a == &c || mPairs[i].b == &c) {
+            if (!mUnloading) mEvents.push_back({EventKind::ExitRemoved, mPairs[i]});
+            mPairs.erase(mPairs.begin() + static_cast<long>(i));
+            any = true;
+        } else {
+            ++i;
+        }
+    }
+    if (any && !mDelivering) deliverEvents();
+}
+
+namespace {
+bool listening(const Component& comp) { return !comp.destroyed() && comp.isActiveAndEnabled(); }
+
+template <class F>
+void eachListener(SceneObject& obj, F&& f) {
+    auto& comps = obj.components();
+    size_t n = comps.size();
+    for (size_t i = 0; i < n && i < comps.size(); ++i)
+        if (Component* c = comps[i].get(); c && listening(*c)) f(*c);
+}
+}  // namespace
+
+void PhysicsWorld::deliver(const Event& e, bool sideA) {
+    Collider* self = sideA ? e.data.a : e.data.b;
+    Collider* other = sideA ? e.data.b : e.data.a;
+    // A collider taken out of the world hears nothing more; the other side hears its exit.
+    if (!self->mImpl) return;
+    if (e.kind != EventKind::ExitRemoved && !other->mImpl) return;
+    SceneObject& so = self->sceneObject();
+    RigidBody* body = sideA ? e.data.bodyA : e.data.bodyB;
+    SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
+    bool exit = e.kind == EventKind::Exit || e.kind == EventKind::ExitRemoved;
+    if (e.data.trigger) {
+        auto call = [&](Component& c) {
+            if (e.kind == EventKind::Enter)
+                c.onTriggerEnter(*other);
+            else if (e.kind == EventKind::Stay)
+                c.onTriggerStay(*other);
+            else
+                c.onTriggerExit(*other);
+        };
+        eachListener(so, call);
+        if (bodyObj && bodyObj != &so) eachListener(*bodyObj, call);
+        return;
+    }
+    Collision col;
+    col.thisCollider = self;
+    col.collider = other;
+    RigidBody* ob = sideA ? e.data.bodyB : e.data.bodyA;
+    col.rigidbody = ob;
+    col.sceneObject = ob ? &ob->sceneObject() : &other->sceneObject();
+    col.relativeVelocity = sideA ? e.data.velB - e.data.velA : e.data.velA - e.data.velB;
+    col.impulse = sideA ? e.data.impulseOnA : -e.data.impulseOnA;
+    if (!exit) {
+        col.contactCount = e.data.count;
+        for (int k = 0; k < e.data.count; ++k) {
+            col.contacts[k] = e.data.points[k];
+            if (!sideA) col.contacts[k].normal = -col.contacts[k].normal;
+        }
+    }
+    auto call = [&](Component& c) {
+        if (e.kind == EventKind::Enter)
+            c.onCollisionEnter(col);
+        else if (e.kind == EventKind::Stay)
+            c.onCollisionStay(col);
+        else
+            c.onCollisionExit(col);
+    };
+    eachListener(so, call);
+    if (bodyObj && bodyObj != &so) eachListener(*bodyObj, call);
+}
+
+void PhysicsWorld::deliverEvents() {
+    if (mDelivering) return;
+    mDelivering = true;
+    // Callbacks may disable colliders: their exits join the end of this list.
+    for (size_t i = 0; i < mEvents.size(); ++i) {
+        Event e = mEvents[i];
+        deliver(e, true);
+        deliver(e, false);
+    }
+    mEvents.clear();
+    mDelivering = false;
+}
+
+}  // namespace eng::physics_detail

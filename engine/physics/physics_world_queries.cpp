@@ -1,0 +1,200 @@
+// The Bullet world: ray casts and overlap tests.
+#include "engine/physics/detail/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_material.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/physics/wheel_collider.h"
+#include "engine/physics/detail/physics_world_util.h"
+
+namespace eng::physics_detail {
+
+// ---------------------------------------------------------------- queries
+
+namespace {
+struct RayFilter {
+    unsigned mask;
+    bool triggers;
+    const RigidBody* exclude;
+    bool accepts(const Entry* e) const {
+        if (!e || e->empty) return false;
+        if (e->trigger && !triggers) return false;
+        if (exclude && e->owner == exclude) return false;
+        return (e->layerBits & mask) != 0;
+    }
+    bool acceptsCollider(const Collider* c) const {
+        return (bit(PhysicsWorld::layerOf(c)) & mask) != 0;
+    }
+};
+
+int childIndexOf(const btCollisionWorld::LocalRayResult& r) {
+    return r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+}
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+    RayFilter f;
+    btVector3 from, to;
+    RaycastHit* hit;
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        return f.accepts(entryOf(static_cast<btCollisionObject*>(p->m_clientObject)));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        Collider* c = PhysicsWorld::colliderOf(r.m_collisionObject, childIndexOf(r));
+        if (!f.acceptsCollider(c)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() *
+                                          r.m_hitNormalLocal;
+        hit->normal = toVec(n.normalized());
+        hit->point = toVec(from.lerp(to, r.m_hitFraction));
+        hit->collider = c;
+        return m_closestHitFraction;
+    }
+};
+
+struct AllRays : btCollisionWorld::RayResultCallback {
+    RayFilter f;
+    btVector3 from, to;
+    float maxDist;
+    std::vector<RaycastHit>* out;
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        return f.accepts(entryOf(static_cast<btCollisionObject*>(p->m_clientObject)));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        Collider* c = PhysicsWorld::colliderOf(r.m_collisionObject, childIndexOf(r));
+        if (!f.acceptsCollider(c)) return m_closestHitFraction;
+        // One hit per collider: the nearest.
+        for (auto& h : *out)
+            if (h.collider == c) {
+                if (r.m_hitFraction * maxDist < h.distance) {
+                    h.distance = r.m_hitFraction * maxDist;
+                    h.point = toVec(from.lerp(to, r.m_hitFraction));
+                }
+                return m_closestHitFraction;
+            }
+        m_collisionObject = r.m_collisionObject;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() *
+                                          r.m_hitNormalLocal;
+        RaycastHit h;
+        h.normal = toVec(n.normalized());
+        h.point = toVec(from.lerp(to, r.m_hitFraction));
+        h.distance = r.m_hitFraction * maxDist;
+        h.collider = c;
+        h.rigidbody = c->attachedRigidBody();
+        out->push_back(h);
+        return m_closestHitFraction;
+    }
+};
+
+struct OverlapCb : btCollisionWorld::ContactResultCallback {
+    RayFilter f;
+    const btCollisionObject* query;
+    std::vector<Collider*>* out;
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        return f.accepts(entryOf(static_cast<btCollisionObject*>(p->m_clientObject)));
+    }
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        bool firstIsQuery = w0->getCollisionObject() == query;
+        const btCollisionObjectWrapper* w = firstIsQuery ? w1 : w0;
+        Collider* c = PhysicsWorld::colliderOf(w->getCollisionObject(), firstIsQuery ? i1 : i0);
+        if (f.acceptsCollider(c) && std::find(out->begin(), out->end(), c) == out->end())
+            out->push_back(c);
+        return 0;
+    }
+};
+}  // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
+                           unsigned mask, bool triggers, const RigidBody* exclude) {
+    flush();
+    float len = glm::length(dir);
+    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
+        return false;
+    maxDist = std::min(maxDist, 1e6f);
+    Vec3 d = dir / len;
+    ClosestRay cb;
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.f = {mask, triggers, exclude};
+    cb.from = toBt(origin);
+    cb.to = toBt(origin + d * maxDist);
+    RaycastHit h;
+    cb.hit = &h;
+    mWorld->rayTest(cb.from, cb.to, cb);
+    if (!cb.hasHit()) return false;
+    h.distance = cb.m_closestHitFraction * maxDist;
+    h.rigidbody = h.collider ? h.collider->attachedRigidBody() : nullptr;
+    hit = h;
+    return true;
+}
+
+int PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
+                             std::vector<RaycastHit>& hits, unsigned mask, bool triggers) {
+    flush();
+    hits.clear();
+    float len = glm::length(dir);
+    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f)) return 0;
+    maxDist = std::min(maxDist, 1e6f);
+    Vec3 d = dir / len;
+    AllRays cb;
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.f = {mask, triggers, nullptr};
+    cb.from = toBt(origin);
+    cb.to = toBt(origin + d * maxDist);
+    cb.maxDist = maxDist;
+    cb.out = &hits;
+    mWorld->rayTest(cb.from, cb.to, cb);
+    std::sort(hits.begin(), hits.end(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return static_cast<int>(hits.size());
+}
+
+int PhysicsWorld::overlap(btConvexShape& shape, const Vec3& center, const Quat& rot,
+                          std::vector<Collider*>& out, unsigned mask, bool triggers) {
+    mQueryObject.setCollisionShape(&shape);
+    mQueryObject.setWorldTransform(poseOf(center, rot));
+    OverlapCb cb;
+    cb.f = {mask, triggers, nullptr};
+    cb.query = &mQueryObject;
+    cb.out = &out;
+    mWorld->contactTest(&mQueryObject, cb);
+    return static_cast<int>(out.size());
+}
+
+int PhysicsWorld::overlapSphere(const Vec3& c, float r, std::vector<Collider*>& out, unsigned mask,
+                                bool triggers) {
+    flush();
+    out.clear();
+    if (!(r > 0.0f) || !std::isfinite(r) || !isFinite(c)) return 0;
+    mQuerySphere->setUnscaledRadius(r);
+    return overlap(*mQuerySphere, c, identityQuat(), out, mask, triggers);
+}
+
+int PhysicsWorld::overlapBox(const Vec3& c, const Vec3& he, const Quat& q,
+                             std::vector<Collider*>& out, unsigned mask, bool triggers) {
+    flush();
+    out.clear();
+    if (!isFinite(c) || !isFinite(he) || !(he.x > 0 && he.y > 0 && he.z > 0)) return 0;
+    // A unit box scaled to the extents; the margin is kept small so thin boxes stay thin.
+    mQueryBox->setLocalScaling(toBt(he));
+    mQueryBox->setMargin(std::min(0.04f, 0.5f * std::min({he.x, he.y, he.z})));
+    return overlap(*mQueryBox, c, glm::normalize(q), out, mask, triggers);
+}
+
+}  // namespace eng::physics_detail

@@ -1,0 +1,139 @@
+// The Bullet world: the wheel colliders' rays, suspension and tyre forces.
+#include "engine/physics/detail/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_material.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/physics/wheel_collider.h"
+#include "engine/physics/detail/physics_world_util.h"
+
+namespace eng::physics_detail {
+
+// ---------------------------------------------------------------- wheels
+
+void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
+    RigidBody* b = w.mBody;
+    w.mGrounded = false;
+    if (!b || !b->mImpl || b->isKinematic() || !b->mImpl->inWorld) {
+        w.mCompression = 0.0f;
+        return;
+    }
+    btRigidBody* rb = b->mImpl->rb.get();
+    Transform& t = w.transform();
+    Quat wr = t.rotation();
+    Vec3 up = wr * vec3::up;
+    Vec3 origin = t.position() + wr * w.center;
+    float radius = std::max(0.01f, w.radius);
+    float travel = std::max(0.0f, w.suspensionDistance);
+    float len = travel + radius;
+    float wheelMass = std::max(0.1f, w.mass);
+    float inertia = 0.5f * wheelMass * radius * radius;
+
+    int wl = wheelLayer();
+    unsigned mask = layerMatrix()[wl & 31];
+    RaycastHit rh;
+    bool hit = raycast(origin, -up, len, rh, mask, false, b);
+
+    // Drive and brake act on the spin whether grounded or not.
+    w.mSpin += w.mMotorTorque / inertia * dt;
+    float brake = std::max(0.0f, w.mBrakeTorque) / inertia * dt;
+    w.mSpin = std::fabs(w.mSpin) <= brake ? 0.0f : w.mSpin - std::copysign(brake, w.mSpin);
+
+    if (!hit) {
+        w.mCompression = 0.0f;
+        w.mSpinAngle = std::fmod(w.mSpinAngle + w.mSpin * dt * kRad2Deg, 360.0f);
+        return;
+    }
+    w.mGrounded = true;
+    float compression = std::clamp(len - rh.distance, 0.0f, len);
+    w.mCompression = std::min(compression, travel);
+
+    Vec3 com = toVec(rb->getCenterOfMassPosition());
+    Vec3 vBody = toVec(rb->getVelocityInLocalPoint(toBt(rh.point - com)));
+    Vec3 vGround(0.0f);
+    btRigidBody* groundRb = nullptr;
+    if (rh.rigidbody && rh.rigidbody->mImpl) {
+        groundRb = rh.rigidbody->mImpl->rb.get();
+        vGround = toVec(groundRb->getVelocityInLocalPoint(toBt(rh.point) -
+                                                          groundRb->getCenterOfMassPosition()));
+    }
+    Vec3 v = vBody - vGround;
+
+    // Suspension: the spring holds the sprung mass at the target point of the travel.
+    int wheels = std::max(1, b->mImpl->wheelCount);
+    float sprung = b->mass() / static_cast<float>(wheels);
+    float g = glm::length(globalGravity()) * (b->useGravity() ? 1.0f : 0.0f);
+    float target = std::clamp(w.targetPosition, 0.0f, 1.0f) * travel;
+    float compressionSpeed = -glm::dot(v, up);
+    float fz = w.spring * (compression - target) + sprung * g + w.damper * compressionSpeed;
+    // Bottoming out: the tyre carries what the spring cannot.
+    if (compression > travel) fz += w.spring * 4.0f * (compression - travel);
+    fz = std::max(0.0f, fz);
+
+    Vec3 n = rh.normal;
+    Vec3 fwd = glm::angleAxis(w.mSteerAngle * kDeg2Rad, up) * (wr * vec3::forward);
+    fwd = normalizeSafe(fwd - n * glm::dot(fwd, n));
+    Vec3 side = normalizeSafe(glm::cross(n, fwd));
+    float vf = glm::dot(v, fwd);
+    float vs = glm::dot(v, side);
+
+    // Longitudinal: slip of the tread against the ground; the reaction on the
+    // spin never carries it past rolling speed within one step (keeps light wheels stable).
+    float denom = std::max(std::fabs(vf), 1.0f);
+    float slipF = (w.mSpin * radius - vf) / denom;
+    float fx = std::copysign(w.forwardFriction.evaluate(slipF), slipF) * fz;
+    float match = vf / radius;
+    float after = w.mSpin - fx * radius / inertia * dt;
+    if ((w.mSpin - match) * (after - match) < 0.0f) {
+        fx = (w.mSpin - match) * inertia / (radius * dt);
+        w.mSpin = match;
+    } else {
+        w.mSpin = after;
+    }
+    // Lateral: never more than what stops the sideways motion at the contact in
+    // one step, shared among the wheels; uses the body's effective mass at the
+    // contact so body roll and yaw do not make it overshoot.
+    float slipS = vs / denom;
+    float fy = -std::copysign(w.sidewaysFriction.evaluate(slipS), slipS) * fz;
+    float invMass = rb->computeImpulseDenominator(toBt(rh.point), toBt(side));
+    float cap =
+        invMass > 0.0f ? 0.9f * std::fabs(vs) / (invMass * dt * static_cast<float>(wheels)) : 0.0f;
+    fy = std::clamp(fy, -cap, cap);
+
+    Vec3 force = up * fz + fwd * fx + side * fy;
+    if (isFinite(force)) {
+        rb->activate(true);
+        rb->applyForce(toBt(force), toBt(rh.point - com));
+        if (groundRb && !groundRb->isStaticOrKinematicObject()) {
+            groundRb->activate(true);
+            groundRb->applyForce(toBt(-force),
+                                 toBt(rh.point) - groundRb->getCenterOfMassPosition());
+        }
+    }
+    w.mSpinAngle = std::fmod(w.mSpinAngle + w.mSpin * dt * kRad2Deg, 360.0f);
+
+    WheelHit& wh = w.mHit;
+    wh.point = rh.point;
+    wh.normal = n;
+    wh.forwardDir = fwd;
+    wh.sidewaysDir = side;
+    wh.force = fz;
+    wh.forwardSlip = slipF;
+    wh.sidewaysSlip = slipS;
+    wh.collider = rh.collider;
+}
+
+}  // namespace eng::physics_detail
