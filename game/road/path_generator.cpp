@@ -388,15 +388,15 @@ bool PathGenerator::triggerVehicle(BaseVehicle* v, eng::SceneObject* road) {
     }
     // The race screen listens while it is the current screen.
     if (!Utility::straightRoads && Events<NextTurnEvent>::hasSubscribers()) {
-        int code = 0;
+        int code = NextTurnEvent::kNone;
         if (mRoads.size() > 3) {
             switch (typeOf(mRoads[3])) {
-                case RT_LEFT45: code = 5; break;
-                case RT_LEFT90: code = 1; break;
-                case RT_RIGHT45: code = 6; break;
-                case RT_RIGHT90: code = 2; break;
-                case RT_STRAIGHTP: code = 4; break;
-                default: code = 0; break;
+                case RT_LEFT45: code = NextTurnEvent::kLeft45; break;
+                case RT_LEFT90: code = NextTurnEvent::kLeft90; break;
+                case RT_RIGHT45: code = NextTurnEvent::kRight45; break;
+                case RT_RIGHT90: code = NextTurnEvent::kRight90; break;
+                case RT_STRAIGHTP: code = NextTurnEvent::kCrossing; break;
+                default: code = NextTurnEvent::kNone; break;
             }
         }
         if (Events<NextTurnEvent>::publish({code})) mLastImageDir = code;

@@ -25,7 +25,10 @@ class BaseVehicle;
 /// The turn after the next road block, for the race screen's arrow: 0 none,
 /// 1 left 90, 2 right 90, 4 straight with a crossing, 5 left 45, 6 right 45.
 struct NextTurnEvent {
-    int code = 0;
+    /// The HUD arrow's codes: clear the wrong-way sign, none, then the signs.
+    static constexpr int kClear = -1, kNone = 0, kLeft90 = 1, kRight90 = 2, kWrongWay = 3, kCrossing = 4,
+                         kLeft45 = 5, kRight45 = 6;
+    int code = kNone;
 };
 
 class PathGenerator : public eng::Component {

@@ -38,7 +38,7 @@ void CarSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     mStat2Slider = findComponentBelow<Slider>(ui, "Stat2Slider");
     mStat3Slider = findComponentBelow<Slider>(ui, "Stat3Slider");
     mStat4Slider = findComponentBelow<Slider>(ui, "Stat4Slider");
-    menu::listen(mSelectButton, [this] { onButton(0); });
+    menu::listen(mSelectButton, [this] { onButton(kSelect); });
     menu::listen(mExitButton, [this] { escPressed(); });
 
     updateSelection();
@@ -67,20 +67,20 @@ void CarSelectState::updateSelection() {
 void CarSelectState::onButton(int i) {
     AssetManager& assets = AssetManager::GetInstance();
     switch (i) {
-        case 0: GuiManager::GetInstance().LoadState(ST_ROADSELECT, nullptr); break;
-        case 2:
+        case kSelect: GuiManager::GetInstance().LoadState(ST_ROADSELECT, nullptr); break;
+        case kPrevious:
             if (carIndex > 0) {
                 --carIndex;
                 updateSelection();
             }
             break;
-        case 3:
+        case kNext:
             if (carIndex < assets.getTotalUserCars() - 1) {
                 ++carIndex;
                 updateSelection();
             }
             break;
-        case 5: escPressed(); break;
+        case kEscape: escPressed(); break;
         default: handleSharedButton(i); break;
     }
 }

@@ -32,6 +32,7 @@ public:
     void AdFinished(bool rewarded) override;
 
     /// 0 select, 2 previous, 3 next, 4 buy, 5 exit, 10 yes, 11 no, -1 options, -2 advert.
+    static constexpr int kSelect = 0, kEscape = 5;  // besides the shared codes
     void onButton(int i) override;
 
 protected:

@@ -10,6 +10,7 @@
 #include "engine/ui/ui_rect.h"
 #include "game/ui/in_game_state.h"
 #include "game/common/utility.h"
+#include "game/road/path_generator.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/race_run.h"
 
@@ -34,12 +35,12 @@ void alignBy(eng::ui::Text* t, float value) {
 
 const char* InGameState::arrowSprite(int code) {
     switch (code) {
-        case 1: return "Textures/left90";
-        case 2: return "Textures/right90";
-        case 3: return "Textures/noway";
-        case 4: return "Textures/pass";
-        case 5: return "Textures/left45";
-        case 6: return "Textures/right45";
+        case NextTurnEvent::kLeft90: return "Textures/left90";
+        case NextTurnEvent::kRight90: return "Textures/right90";
+        case NextTurnEvent::kWrongWay: return "Textures/noway";
+        case NextTurnEvent::kCrossing: return "Textures/pass";
+        case NextTurnEvent::kLeft45: return "Textures/left45";
+        case NextTurnEvent::kRight45: return "Textures/right45";
         default: return nullptr;
     }
 }

@@ -176,14 +176,14 @@ void InGameState::Update() {
         bool confirm = Input::getKeyDown(eng::Key::Return) || Input::getKeyDown(eng::Key::KeypadEnter);
         for (int pad = 0; pad < Input::gamepadCount() && !confirm; ++pad)
             confirm = Input::gamepadButtonDown(eng::PadButton::A, pad);
-        if (confirm) onButton(gameEnded() ? 10 : 9);
+        if (confirm) onButton(gameEnded() ? kExit : kResume);
     }
 
     GamePort* gm = GamePort::get();
     if (!gm) return;
     float left = remainTime();
     if (gm->GetTick1()) {
-        setImageDir(carInversed() ? 3 : -1);
+        setImageDir(carInversed() ? NextTurnEvent::kWrongWay : NextTurnEvent::kClear);
         if (left > 0.0f && left <= 10.0f && mPlayerCar) mPlayerCar->playPenaltySound(true, false);
     }
     if (gm->GetTick4()) hudTick4();
@@ -192,17 +192,17 @@ void InGameState::Update() {
 
 void InGameState::onButton(int i) {
     switch (i) {
-        case 0: PlayerCar::iup = true; break;
-        case 1: PlayerCar::iup = false; break;
-        case 2: PlayerCar::idown = true; break;
-        case 3: PlayerCar::idown = false; break;
-        case 4: PlayerCar::ileft = true; break;
-        case 5: PlayerCar::ileft = false; break;
-        case 6: PlayerCar::iright = true; break;
-        case 7: PlayerCar::iright = false; break;
-        case 8: setPause(true); break;
-        case 9: setPause(false); break;
-        case 10: {
+        case kThrottleDown: PlayerCar::iup = true; break;
+        case kThrottleUp: PlayerCar::iup = false; break;
+        case kBrakeDown: PlayerCar::idown = true; break;
+        case kBrakeUp: PlayerCar::idown = false; break;
+        case kLeftDown: PlayerCar::ileft = true; break;
+        case kLeftUp: PlayerCar::ileft = false; break;
+        case kRightDown: PlayerCar::iright = true; break;
+        case kRightUp: PlayerCar::iright = false; break;
+        case kPause: setPause(true); break;
+        case kResume: setPause(false); break;
+        case kExit: {
             if (GamePort* gm = GamePort::get()) gm->_SetPaused(false);
             else eng::Time::setTimeScale(1.0f);
             LevelChangeInfo menu;
@@ -210,7 +210,7 @@ void InGameState::onButton(int i) {
             if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(menu);
             break;
         }
-        case 11: {
+        case kRetry: {
             if (!mGameLevel) break;
             LevelChangeInfo again = mGameLevel->getRequest();
             if (GamePort* gm = GamePort::get()) gm->_SetPaused(false);

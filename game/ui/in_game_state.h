@@ -53,8 +53,16 @@ public:
     void setPause(bool pause);
     /// Action numbers: 0..7 pedals and steer buttons held / let go, 8 pause, 9 resume, 10 exit,
     /// 11 retry (the same race request again).
+    /// Button codes: the pedals and steering buttons (pressed, let go), the
+    /// pause button, and the panel's Resume, Exit and Retry.
+    static constexpr int kThrottleDown = 0, kThrottleUp = 1, kBrakeDown = 2, kBrakeUp = 3, kLeftDown = 4,
+                         kLeftUp = 5, kRightDown = 6, kRightUp = 7, kPause = 8, kResume = 9, kExit = 10,
+                         kRetry = 11;
     void onButton(int i);
-    /// Finger on the wheel: 0 down, 1 up, 2 drag; the point is found from the touches / mouse.
+    /// Wheel events, and the controller options (Buttons, Tilt, Wheel).
+    static constexpr int kWheelDown = 0, kWheelUp = 1, kWheelDrag = 2;
+    static constexpr int kControlButtons = 0, kControlTilt = 1, kControlWheel = 2;
+    /// Finger on the wheel (kWheelDown, kWheelUp, kWheelDrag); the point is found from the touches / mouse.
     void onWheel(int type);
     /// The same with the pointer's screen point (pixels, origin bottom left).
     void onWheel(int type, eng::Vec2 point);

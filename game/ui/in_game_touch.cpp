@@ -82,23 +82,23 @@ void InGameState::setupButtonInput(eng::ui::Button* b, int actionEnterIndex, int
 void InGameState::setupWheelInput() {
     eng::ui::PointerHook* hook = hookOf(mWheelImage);
     if (!hook) return;
-    hook->addEntry(PointerEventType::PointerDown, [this](const eng::ui::PointerEventData& e) { onWheelPointer(0, e); });
-    hook->addEntry(PointerEventType::PointerUp, [this](const eng::ui::PointerEventData& e) { onWheelPointer(1, e); });
-    hook->addEntry(PointerEventType::Drag, [this](const eng::ui::PointerEventData& e) { onWheelPointer(2, e); });
+    hook->addEntry(PointerEventType::PointerDown, [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelDown, e); });
+    hook->addEntry(PointerEventType::PointerUp, [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelUp, e); });
+    hook->addEntry(PointerEventType::Drag, [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelDrag, e); });
 }
 
 void InGameState::setupControls() {
-    setupButtonInput(mPauseButton, 8);
-    setupButtonInput(mResumeButton, 9);
-    setupButtonInput(mExitButton, 10);
-    setupButtonInput(mRetryButton, 11);
+    setupButtonInput(mPauseButton, kPause);
+    setupButtonInput(mResumeButton, kResume);
+    setupButtonInput(mExitButton, kExit);
+    setupButtonInput(mRetryButton, kRetry);
     if (mPauseButton) mPauseButton->setInteractable(false);
 
     mWheelTrans = rectOf(mWheelImage);
     mController = mGameLevel ? mGameLevel->getControllerType() : 0;
 
-    setupButtonInput(mUpButton, 0, 1);
-    setupButtonInput(mDownButton, 2, 3);
+    setupButtonInput(mUpButton, kThrottleDown, kThrottleUp);
+    setupButtonInput(mDownButton, kBrakeDown, kBrakeUp);
 
     bool mirrored = PlayerData::get().reversedCtrl() > 0;
     if (mirrored) {
@@ -111,10 +111,10 @@ void InGameState::setupControls() {
     if (mController < 0 || mController > 2) return;
     layoutControls(mirrored);
 
-    if (mController == 0) {
-        setupButtonInput(mLeftButton, 4, 5);
-        setupButtonInput(mRightButton, 6, 7);
-    } else if (mController == 2) {
+    if (mController == kControlButtons) {
+        setupButtonInput(mLeftButton, kLeftDown, kLeftUp);
+        setupButtonInput(mRightButton, kRightDown, kRightUp);
+    } else if (mController == kControlWheel) {
         setupWheelInput();
     }
 }
@@ -122,21 +122,21 @@ void InGameState::setupControls() {
 void InGameState::layoutControls(bool mirrored) {
     const float m = mirrored ? -1.0f : 1.0f;
     switch (mController) {
-        case 0:
+        case kControlButtons:
             place(mLeftButton, mirrored ? -280.0f : 100.0f, 100.0f);
             place(mRightButton, mirrored ? -100.0f : 280.0f, 100.0f);
             place(mUpButton, mirrored ? 280.0f : -100.0f, 100.0f);
             place(mDownButton, mirrored ? 100.0f : -280.0f, 100.0f);
             hide(mWheelImage);
             break;
-        case 1:
+        case kControlTilt:
             hide(mLeftButton);
             hide(mRightButton);
             place(mUpButton, -100.0f * m, 100.0f);
             anchorAt(mDownButton, mirrored ? AnchorPresets::BottomRight : AnchorPresets::BottomLeft, 100.0f * m, 100.0f);
             hide(mWheelImage);
             break;
-        case 2:
+        case kControlWheel:
             hide(mLeftButton);
             hide(mRightButton);
             place(mUpButton, mirrored ? 280.0f : -100.0f, 100.0f);
@@ -149,7 +149,7 @@ void InGameState::layoutControls(bool mirrored) {
 
 void InGameState::onWheelPointer(int type, const eng::ui::PointerEventData& e) {
     // One finger holds the wheel; others touching it meanwhile are ignored.
-    if (type == 0) {
+    if (type == kWheelDown) {
         if (mWheelDown) return;
         mWheelPointer = e.pointerId;
     } else if (!mWheelDown || e.pointerId != mWheelPointer) {
@@ -175,17 +175,17 @@ void InGameState::onWheel(int type, eng::Vec2 point) {
     float angle = std::atan2(point.y - centre.y, point.x - centre.x) * 57.29578f;
     if (angle < 0.0f) angle += 360.0f;
     switch (type) {
-        case 0:
+        case kWheelDown:
             mWheelDown = true;
             mDragRotation = angle;
             break;
-        case 1:
+        case kWheelUp:
             mWheelDown = false;
             mDropTime = 0.0f;
             mWheelRotation = 0.0f;
             mDropRotation = mCumulativeRotation;
             break;
-        case 2: {
+        case kWheelDrag: {
             if (!mWheelDown) break;
             float a = angle - mDragRotation;
             if (a < 0.0f) a += 360.0f;

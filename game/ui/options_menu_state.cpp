@@ -53,10 +53,10 @@ void OptionsMenuState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     updateControllerButton();
     updateShadowButton();
 
-    if (mBackButton) mBackButton->onClick.addListener([this] { onButton(0); });
-    if (mControlButton) mControlButton->onClick.addListener([this] { onButton(1); });
-    if (mShadowButton) mShadowButton->onClick.addListener([this] { onButton(3); });
-    if (mPolicyButton) mPolicyButton->onClick.addListener([this] { onButton(4); });
+    if (mBackButton) mBackButton->onClick.addListener([this] { onButton(kBack); });
+    if (mControlButton) mControlButton->onClick.addListener([this] { onButton(kController); });
+    if (mShadowButton) mShadowButton->onClick.addListener([this] { onButton(kShadows); });
+    if (mPolicyButton) mPolicyButton->onClick.addListener([this] { onButton(kPrivacyPolicy); });
     if (mSensSlider) mSensSlider->onValueChanged.addListener([this](float v) { onSensSlider(v); });
     if (mSoundSlider) mSoundSlider->onValueChanged.addListener([this](float v) { onSoundSlider(v); });
     if (mMusicSlider) mMusicSlider->onValueChanged.addListener([this](float v) { onMusicSlider(v); });
@@ -116,19 +116,19 @@ void OptionsMenuState::escPressed() {
 
 void OptionsMenuState::onButton(int i) {
     switch (i) {
-        case 0:
+        case kBack:
             GuiManager::GetInstance().LoadState(mNextState, nullptr);
             break;
-        case 1:
+        case kController:
             PlayerData::get().controller() = (PlayerData::get().controller() + 1) % 3;
             updateControllerButton();
             break;
-        case 3:
+        case kShadows:
             // Seen when the screen is left: Deinit applies it.
             PlayerData::get().shadows() = (PlayerData::get().shadows() + 1) % 3;
             updateShadowButton();
             break;
-        case 4:
+        case kPrivacyPolicy:
             if (sOpenUrl) sOpenUrl(Settings::mPrivacyPolicyUrl);
             break;
         default:

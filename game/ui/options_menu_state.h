@@ -40,6 +40,7 @@ public:
     void showAbout();
 
     /// 0 Back, 1 controller kind, 3 shadow quality, 4 privacy policy; others do nothing.
+    static constexpr int kBack = 0, kController = 1, kShadows = 3, kPrivacyPolicy = 4;
     void onButton(int i);
     /// Slider values are 0..100; the stored options 0..1.
     void onSensSlider(float v);

@@ -40,10 +40,10 @@ void RoadSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     mBackButton = findComponentBelow<Button>(mPanel, "BackButton");
     mDensityButton = findComponentBelow<Button>(mPanel, "densityButton");
     mLaneButton = findComponentBelow<Button>(mPanel, "laneButton");
-    menu::listen(mStartButton, [this] { onButton(0); });
-    menu::listen(mBackButton, [this] { onButton(1); });
-    menu::listen(mDensityButton, [this] { onButton(5); });
-    menu::listen(mLaneButton, [this] { onButton(6); });
+    menu::listen(mStartButton, [this] { onButton(kStart); });
+    menu::listen(mBackButton, [this] { onButton(kBack); });
+    menu::listen(mDensityButton, [this] { onButton(kDensity); });
+    menu::listen(mLaneButton, [this] { onButton(kLanes); });
 
     onTrafficChange();
     onLaneChange();
@@ -86,7 +86,7 @@ void RoadSelectState::onLaneChange() {
 void RoadSelectState::onButton(int i) {
     AssetManager& assets = AssetManager::GetInstance();
     switch (i) {
-        case 0: {
+        case kStart: {
             int car = CarSelectState::carIndex;
             menu::setShown(mPanel, false);
             LevelChangeInfo request;
@@ -102,24 +102,24 @@ void RoadSelectState::onButton(int i) {
             if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(request);
             break;
         }
-        case 1: GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); break;
-        case 2:
+        case kBack: GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); break;
+        case kPrevious:
             if (roadIndex > 0) {
                 --roadIndex;
                 updateSelection();
             }
             break;
-        case 3:
+        case kNext:
             if (roadIndex < assets.getTotalRoads() - 1) {
                 ++roadIndex;
                 updateSelection();
             }
             break;
-        case 5:
+        case kDensity:
             trafficDensity = trafficDensity >= 2 ? 0 : trafficDensity + 1;
             onTrafficChange();
             break;
-        case 6:
+        case kLanes:
             trafficTypeIndex = trafficTypeIndex >= 1 ? 0 : trafficTypeIndex + 1;
             onLaneChange();
             break;

@@ -31,6 +31,7 @@ public:
     void AdFinished(bool rewarded) override;
 
     /// 0 start, 1 back, 2 previous, 3 next, 4 buy, 5 density, 6 lanes, 10 yes, 11 no, -1 options, -2 advert.
+    static constexpr int kStart = 0, kBack = 1, kDensity = 5, kLanes = 6;  // besides the shared codes
     void onButton(int i) override;
 
 protected:

@@ -43,13 +43,13 @@ void SelectionScreen::bindShared(const char* panelName, const char* cameraName) 
 
     menu::setText(mMoneyText, std::to_string(PlayerData::get().money()));
     menu::setShown(mAdImage, false);
-    menu::listen(mAdButton, [this] { onButton(-2); });
-    menu::listen(mSettingsButton, [this] { onButton(-1); });
-    menu::listen(mPrevButton, [this] { onButton(2); });
-    menu::listen(mNextButton, [this] { onButton(3); });
-    menu::listen(mBuyButton, [this] { onButton(4); });
-    menu::listen(mYesButton, [this] { onButton(10); });
-    menu::listen(mNoButton, [this] { onButton(11); });
+    menu::listen(mAdButton, [this] { onButton(kAdvert); });
+    menu::listen(mSettingsButton, [this] { onButton(kOptions); });
+    menu::listen(mPrevButton, [this] { onButton(kPrevious); });
+    menu::listen(mNextButton, [this] { onButton(kNext); });
+    menu::listen(mBuyButton, [this] { onButton(kBuy); });
+    menu::listen(mYesButton, [this] { onButton(kYes); });
+    menu::listen(mNoButton, [this] { onButton(kNo); });
     menu::setShown(mYesNoPanel, false);
 }
 
@@ -79,7 +79,7 @@ void SelectionScreen::showConfirmation(const std::string& txt, bool warning) {
 
 bool SelectionScreen::escapeDialog() {
     if (!mYesNoPanel || !mYesNoPanel->activeInHierarchy()) return false;
-    onButton(11);  // No; for a notice the same as its OK
+    onButton(kNo);  // for a notice the same as its OK
     return true;
 }
 
@@ -97,13 +97,13 @@ void SelectionScreen::browseWithArrows() {
     }
     // Through the arrow buttons, so an advert or the ends of the list stop it as they stop a click.
     auto usable = [](eng::ui::Button* b) { return b && b->isActiveAndEnabled() && b->interactable(); };
-    if (left && !right && usable(mPrevButton)) onButton(2);
-    if (right && !left && usable(mNextButton)) onButton(3);
+    if (left && !right && usable(mPrevButton)) onButton(kPrevious);
+    if (right && !left && usable(mNextButton)) onButton(kNext);
 }
 
 bool SelectionScreen::handleSharedButton(int i) {
     switch (i) {
-        case 4: {
+        case kBuy: {
             int price = shownPrice();
             if (PlayerData::get().money() < price)
                 showConfirmation("Insufficient credits!", true);
@@ -112,7 +112,7 @@ bool SelectionScreen::handleSharedButton(int i) {
                                  false);
             return true;
         }
-        case 10: {
+        case kYes: {
             menu::setShown(mYesNoPanel, false);
             std::string caption = mYesNoText ? mYesNoText->text() : std::string();
             if (caption.find("Watch") != std::string::npos) {
@@ -128,14 +128,14 @@ bool SelectionScreen::handleSharedButton(int i) {
             }
             return true;
         }
-        case 11: menu::setShown(mYesNoPanel, false); return true;
-        case -1: {
+        case kNo: menu::setShown(mYesNoPanel, false); return true;
+        case kOptions: {
             auto next = std::make_shared<GuiStateChangeInfo>();
             next->nextState = GetStateType();
             GuiManager::GetInstance().LoadState(ST_OPTIONSMENU, next);
             return true;
         }
-        case -2:
+        case kAdvert:
             if (CarSelectState::mAdShowState)
                 showConfirmation("You can retry after a race!", true);
             else

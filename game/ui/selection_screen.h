@@ -47,15 +47,17 @@ public:
     eng::ui::Text* mYesNoText = nullptr;
 
 protected:
+    /// Button codes both screens use; each screen adds its own.
+    static constexpr int kAdvert = -2, kOptions = -1, kPrevious = 2, kNext = 3, kBuy = 4, kYes = 10, kNo = 11;
+
     /// Shows `panelName` below "_menuUI", finds the shared controls and wires
-    /// them to `onButton` with the numbers both screens use (2 previous,
-    /// 3 next, 4 buy, 10 yes, 11 no, -1 options, -2 advert).
+    /// them to `onButton` with the shared codes.
     void bindShared(const char* panelName, const char* cameraName);
     virtual void onButton(int i) = 0;
     /// Drops the shared listeners and hides the panel.
     void unbindShared();
-    /// The buttons both screens handle alike (4 buy, 10 yes, 11 no, -1 options,
-    /// -2 advert); false for the others.
+    /// The buttons both screens handle alike (buy, yes, no, options, advert);
+    /// false for the others.
     bool handleSharedButton(int i);
     /// Escape while the dialog is open answers it No (closes a notice); false when it was closed.
     bool escapeDialog();

@@ -289,28 +289,28 @@ Vec2 around(const InGameState& s, float deg, float r = 80.0f) {
 
 TEST_F(RaceUiTest, WheelFollowsTheFingerAcrossTheSeamAndStopsAtItsLimits) {
     init(2);
-    state.onWheel(0, around(state, 30.0f));
-    state.onWheel(2, around(state, 30.0f + 358.0f));
+    state.onWheel(InGameState::kWheelDown, around(state, 30.0f));
+    state.onWheel(InGameState::kWheelDrag, around(state, 30.0f + 358.0f));
     EXPECT_NEAR(state.mCumulativeRotation, -2.0f, 1e-3f);
-    state.onWheel(2, around(state, 30.0f + 2.0f));
+    state.onWheel(InGameState::kWheelDrag, around(state, 30.0f + 2.0f));
     EXPECT_NEAR(state.mCumulativeRotation, 2.0f, 1e-3f);  // +4, not -356
 
     // Two full turns counter-clockwise in 30 degree steps end at the limit.
-    for (int k = 2; k <= 24; ++k) state.onWheel(2, around(state, 30.0f + 30.0f * k));
+    for (int k = 2; k <= 24; ++k) state.onWheel(InGameState::kWheelDrag, around(state, 30.0f + 30.0f * k));
     EXPECT_FLOAT_EQ(state.mCumulativeRotation, 180.0f);
-    state.onWheel(2, around(state, 30.0f + 30.0f * 24 - 10.0f));
+    state.onWheel(InGameState::kWheelDrag, around(state, 30.0f + 30.0f * 24 - 10.0f));
     EXPECT_NEAR(state.mCumulativeRotation, 170.0f, 1e-3f);  // back at once
 }
 
 TEST_F(RaceUiTest, ReleasedWheelReturnsToCentreInAQuarterSecond) {
     init(2);
-    state.onWheel(0, around(state, 0.0f));
-    state.onWheel(2, around(state, 90.0f));
+    state.onWheel(InGameState::kWheelDown, around(state, 0.0f));
+    state.onWheel(InGameState::kWheelDrag, around(state, 90.0f));
     ASSERT_NEAR(state.mCumulativeRotation, 90.0f, 1e-3f);
     eng::Engine::runFrame(0.05f);
     state.wheelUpdate();
     EXPECT_NEAR(PlayerCar::isteer, -0.5f, 1e-4f);
-    state.onWheel(1, around(state, 90.0f));
+    state.onWheel(InGameState::kWheelUp, around(state, 90.0f));
     std::vector<float> steer;
     for (int i = 0; i < 5; ++i) {
         eng::Engine::runFrame(0.05f);
@@ -441,7 +441,7 @@ TEST_F(RaceUiTest, PauseThenResumeCountsDownInRealTime) {
     EXPECT_FALSE(state.mResumeText->sceneObject().activeSelf());
     EXPECT_TRUE(state.mPauseButton->interactable());
 
-    state.onButton(8);
+    state.onButton(InGameState::kPause);
     EXPECT_TRUE(gm->IsPaused());
     EXPECT_EQ(eng::Time::timeScale(), 0.0f);
     EXPECT_FALSE(state.mGamePanel->activeSelf());
@@ -540,7 +540,7 @@ TEST_F(RaceUiTest, ExitUnpausesAndPaysTheShownCreditsWhenTheLevelGoes) {
     DataManager::mMoney = 500;
     state.setPause(true);
     std::string shown = text(state.mMoneyText);
-    state.onButton(10);
+    state.onButton(InGameState::kExit);
     EXPECT_FALSE(gm->IsPaused());
     EXPECT_EQ(eng::Time::timeScale(), 1.0f);
     const LevelChangeInfo* pending = LevelManager::GetInstance().GetPendingLevelChangeInfo();
