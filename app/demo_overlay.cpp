@@ -32,7 +32,8 @@ void DemoOverlay::start() {
                     on ? eng::ShadowQuality::All : eng::ShadowQuality::Disable;
             });
     if (auto* o = eng::SceneObject::find("QuitButton"))
-        if (auto* b = o->getComponent<eng::ui::Button>()) b->onClick.addListener([] { eng::Engine::requestQuit(); });
+        if (auto* b = o->getComponent<eng::ui::Button>())
+            b->onClick.addListener([] { eng::Engine::requestQuit(); });
 }
 
 void DemoOverlay::update() {

@@ -9,13 +9,13 @@
 namespace app {
 
 class DemoOverlay : public eng::Component {
-public:
+  public:
     void start() override;
     void onGui() override;
     void update() override;
     void read(const eng::Json& j) override;
 
-private:
+  private:
     eng::Rect mRect{24, 24, 260, 120};
     float mFps = 0.0f;
 };

@@ -10,7 +10,7 @@ namespace app {
 namespace {
 
 class WindowDisplayPort : public game::DisplayPort {
-public:
+  public:
     void apply(const game::DisplaySettings& s) override {
         game::DisplayPort::apply(s);
         if (!eng::Window::isOpen()) return;
@@ -20,7 +20,9 @@ public:
         eng::Window::setVsync(s.vsync);
         eng::Renderer::setRenderScale(s.renderScale);
     }
-    bool fullscreen() const override { return eng::Window::isOpen() ? eng::Window::fullscreen() : applied.fullscreen; }
+    bool fullscreen() const override {
+        return eng::Window::isOpen() ? eng::Window::fullscreen() : applied.fullscreen;
+    }
     std::vector<game::DisplayMode> modes() const override {
         std::vector<game::DisplayMode> out;
         for (eng::Vec2 m : eng::Window::displayModes())

@@ -9,9 +9,9 @@
 #include "engine/render/draw2d.h"
 #include "engine/ui/gui.h"
 #include "game/common/audio_port.h"
+#include "game/common/overlay_port.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
-#include "game/common/overlay_port.h"
 
 namespace app {
 namespace {
@@ -35,7 +35,7 @@ eng::AudioSource* uiSource() {
 }
 
 class EngineAudioPort : public game::AudioPort {
-public:
+  public:
     void setListenerPause(bool paused) override { eng::AudioListener::setPause(paused); }
     void setListenerVolume(float volume) override { eng::AudioListener::setVolume(volume); }
     void setMusicIgnoreListener(bool ignore) override {
@@ -74,12 +74,13 @@ public:
 };
 
 class EngineOverlayPort : public game::OverlayPort {
-public:
+  public:
     float screenWidth() const override { return eng::Draw2D::screenSize().x; }
     float screenHeight() const override { return eng::Draw2D::screenSize().y; }
     void setLabelStyle(const LabelStyle& s) override {
         auto& label = eng::Gui::skin().label;
-        label.alignment = s.middleCenter ? eng::ui::TextAnchor::MiddleCenter : eng::ui::TextAnchor::UpperLeft;
+        label.alignment =
+            s.middleCenter ? eng::ui::TextAnchor::MiddleCenter : eng::ui::TextAnchor::UpperLeft;
         label.fontSize = s.fontSize;
         label.textColor = s.textColor;
     }

@@ -23,8 +23,8 @@
 #include "engine/render/debug_lines.h"
 #include "engine/render/render_module.h"
 #include "engine/render/renderer.h"
-#include "game/devtools/dev_tools.h"
 #include "game/common/utility.h"
+#include "game/devtools/dev_tools.h"
 
 #ifndef KERBLINE_ASSET_DIR
 #define KERBLINE_ASSET_DIR "assets"
@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     eng::Prefs::open(opt.prefsFile);
 
     if (!eng::SceneManager::loadNow(opt.scene)) {
-        std::fprintf(stderr, "kerbline: the start-up scene '%s' is missing; is the asset folder right?\n",
+        std::fprintf(stderr,
+                     "kerbline: the start-up scene '%s' is missing; is the asset folder right?\n",
                      opt.scene.c_str());
         return 1;
     }
@@ -129,12 +130,15 @@ int main(int argc, char** argv) {
         eng::Engine::runFrame(dt);
         if (first) {
             first = false;
-            eng::Log::info("[platform] first frame after " + std::to_string(int(startClock.elapsed() * 1000.0)) +
-                           " ms on " + eng::Renderer::deviceName());
+            eng::Log::info("[platform] first frame after " +
+                           std::to_string(int(startClock.elapsed() * 1000.0)) + " ms on " +
+                           eng::Renderer::deviceName());
         }
         // Screenshots read the frame just drawn, before the swap shows it.
-        if (eng::Platform::takeScreenshotRequest()) eng::Renderer::saveScreenshot(eng::Platform::newScreenshotPath());
-        if (!opt.screenshotFile.empty() && timeUp(opt)) eng::Renderer::saveScreenshot(opt.screenshotFile);
+        if (eng::Platform::takeScreenshotRequest())
+            eng::Renderer::saveScreenshot(eng::Platform::newScreenshotPath());
+        if (!opt.screenshotFile.empty() && timeUp(opt))
+            eng::Renderer::saveScreenshot(opt.screenshotFile);
         if (windowed) eng::Window::swap();
     }
 

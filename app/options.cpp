@@ -5,7 +5,8 @@
 
 namespace app {
 namespace {
-template <class T> bool parseNumber(const std::string& s, T& out) {
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
     if (s.empty()) return false;
     if constexpr (std::is_floating_point_v<T>) {
         try {
@@ -60,18 +61,23 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--headless") o.headless = true;
-        else if (a == "--fullscreen") o.fullscreen = o.displayGiven = true;
-        else if (a == "--autopilot") o.autopilot = true;
-        else if (a == "--dev") o.dev = true;
-        else if (a == "--help" || a == "-h") o.help = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = o.displayGiven = true;
+        else if (a == "--autopilot")
+            o.autopilot = true;
+        else if (a == "--dev")
+            o.dev = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
         else if (a == "--windowed") {
             if (!need(i, 2, a)) return std::nullopt;
             int w = 0, h = 0;
-            if (!parseNumber(args[i + 1], w) || !parseNumber(args[i + 2], h) || w < 160 || h < 120 ||
-                w > 16384 || h > 16384) {
-                error = "--windowed needs a width and height in pixels (at least 160 120), got '" + args[i + 1] +
-                        "' '" + args[i + 2] + "'";
+            if (!parseNumber(args[i + 1], w) || !parseNumber(args[i + 2], h) || w < 160 ||
+                h < 120 || w > 16384 || h > 16384) {
+                error = "--windowed needs a width and height in pixels (at least 160 120), got '" +
+                        args[i + 1] + "' '" + args[i + 2] + "'";
                 return std::nullopt;
             }
             o.width = w;
@@ -81,7 +87,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--dt") {
             if (!need(i, 1, a)) return std::nullopt;
             if (!parseNumber(args[i + 1], o.dt) || !(o.dt > 0.0f) || o.dt > 1.0f) {
-                error = "--dt needs a frame time in seconds above 0 and at most 1, got '" + args[i + 1] + "'";
+                error = "--dt needs a frame time in seconds above 0 and at most 1, got '" +
+                        args[i + 1] + "'";
                 return std::nullopt;
             }
             ++i;
@@ -103,25 +110,32 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!need(i, 1, a)) return std::nullopt;
             unsigned s = 0;
             if (!parseNumber(args[i + 1], s)) {
-                error = "--seed needs a whole number from 0 to 4294967295, got '" + args[i + 1] + "'";
+                error =
+                    "--seed needs a whole number from 0 to 4294967295, got '" + args[i + 1] + "'";
                 return std::nullopt;
             }
             o.seed = s;
             ++i;
-        } else if (a == "--prefs" || a == "--log" || a == "--screenshot" || a == "--script" || a == "--assets" ||
-                   a == "--scene") {
+        } else if (a == "--prefs" || a == "--log" || a == "--screenshot" || a == "--script" ||
+                   a == "--assets" || a == "--scene") {
             if (!need(i, 1, a)) return std::nullopt;
             const std::string& v = args[i + 1];
             if (v.empty()) {
                 error = a + " needs a file name";
                 return std::nullopt;
             }
-            if (a == "--prefs") o.prefsFile = v;
-            else if (a == "--log") o.logFile = v;
-            else if (a == "--screenshot") o.screenshotFile = v;
-            else if (a == "--script") o.scriptFile = v;
-            else if (a == "--scene") o.scene = v;
-            else o.assetDir = v;
+            if (a == "--prefs")
+                o.prefsFile = v;
+            else if (a == "--log")
+                o.logFile = v;
+            else if (a == "--screenshot")
+                o.screenshotFile = v;
+            else if (a == "--script")
+                o.scriptFile = v;
+            else if (a == "--scene")
+                o.scene = v;
+            else
+                o.assetDir = v;
             ++i;
         } else {
             error = "unknown option '" + a + "'";

@@ -13,8 +13,8 @@ struct Options {
     int height = 720;
     bool displayGiven = false;  // --windowed or --fullscreen: wins over the stored window settings
     float dt = 1.0f / 60.0f;
-    long long frames = -1;   // quit after this many frames (-1: no limit)
-    double seconds = -1.0;   // quit after this much real or simulated time
+    long long frames = -1;  // quit after this many frames (-1: no limit)
+    double seconds = -1.0;  // quit after this much real or simulated time
     std::optional<unsigned> seed;
     std::string prefsFile;
     std::string logFile;

@@ -14,11 +14,27 @@
 
 namespace app {
 namespace {
-const std::set<std::string> kVerbs = {"wait",   "wait-scene",   "click",         "press",          "release",
-                                      "key",    "keydown",      "keyup",         "expect-scene",   "expect-text",
-                                      "expect-active", "expect-inactive", "wait-active", "print", "screenshot",
-                                      "quit",   "autopilot", "wait-text", "expect-interactable",
-                                      "expect-not-interactable", "tap"};
+const std::set<std::string> kVerbs = {"wait",
+                                      "wait-scene",
+                                      "click",
+                                      "press",
+                                      "release",
+                                      "key",
+                                      "keydown",
+                                      "keyup",
+                                      "expect-scene",
+                                      "expect-text",
+                                      "expect-active",
+                                      "expect-inactive",
+                                      "wait-active",
+                                      "print",
+                                      "screenshot",
+                                      "quit",
+                                      "autopilot",
+                                      "wait-text",
+                                      "expect-interactable",
+                                      "expect-not-interactable",
+                                      "tap"};
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -83,10 +99,11 @@ bool ScriptRunner::load(const std::string& text, std::string& error) {
         if ((c.verb == "wait-scene" || c.verb == "wait-active") &&
             (n < 1 || n > 2 || (n == 2 && !number(c.args[1], d))))
             return bad(c.verb + " needs a name and optional seconds");
-        if ((c.verb == "click" || c.verb == "press" || c.verb == "release" || c.verb == "key" || c.verb == "tap" ||
-             c.verb == "keydown" || c.verb == "keyup" || c.verb == "expect-scene" || c.verb == "expect-active" ||
-             c.verb == "expect-inactive" || c.verb == "print" || c.verb == "screenshot" ||
-             c.verb == "expect-interactable" || c.verb == "expect-not-interactable") &&
+        if ((c.verb == "click" || c.verb == "press" || c.verb == "release" || c.verb == "key" ||
+             c.verb == "tap" || c.verb == "keydown" || c.verb == "keyup" ||
+             c.verb == "expect-scene" || c.verb == "expect-active" || c.verb == "expect-inactive" ||
+             c.verb == "print" || c.verb == "screenshot" || c.verb == "expect-interactable" ||
+             c.verb == "expect-not-interactable") &&
             n != 1)
             return bad(c.verb + " needs one argument");
         if ((c.verb == "expect-text" || c.verb == "wait-text") && n < 1)
@@ -103,7 +120,8 @@ bool ScriptRunner::loadFile(const std::string& path, std::string& error) {
     // A folder opens as a stream on Linux and reads as empty: a script that never ends.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "cannot read script " + path + (std::filesystem::exists(path, ec) ? ": not a file" : ": no such file");
+        error = "cannot read script " + path +
+                (std::filesystem::exists(path, ec) ? ": not a file" : ": no such file");
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -125,7 +143,9 @@ void ScriptRunner::fail(const ScriptCommand& c, const std::string& what) {
     eng::Engine::requestQuit();
 }
 
-bool ScriptRunner::isActive(const std::string& name) const { return eng::SceneObject::find(name) != nullptr; }
+bool ScriptRunner::isActive(const std::string& name) const {
+    return eng::SceneObject::find(name) != nullptr;
+}
 
 void ScriptRunner::pollInput() {
     if (mFailed || mQuit) return;
@@ -136,7 +156,9 @@ void ScriptRunner::pollInput() {
 }
 
 bool ScriptRunner::step() {
-    auto scene = [&] { return mHooks.sceneName ? mHooks.sceneName() : eng::SceneManager::activeScene(); };
+    auto scene = [&] {
+        return mHooks.sceneName ? mHooks.sceneName() : eng::SceneManager::activeScene();
+    };
     while (mNext < mCommands.size()) {
         const ScriptCommand& c = mCommands[mNext];
         const std::string a0 = c.args.empty() ? "" : c.args[0];
@@ -153,7 +175,8 @@ bool ScriptRunner::step() {
                 mWaiting = true;
                 mDeadline = now() + (c.args.size() > 1 ? std::stod(c.args[1]) : 30.0);
             }
-            bool ok = c.verb == "wait-scene" ? (scene() == a0 && !eng::SceneManager::isLoading()) : isActive(a0);
+            bool ok = c.verb == "wait-scene" ? (scene() == a0 && !eng::SceneManager::isLoading())
+                                             : isActive(a0);
             if (!ok) {
                 if (now() >= mDeadline) {
                     mWaiting = false;
@@ -202,8 +225,10 @@ bool ScriptRunner::step() {
             }
             if (c.verb == "print") {
                 std::string line = "text " + a0 + ": " + *t;
-                if (mOut) mOut(line);
-                else std::printf("%s\n", line.c_str()), std::fflush(stdout);
+                if (mOut)
+                    mOut(line);
+                else
+                    std::printf("%s\n", line.c_str()), std::fflush(stdout);
             } else if (*t != c.rest) {
                 fail(c, "expected text \"" + c.rest + "\" on " + a0 + ", found \"" + *t + "\"");
                 return false;
@@ -217,7 +242,8 @@ bool ScriptRunner::step() {
             if (!t || *t != c.rest) {
                 if (now() >= mDeadline) {
                     mWaiting = false;
-                    fail(c, "expected text \"" + c.rest + "\" on " + a0 + ", found \"" + (t ? *t : "") + "\"");
+                    fail(c, "expected text \"" + c.rest + "\" on " + a0 + ", found \"" +
+                                (t ? *t : "") + "\"");
                     return false;
                 }
                 return true;
@@ -231,7 +257,8 @@ bool ScriptRunner::step() {
                 return false;
             }
             if (*on != want) {
-                fail(c, "expected " + a0 + (want ? " to be interactable" : " not to be interactable"));
+                fail(c,
+                     "expected " + a0 + (want ? " to be interactable" : " not to be interactable"));
                 return false;
             }
         } else if (c.verb == "expect-active" || c.verb == "expect-inactive") {

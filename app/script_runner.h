@@ -52,7 +52,7 @@ struct ScriptCommand {
 };
 
 class ScriptRunner : public eng::EngineSystem {
-public:
+  public:
     /// Parses a script; on a syntax error returns false with "script line N: ..." in error.
     bool load(const std::string& text, std::string& error);
     bool loadFile(const std::string& path, std::string& error);
@@ -67,7 +67,7 @@ public:
     const std::string& failure() const { return mFailure; }
     bool quitRequested() const { return mQuit; }
 
-private:
+  private:
     bool step();  // runs commands until one waits; false when stopped
     void fail(const ScriptCommand& c, const std::string& what);
     bool isActive(const std::string& name) const;

@@ -18,6 +18,7 @@ KERBLINE_PACKAGES=(
   libgtest-dev libbenchmark-dev   # tests and benchmarks
   xvfb xauth             # render tests without a display
   clang-14 libfuzzer-14-dev llvm-14   # fuzz targets (scripts/fuzz.sh); llvm-symbolizer for reports
+  clang-format           # the format check of the test run
 )
 
 kerbline_install_packages() {

@@ -4,6 +4,8 @@
 // OUTDIR/<car>_side.png, and one sheet per view with every car side by side
 // (OUTDIR/sheet_front.png ...), four to a row. The cars stand still: only the render module is
 // live, so the wheels show at their resting height.
+#include <stb/stb_image_write.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +28,6 @@
 #include "engine/render/renderer.h"
 #include "engine/startup/startup.h"
 
-#include <stb/stb_image_write.h>
-
 namespace {
 
 const char* const kCars[] = {"6A3",    "2Pickup", "BTaxi",  "ASedan",     "4Van",  "9Police",
@@ -47,7 +47,8 @@ void ground() {
     b.setColor(eng::Color(0.42f, 0.44f, 0.42f, 1.0f));
     b.addPlane(eng::Vec3(0.0f), eng::Vec2(60.0f, 60.0f));
     b.setColor(eng::Color(0.9f, 0.9f, 0.85f, 1.0f));
-    for (float z = -20.0f; z < 20.0f; z += 4.0f) b.addPlane(eng::Vec3(-3.2f, 0.005f, z), eng::Vec2(0.15f, 2.0f));
+    for (float z = -20.0f; z < 20.0f; z += 4.0f)
+        b.addPlane(eng::Vec3(-3.2f, 0.005f, z), eng::Vec2(0.15f, 2.0f));
     auto* o = eng::SceneObject::create("Ground");
     o->addComponent<eng::MeshRenderer>()->mesh = b.build();
 }
@@ -84,11 +85,13 @@ int main(int argc, char** argv) {
 
     const int cols = 4, rows = int(cars.size() + cols - 1) / cols;
     const char* const tags[] = {"front", "rear", "side"};
-    std::vector<std::vector<uint8_t>> sheets(3, std::vector<uint8_t>(size_t(w * cols) * size_t(h * rows) * 4, 255));
+    std::vector<std::vector<uint8_t>> sheets(
+        3, std::vector<uint8_t>(size_t(w * cols) * size_t(h * rows) * 4, 255));
     camObj->transform().setPosition(eng::Vec3(4.3f, 2.0f, 5.3f));
     camObj->transform().lookAt(eng::Vec3(0.0f, 0.7f, 0.0f));
     for (int i = 0; i < 2; ++i) eng::Engine::runFrame(0.02f);
-    const int groundTris = eng::Renderer::stats().triangles, groundDraws = eng::Renderer::stats().drawCalls;
+    const int groundTris = eng::Renderer::stats().triangles,
+              groundDraws = eng::Renderer::stats().drawCalls;
     bool ok = true;
     for (size_t k = 0; k < cars.size(); ++k) {
         const std::string& name = cars[k];
@@ -103,7 +106,9 @@ int main(int argc, char** argv) {
         const struct {
             const char* tag;
             eng::Vec3 eye;
-        } views[] = {{"front", {4.3f, 2.0f, 5.3f}}, {"rear", {-4.2f, 2.2f, -5.4f}}, {"side", {8.0f, 1.1f, 0.0f}}};
+        } views[] = {{"front", {4.3f, 2.0f, 5.3f}},
+                     {"rear", {-4.2f, 2.2f, -5.4f}},
+                     {"side", {8.0f, 1.1f, 0.0f}}};
         for (int vi = 0; vi < 3; ++vi) {
             const auto& v = views[vi];
             camObj->transform().setPosition(v.eye);
@@ -115,8 +120,11 @@ int main(int argc, char** argv) {
                 size_t tris = 0;
                 int renderers = 0;
                 countMeshes(car->transform(), tris, renderers);
-                std::printf("%s: %zu triangles in %d renderers; %d triangles, %d draw calls per frame with shadows\n",
-                            name.c_str(), tris, renderers, st.triangles - groundTris, st.drawCalls - groundDraws);
+                std::printf(
+                    "%s: %zu triangles in %d renderers; %d triangles, %d draw calls per frame with "
+                    "shadows\n",
+                    name.c_str(), tris, renderers, st.triangles - groundTris,
+                    st.drawCalls - groundDraws);
                 counted = true;
             }
             const std::string file = std::string(argv[1]) + "/" + name + "_" + v.tag + ".png";
@@ -135,7 +143,9 @@ int main(int argc, char** argv) {
     }
     for (int vi = 0; vi < 3; ++vi) {
         const std::string file = std::string(argv[1]) + "/sheet_" + tags[vi] + ".png";
-        ok = stbi_write_png(file.c_str(), w * cols, h * rows, 4, sheets[vi].data(), w * cols * 4) != 0 && ok;
+        ok = stbi_write_png(file.c_str(), w * cols, h * rows, 4, sheets[vi].data(), w * cols * 4) !=
+                 0 &&
+             ok;
     }
     eng::Engine::shutdown();
     eng::render::shutdown();

@@ -50,9 +50,9 @@ struct Rating {
 
 // The ratings the car selection screen shows, in catalogue order.
 const Rating kRatings[] = {
-    {"6A3", 30, 50, 40, 60},        {"2Pickup", 27, 40, 50, 40}, {"BTaxi", 36, 50, 73, 55},
-    {"ASedan", 38, 55, 70, 60},     {"4Van", 42, 60, 68, 55},    {"9Police", 47, 65, 80, 65},
-    {"8Coupe", 51, 68, 95, 70},     {"5Golf", 59, 73, 85, 80},   {"7Coupe", 67, 75, 95, 75},
+    {"6A3", 30, 50, 40, 60},        {"2Pickup", 27, 40, 50, 40},  {"BTaxi", 36, 50, 73, 55},
+    {"ASedan", 38, 55, 70, 60},     {"4Van", 42, 60, 68, 55},     {"9Police", 47, 65, 80, 65},
+    {"8Coupe", 51, 68, 95, 70},     {"5Golf", 59, 73, 85, 80},    {"7Coupe", 67, 75, 95, 75},
     {"3PoliceCar", 81, 81, 90, 80}, {"1Sport", 100, 100, 90, 90},
 };
 
@@ -89,13 +89,17 @@ void ground(float x0, float x1, float z0, float z1) {
 void trace(const char* phase, int i, PlayerCar* car) {
     if (gTraceEvery <= 0 || i % gTraceEvery != 0) return;
     const eng::Vec3 up = car->transform().up();
-    std::printf("  %s t=%.2f kmh=%.1f gear=%d rpm=%.0f steer=%.1f yaw=%.2f up=%.2f y=%.3f comp=%.2f %.2f %.2f %.2f\n",
-                phase, float(i) * kDt, car->getSpeed(), car->curGear, car->curRpm, car->csteer,
-                car->body()->angularVelocity().y, up.y, car->transform().position().y, car->mFL->Compression(),
-                car->mFR->Compression(), car->mRL->Compression(), car->mRR->Compression());
+    std::printf(
+        "  %s t=%.2f kmh=%.1f gear=%d rpm=%.0f steer=%.1f yaw=%.2f up=%.2f y=%.3f comp=%.2f %.2f "
+        "%.2f %.2f\n",
+        phase, float(i) * kDt, car->getSpeed(), car->curGear, car->curRpm, car->csteer,
+        car->body()->angularVelocity().y, up.y, car->transform().position().y,
+        car->mFL->Compression(), car->mFR->Compression(), car->mRL->Compression(),
+        car->mRR->Compression());
 }
 
-// The car at `z` on the centre line, its countdown run (the start push rolls it off), now controllable.
+// The car at `z` on the centre line, its countdown run (the start push rolls it off), now
+// controllable.
 PlayerCar* placeCar(const std::string& name, float z, Figures* info = nullptr) {
     auto model = eng::Resources::load<eng::Model>("Entity/" + name);
     if (!model) return nullptr;
@@ -122,7 +126,8 @@ struct Turn {
     bool upright = true;
 };
 
-// Up to `kmh` on the straight, then full right lock for `steps` with the throttle or the brake held.
+// Up to `kmh` on the straight, then full right lock for `steps` with the throttle or the brake
+// held.
 Turn turn(const std::string& name, float kmh, int steps, bool throttle, bool brake) {
     Turn t;
     startWorld();
@@ -156,7 +161,8 @@ Turn turn(const std::string& name, float kmh, int steps, bool throttle, bool bra
         lastV = v;
         const eng::Vec3 fwd = car->transform().forward();
         if (speed > 2.0f && car->getSpeed() > 0.0f) {
-            const float c = glm::dot(glm::normalize(eng::Vec3(v.x, 0, v.z)), glm::normalize(eng::Vec3(fwd.x, 0, fwd.z)));
+            const float c = glm::dot(glm::normalize(eng::Vec3(v.x, 0, v.z)),
+                                     glm::normalize(eng::Vec3(fwd.x, 0, fwd.z)));
             t.slipDeg = std::max(t.slipDeg, glm::degrees(std::acos(std::clamp(c, -1.0f, 1.0f))));
         }
         const eng::Vec3 up = car->transform().up();
@@ -169,12 +175,14 @@ Turn turn(const std::string& name, float kmh, int steps, bool throttle, bool bra
     return t;
 }
 
-// Over a 2 m kicker at 100 km/h: peak tilt in the air and after landing, whether it lands on its wheels.
+// Over a 2 m kicker at 100 km/h: peak tilt in the air and after landing, whether it lands on its
+// wheels.
 Turn jump(const std::string& name) {
     Turn t;
     startWorld();
     ground(-25, 25, -800, 600);
-    // The kicker: a 15 m slab tilted up by 8 degrees on the flat, its top edge at z = 0 and 2 m high.
+    // The kicker: a 15 m slab tilted up by 8 degrees on the flat, its top edge at z = 0 and 2 m
+    // high.
     const float deg = 8.0f, len = 15.0f;
     const float rad = glm::radians(deg);
     auto* ramp = eng::SceneObject::create("Ramp");
@@ -286,12 +294,13 @@ Figures measure(const std::string& name) {
 
 // Every pair with a strictly better rating must have the better figure.
 template <class R, class B>
-void checkOrder(const char* what, const std::vector<std::string>& names, const std::vector<Figures>& rows, R rating,
-                B better) {
+void checkOrder(const char* what, const std::vector<std::string>& names,
+                const std::vector<Figures>& rows, R rating, B better) {
     std::string why;
     for (size_t i = 0; i < rows.size(); ++i)
         for (size_t j = 0; j < rows.size(); ++j)
-            if (rating(i) > rating(j) && !better(rows[i], rows[j])) why += " " + names[i] + "<" + names[j];
+            if (rating(i) > rating(j) && !better(rows[i], rows[j]))
+                why += " " + names[i] + "<" + names[j];
     std::printf("%s: %s%s\n", what, why.empty() ? "ok" : "OUT OF ORDER", why.c_str());
 }
 
@@ -307,13 +316,18 @@ int main(int argc, char** argv) {
     std::vector<Figures> rows;
     for (const std::string& n : names) rows.push_back(measure(n));
 
-    std::printf("| car | mass kg | maxTork | top km/h | 0-100 s | 100-0 m | turn g | tilt deg | slip deg | out km/h | slip 140 | slip brake | jump tilt | upright |\n");
+    std::printf(
+        "| car | mass kg | maxTork | top km/h | 0-100 s | 100-0 m | turn g | tilt deg | slip deg | "
+        "out km/h | slip 140 | slip brake | jump tilt | upright |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t i = 0; i < rows.size(); ++i) {
         const Figures& r = rows[i];
-        std::printf("| %s | %.0f | %.0f | %.1f | %.2f | %.1f | %.2f | %.1f | %.1f | %.0f | %.1f | %.1f | %.1f | %s |\n", names[i].c_str(),
-                    r.mass, r.torque, r.topKmh, r.zeroTo100, r.brakeM, r.turnG, r.tiltDeg, r.slipDeg, r.turnOutKmh,
-                    r.fastSlipDeg, r.trailSlipDeg, r.jumpTiltDeg, r.ok && r.jumpOk && r.upright ? "yes" : "NO");
+        std::printf(
+            "| %s | %.0f | %.0f | %.1f | %.2f | %.1f | %.2f | %.1f | %.1f | %.0f | %.1f | %.1f | "
+            "%.1f | %s |\n",
+            names[i].c_str(), r.mass, r.torque, r.topKmh, r.zeroTo100, r.brakeM, r.turnG, r.tiltDeg,
+            r.slipDeg, r.turnOutKmh, r.fastSlipDeg, r.trailSlipDeg, r.jumpTiltDeg,
+            r.ok && r.jumpOk && r.upright ? "yes" : "NO");
     }
     if (!all) return 0;
     auto rate = [](int Rating::*field) { return [field](size_t i) { return kRatings[i].*field; }; };

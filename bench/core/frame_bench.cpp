@@ -9,7 +9,7 @@
 
 namespace {
 class Trivial : public eng::Component {
-public:
+  public:
     int n = 0;
     void fixedUpdate() override { ++n; }
     void update() override { ++n; }
@@ -28,7 +28,7 @@ void BM_FrameWithTrivialComponents(benchmark::State& state) {
         if (!(i % 2)) parent = o;
         o->addComponent<Trivial>();
     }
-    eng::Engine::runFrame(1.0f / 50.0f);  // starts them all
+    eng::Engine::runFrame(1.0f / 50.0f);                       // starts them all
     for (auto _ : state) eng::Engine::runFrame(1.0f / 50.0f);  // one fixed step per frame
     state.counters["components"] = count;
     eng::Engine::shutdown();
@@ -48,7 +48,8 @@ void BM_SceneTeardown(benchmark::State& state) {
         for (int r = 0; r < count / 10; ++r) {
             eng::SceneObject* root = eng::SceneObject::create("Block");
             root->addComponent<Trivial>();
-            for (int i = 0; i < 9; ++i) eng::SceneObject::create("Prop", root)->addComponent<Trivial>();
+            for (int i = 0; i < 9; ++i)
+                eng::SceneObject::create("Prop", root)->addComponent<Trivial>();
         }
         state.ResumeTiming();
         eng::World::get().destroyForSceneLoad();

@@ -54,7 +54,8 @@ PlayerCar* drivingCar() {
     const eng::Vec3 pos(0, 0.05f, -7390.0f);
     auto* car = eng::instantiate(*model, pos, eng::Quat(1, 0, 0, 0))->getComponent<PlayerCar>();
     car->init(pos);
-    for (int i = 0; i < 250; ++i) eng::Engine::runFrame(eng::Time::fixedDeltaTime());  // countdown and roll-off
+    for (int i = 0; i < 250; ++i)
+        eng::Engine::runFrame(eng::Time::fixedDeltaTime());  // countdown and roll-off
     PlayerCar::iup = true;
     for (int i = 0; i < 100; ++i) eng::Engine::runFrame(eng::Time::fixedDeltaTime());
     return car;
@@ -116,8 +117,9 @@ void BM_PlayerCarFrame(benchmark::State& state) {
 BENCHMARK(BM_PlayerCarFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 const std::vector<std::string>& carNames() {
-    static const std::vector<std::string> names{"PlayerCar", "6A3",   "2Pickup", "BTaxi",      "ASedan", "4Van",
-                                                "9Police",   "8Coupe", "5Golf",  "7Coupe", "3PoliceCar", "1Sport"};
+    static const std::vector<std::string> names{"PlayerCar", "6A3",    "2Pickup",    "BTaxi",
+                                                "ASedan",    "4Van",   "9Police",    "8Coupe",
+                                                "5Golf",     "7Coupe", "3PoliceCar", "1Sport"};
     return names;
 }
 

@@ -20,26 +20,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/audio/audio_module.h"
-#include "engine/core/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_module.h"
 #include "engine/render/render_module.h"
 #include "engine/spline/spline_module.h"
 #include "game/common/audio_port.h"
+#include "game/common/level_change_info.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_level.h"
-#include "game/common/level_change_info.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
-#include "game/common/utility.h"
 #include "game/vehicles/autopilot.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/vehicle_components.h"
@@ -83,7 +83,8 @@ namespace {
 double pct(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1,
+                      static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 }  // namespace
 
@@ -93,12 +94,18 @@ int main(int argc, char** argv) {
     bool twoWay = true;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
-        if (s == "--warmup" && i + 1 < argc) warmup = std::atof(argv[++i]);
-        else if (s == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-        else if (s == "--density" && i + 1 < argc) density = std::clamp(std::atoi(argv[++i]), 0, 2);
-        else if (s == "--one-way") twoWay = false;
+        if (s == "--warmup" && i + 1 < argc)
+            warmup = std::atof(argv[++i]);
+        else if (s == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (s == "--density" && i + 1 < argc)
+            density = std::clamp(std::atoi(argv[++i]), 0, 2);
+        else if (s == "--one-way")
+            twoWay = false;
         else {
-            std::fprintf(stderr, "usage: bench_traffic_step [--warmup S] [--seconds S] [--one-way] [--density 0..2]\n");
+            std::fprintf(stderr,
+                         "usage: bench_traffic_step [--warmup S] [--seconds S] [--one-way] "
+                         "[--density 0..2]\n");
             return 2;
         }
     }
@@ -106,7 +113,8 @@ int main(int argc, char** argv) {
     test::startGameHeadless();
     registerRoadComponents();
     eng::Random::seed(7);
-    const auto prefs = std::filesystem::temp_directory_path() / ("kl_step_prefs_" + std::to_string(::getpid()) + ".json");
+    const auto prefs = std::filesystem::temp_directory_path() /
+                       ("kl_step_prefs_" + std::to_string(::getpid()) + ".json");
     eng::Prefs::open(prefs.string());
     AudioPort audio;
     AudioPort::install(&audio);
@@ -189,17 +197,23 @@ int main(int argc, char** argv) {
     }
     double sum = 0.0;
     for (double v : ms) sum += v;
-    std::printf("scene           GameLevel01, density %d, %s, pool %d\n", density, twoWay ? "two-way" : "one-way",
-                GameLevel::aiCount);
+    std::printf("scene           GameLevel01, density %d, %s, pool %d\n", density,
+                twoWay ? "two-way" : "one-way", GameLevel::aiCount);
     std::printf("traffic         mean in play %.1f, %d cars entered or left play, %d busted\n",
-                double(activeSum) / double(frames), parkedOrSpawned, player->getBustedCars() - bustedBefore);
-    std::printf("touching pairs  %.1f per step (contacts and zones)\n", double(pairSum) / double(frames));
-    std::printf("step ms         median %.3f  mean %.3f  p95 %.3f  max %.3f  (%d steps after %.0f s warm-up)\n",
-                pct(ms, 0.5), sum / double(ms.size()), pct(ms, 0.95), pct(ms, 1.0), frames, warmup);
-    std::printf("allocs/step     %.3f in steps without a spawn or park (%lld steps), %.3f around spawns and parks "
-                "(%lld steps)\n",
-                quietSteps ? double(quietAllocs) / double(quietSteps) : 0.0, quietSteps,
-                busySteps ? double(busyAllocs) / double(busySteps) : 0.0, busySteps);
+                double(activeSum) / double(frames), parkedOrSpawned,
+                player->getBustedCars() - bustedBefore);
+    std::printf("touching pairs  %.1f per step (contacts and zones)\n",
+                double(pairSum) / double(frames));
+    std::printf(
+        "step ms         median %.3f  mean %.3f  p95 %.3f  max %.3f  (%d steps after %.0f s "
+        "warm-up)\n",
+        pct(ms, 0.5), sum / double(ms.size()), pct(ms, 0.95), pct(ms, 1.0), frames, warmup);
+    std::printf(
+        "allocs/step     %.3f in steps without a spawn or park (%lld steps), %.3f around spawns "
+        "and parks "
+        "(%lld steps)\n",
+        quietSteps ? double(quietAllocs) / double(quietSteps) : 0.0, quietSteps,
+        busySteps ? double(busyAllocs) / double(busySteps) : 0.0, busySteps);
     level.Deinit();
     AudioPort::install(nullptr);
     test::stopGameHeadless();

@@ -28,7 +28,9 @@ using namespace eng;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 long rssKb() {
     std::ifstream f("/proc/self/status");
@@ -48,7 +50,10 @@ std::shared_ptr<Mesh> carMesh(const Color& paint) {
     b.addBox({0, 0.3f, -2.1f}, {1.85f, 0.25f, 0.2f});
     b.setColor({0.08f, 0.08f, 0.08f});
     for (float x : {-0.85f, 0.85f})
-        for (float z : {-1.35f, 1.35f}) b.addCylinder({x, 0.35f, z}, 0.35f, 0.25f, 0, std::getenv("KL_BENCH_SEG") ? std::atoi(std::getenv("KL_BENCH_SEG")) : 36);
+        for (float z : {-1.35f, 1.35f})
+            b.addCylinder(
+                {x, 0.35f, z}, 0.35f, 0.25f, 0,
+                std::getenv("KL_BENCH_SEG") ? std::atoi(std::getenv("KL_BENCH_SEG")) : 36);
     b.setColor({1, 1, 0.85f});
     for (float x : {-0.6f, 0.6f}) b.addSphere({x, 0.6f, 2.1f}, 0.12f, 10, 6);
     b.setColor({0.9f, 0.1f, 0.1f});
@@ -110,7 +115,8 @@ int main(int argc, char** argv) {
         float lane = -4.5f + 3.0f * (i % 4);
         car->transform().setPosition({lane, 0, 4.0f + (i / 4) * 9.0f + (i % 3)});
         auto* r = car->addComponent<MeshRenderer>();
-        r->mesh = carMesh(Color(0.3f + 0.02f * i, 0.2f + 0.6f * ((i * 7) % 10) / 10.0f, 0.8f - 0.02f * i));
+        r->mesh = carMesh(
+            Color(0.3f + 0.02f * i, 0.2f + 0.6f * ((i * 7) % 10) / 10.0f, 0.8f - 0.02f * i));
         tris += int(r->mesh->triangleCount());
     }
     for (float x : {-1.0f, 1.0f}) {
@@ -172,15 +178,20 @@ int main(int argc, char** argv) {
     for (double t : times) sum += t;
     std::printf("render bench on %s, %dx%d, %s shadows (%s, %d cascade(s), %d px, %.0f m)\n",
                 Renderer::deviceName().c_str(), int(d.x), int(d.y), high ? "high" : "medium",
-                light->shadows == ShadowType::Soft ? "soft" : "hard", rs.shadowCascades == 2 ? 2 : 1,
-                Light::shadowMapSize(light->shadowResolution), rs.shadowDistance);
-    std::printf("  scene: 30 cars, %d car triangles, %d triangles drawn, %d draw calls, %d shadow casters, %d particles\n",
-                tris, st.triangles, st.drawCalls, st.shadowCasters, st.particles);
-    std::printf("  frame: mean %.2f ms, median %.2f ms, p95 %.2f ms (%d frames)\n", sum / times.size(),
-                times[times.size() / 2], times[times.size() * 95 / 100], frames);
+                light->shadows == ShadowType::Soft ? "soft" : "hard",
+                rs.shadowCascades == 2 ? 2 : 1, Light::shadowMapSize(light->shadowResolution),
+                rs.shadowDistance);
+    std::printf(
+        "  scene: 30 cars, %d car triangles, %d triangles drawn, %d draw calls, %d shadow casters, "
+        "%d particles\n",
+        tris, st.triangles, st.drawCalls, st.shadowCasters, st.particles);
+    std::printf("  frame: mean %.2f ms, median %.2f ms, p95 %.2f ms (%d frames)\n",
+                sum / times.size(), times[times.size() / 2], times[times.size() * 95 / 100],
+                frames);
     std::printf("  start to first frame: %.0f ms\n", ms(t0, tFirst));
-    std::printf("  resident memory: %.1f MB (window and GL context %.1f MB, renderer ready %.1f MB)\n",
-                rssKb() / 1024.0, rssWindow / 1024.0, rssRenderer / 1024.0);
+    std::printf(
+        "  resident memory: %.1f MB (window and GL context %.1f MB, renderer ready %.1f MB)\n",
+        rssKb() / 1024.0, rssWindow / 1024.0, rssRenderer / 1024.0);
     Engine::shutdown();
     render::shutdown();
     platform::shutdown();

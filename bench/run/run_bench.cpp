@@ -7,11 +7,14 @@
 // (two-way by default), --no-traffic (no pool); the pool's figures are printed
 // after the run.
 //
-//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--windowed] [--uncapped]
+//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S]
+//   [--windowed] [--uncapped]
 //             [--allocs] [--traces N]
 //
-//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--windowed] [--size WxH] [--shadows 0..2]
-//             [--passes-off shadows,opaque,sky,transparent,overlay] [--uncapped] [--allocs] [--traces N]
+//   bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S]
+//   [--windowed] [--size WxH] [--shadows 0..2]
+//             [--passes-off shadows,opaque,sky,transparent,overlay] [--uncapped] [--allocs]
+//             [--traces N]
 //   bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]
 //   bench_run --windowed --menu-seconds S [--unfocused]   (CPU of the idle menu)
 //
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,35 +46,34 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "app/modules.h"
 #include "app/options.h"
 #include "engine/core/engine.h"
+#include "engine/core/model.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/platform/frame_pacer.h"
 #include "engine/platform/idle_throttle.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_module.h"
 #include "engine/render/renderer.h"
-#include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
-#include "game/core/data_manager.h"
-#include "engine/core/model.h"
-#include "engine/core/transform.h"
-#include "engine/render/mesh_renderer.h"
 #include "game/common/asset_manager.h"
+#include "game/common/utility.h"
+#include "game/core/data_manager.h"
 #include "game/core/game_level.h"
 #include "game/core/level_manager.h"
-#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/ai_car.h"
 #include "game/world/entity_manager.h"
@@ -132,7 +135,9 @@ void free(void* p) { __libc_free(p); }
 
 namespace {
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 long currentRssKb() {
     std::ifstream f("/proc/self/statm");
@@ -169,9 +174,10 @@ std::string frameName(void* addr, const char* line) {
         std::error_code ec;
         if (std::filesystem::equivalent(info.dli_fname, "/proc/self/exe", ec)) {
             char cmd[512];
-            std::snprintf(cmd, sizeof cmd, "addr2line -f -C -s -e /proc/%d/exe 0x%lx", int(getpid()),
-                          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr) -
-                                                     reinterpret_cast<uintptr_t>(info.dli_fbase) - 1));
+            std::snprintf(
+                cmd, sizeof cmd, "addr2line -f -C -s -e /proc/%d/exe 0x%lx", int(getpid()),
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr) -
+                                           reinterpret_cast<uintptr_t>(info.dli_fbase) - 1));
             if (FILE* f = popen(cmd, "r")) {
                 char fn[1024] = {0}, where[512] = {0};
                 if (std::fgets(fn, sizeof fn, f)) {
@@ -208,7 +214,7 @@ struct Args {
     bool smaps = false;      // print where the resident memory is, by mapping
     double menuSeconds = 0;  // > 0: measure the idle menu's CPU instead of racing
     bool unfocused = false;  // with the window's focus taken away
-    std::string shot;       // PNG of the race frame at shotAt seconds, frames of a fixed 1/60 s
+    std::string shot;        // PNG of the race frame at shotAt seconds, frames of a fixed 1/60 s
     double shotAt = 6.0;
     int traces = 4096;
     double warmup = 2.0;  // race seconds skipped before measuring
@@ -226,7 +232,8 @@ int TrafficHits::hits = 0;
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
-    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    size_t i =
+        std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
 }
 
@@ -237,7 +244,8 @@ void printMemoryMap() {
     std::map<std::string, long> byName;
     std::string line, name;
     while (std::getline(f, line)) {
-        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') < 16) {
             // "start-end perms offset dev inode   path"
             std::istringstream is(line);
             std::string range, perms, off, dev, inode, path;
@@ -270,14 +278,16 @@ int addGhostCars(int n) {
     game::AssetManager& assets = game::AssetManager::GetInstance();
     int made = 0;
     for (int i = 0; i < n && assets.getTotalUserCars() > 0; ++i) {
-        auto model = eng::Resources::load<eng::Model>("Entity/" + assets.getUserCar(i % assets.getTotalUserCars()));
+        auto model = eng::Resources::load<eng::Model>(
+            "Entity/" + assets.getUserCar(i % assets.getTotalUserCars()));
         if (!model) continue;
         eng::SceneObject* car = eng::instantiate(*model, &player);
         std::vector<eng::Component*> all;
         car->getComponentsInChildren<eng::Component>(all, true);
         for (eng::Component* c : all)
             if (!dynamic_cast<eng::MeshRenderer*>(c)) c->setEnabled(false);
-        const float lane = float(i % 4) * 5.0f - 7.5f, along = 12.0f + 14.0f * float(i / 4) - 40.0f * float(i % 2);
+        const float lane = float(i % 4) * 5.0f - 7.5f,
+                    along = 12.0f + 14.0f * float(i / 4) - 40.0f * float(i % 2);
         car->transform().setLocalPosition({lane, 0.0f, along});
         car->transform().setLocalRotation(eng::identityQuat());
         ++made;
@@ -308,15 +318,21 @@ RunFigures runChild(const std::string& self, const std::string& args) {
     while (std::fgets(line, sizeof line, f)) {
         double a = 0, b = 0, c = 0, d = 0;
         int n = 0;
-        if (std::sscanf(line, "frame ms mean %lf median %lf p95 %lf max %lf", &a, &b, &c, &d) == 4) {
+        if (std::sscanf(line, "frame ms mean %lf median %lf p95 %lf max %lf", &a, &b, &c, &d) ==
+            4) {
             r.medianMs = b;
             r.p95Ms = c;
             r.ok = true;
-        } else if (std::sscanf(line, "to menu %lf", &a) == 1) r.toMenu = a;
-        else if (std::sscanf(line, "rss in race %lf", &a) == 1) r.rss = a;
-        else if (std::sscanf(line, "sim speed %lf", &a) == 1) r.simSpeed = a;
-        else if (std::sscanf(line, "cpu per frame %lf", &a) == 1) r.cpuMs = a;
-        else if (std::sscanf(line, "traffic cars %d", &n) == 1) r.traffic = n;
+        } else if (std::sscanf(line, "to menu %lf", &a) == 1)
+            r.toMenu = a;
+        else if (std::sscanf(line, "rss in race %lf", &a) == 1)
+            r.rss = a;
+        else if (std::sscanf(line, "sim speed %lf", &a) == 1)
+            r.simSpeed = a;
+        else if (std::sscanf(line, "cpu per frame %lf", &a) == 1)
+            r.cpuMs = a;
+        else if (std::sscanf(line, "traffic cars %d", &n) == 1)
+            r.traffic = n;
     }
     pclose(f);
     return r;
@@ -325,9 +341,13 @@ RunFigures runChild(const std::string& self, const std::string& args) {
 // Our own figures in one table, each row the median of several fresh processes.
 int peersTable(const char* self, const Args& a) {
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("Kerbline race benchmark: road %d, %d run(s) per row, %.0f s of racing each, LP_NUM_THREADS=%s\n",
-                a.road, a.runs, a.raceSeconds, threads ? threads : "(unset: llvmpipe picks one per core)");
-    std::printf("| race | frames/s (median) | frame ms median | p95 | CPU ms/frame | to menu s | resident MiB | traffic cars |\n");
+    std::printf(
+        "Kerbline race benchmark: road %d, %d run(s) per row, %.0f s of racing each, "
+        "LP_NUM_THREADS=%s\n",
+        a.road, a.runs, a.raceSeconds, threads ? threads : "(unset: llvmpipe picks one per core)");
+    std::printf(
+        "| race | frames/s (median) | frame ms median | p95 | CPU ms/frame | to menu s | resident "
+        "MiB | traffic cars |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     static const char* kShadow[] = {"shadows off", "medium shadows", "high shadows"};
     struct Row {
@@ -337,10 +357,13 @@ int peersTable(const char* self, const Args& a) {
     for (const char* size : {"1280x720", "640x480"})
         for (int sh = 0; sh < 3; ++sh)
             rows.push_back({std::string(size) + ", " + kShadow[sh],
-                            std::string("--windowed --uncapped --size ") + size + " --shadows " + std::to_string(sh)});
+                            std::string("--windowed --uncapped --size ") + size + " --shadows " +
+                                std::to_string(sh)});
     char common[128];
-    std::snprintf(common, sizeof common, " --road %d --race-seconds %g --ghost-cars %d", a.road, a.raceSeconds, a.ghostCars);
-    if (a.ghostCars > 0) std::printf("(plus %d car models carried along the lanes as a draw load)\n", a.ghostCars);
+    std::snprintf(common, sizeof common, " --road %d --race-seconds %g --ghost-cars %d", a.road,
+                  a.raceSeconds, a.ghostCars);
+    if (a.ghostCars > 0)
+        std::printf("(plus %d car models carried along the lanes as a draw load)\n", a.ghostCars);
     for (const Row& row : rows) {
         std::vector<double> med, p95, menu, rss, cpu;
         int traffic = 0;
@@ -359,18 +382,19 @@ int peersTable(const char* self, const Args& a) {
             continue;
         }
         const double m = median(med);
-        std::printf("| %s | %.1f | %.2f | %.2f | %.2f | %.3f | %.1f | %d |\n", row.label.c_str(), 1000.0 / m, m,
-                    median(p95), median(cpu), median(menu), median(rss), traffic);
+        std::printf("| %s | %.1f | %.2f | %.2f | %.2f | %.3f | %.1f | %d |\n", row.label.c_str(),
+                    1000.0 / m, m, median(p95), median(cpu), median(menu), median(rss), traffic);
         std::fflush(stdout);
     }
     std::vector<double> speed;
     int traffic = 0;
     for (int k = 0; k < a.runs; ++k) {
-        RunFigures r = runChild(self, std::string("--race-seconds 120") + " --road " + std::to_string(a.road));
+        RunFigures r =
+            runChild(self, std::string("--race-seconds 120") + " --road " + std::to_string(a.road));
         if (r.ok) speed.push_back(r.simSpeed), traffic = r.traffic;
     }
-    std::printf("\nheadless whole race: %.1f x real time (median of %zu runs, %d traffic cars)\n", median(speed),
-                speed.size(), traffic);
+    std::printf("\nheadless whole race: %.1f x real time (median of %zu runs, %d traffic cars)\n",
+                median(speed), speed.size(), traffic);
     return 0;
 }
 
@@ -381,43 +405,68 @@ int main(int argc, char** argv) {
     Args a;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
-        if (s == "--road" && i + 1 < argc) a.road = std::atoi(argv[++i]);
-        else if (s == "--density" && i + 1 < argc) a.density = std::clamp(std::atoi(argv[++i]), 0, 2);
-        else if (s == "--one-way") a.oneWay = true;
-        else if (s == "--no-traffic") a.noTraffic = true;
-        else if (s == "--race-seconds" && i + 1 < argc) a.raceSeconds = std::atof(argv[++i]);
-        else if (s == "--warmup" && i + 1 < argc) a.warmup = std::atof(argv[++i]);
-        else if (s == "--windowed") a.windowed = true;
-        else if (s == "--allocs") a.allocs = true;
-        else if (s == "--uncapped") a.uncapped = true;
+        if (s == "--road" && i + 1 < argc)
+            a.road = std::atoi(argv[++i]);
+        else if (s == "--density" && i + 1 < argc)
+            a.density = std::clamp(std::atoi(argv[++i]), 0, 2);
+        else if (s == "--one-way")
+            a.oneWay = true;
+        else if (s == "--no-traffic")
+            a.noTraffic = true;
+        else if (s == "--race-seconds" && i + 1 < argc)
+            a.raceSeconds = std::atof(argv[++i]);
+        else if (s == "--warmup" && i + 1 < argc)
+            a.warmup = std::atof(argv[++i]);
+        else if (s == "--windowed")
+            a.windowed = true;
+        else if (s == "--allocs")
+            a.allocs = true;
+        else if (s == "--uncapped")
+            a.uncapped = true;
         else if (s == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &a.width, &a.height) != 2 || a.width < 64 || a.height < 64) {
+            if (std::sscanf(argv[++i], "%dx%d", &a.width, &a.height) != 2 || a.width < 64 ||
+                a.height < 64) {
                 std::fprintf(stderr, "bench_run: --size wants WxH, e.g. 640x480\n");
                 return 2;
             }
-        } else if (s == "--shadows" && i + 1 < argc) a.shadows = std::clamp(std::atoi(argv[++i]), 0, 2);
+        } else if (s == "--shadows" && i + 1 < argc)
+            a.shadows = std::clamp(std::atoi(argv[++i]), 0, 2);
         else if (s == "--passes-off" && i + 1 < argc) {
             std::string list = argv[++i];
-            for (auto [name, bit] : {std::pair{"shadows", eng::Renderer::PassShadows}, {"opaque", eng::Renderer::PassOpaque},
-                                     {"sky", eng::Renderer::PassSky}, {"transparent", eng::Renderer::PassTransparent},
+            for (auto [name, bit] : {std::pair{"shadows", eng::Renderer::PassShadows},
+                                     {"opaque", eng::Renderer::PassOpaque},
+                                     {"sky", eng::Renderer::PassSky},
+                                     {"transparent", eng::Renderer::PassTransparent},
                                      {"overlay", eng::Renderer::PassOverlay}})
                 if (list.find(name) != std::string::npos) a.passesOff |= bit;
-        } else if (s == "--menu-seconds" && i + 1 < argc) a.menuSeconds = std::atof(argv[++i]);
-        else if (s == "--unfocused") a.unfocused = true;
-        else if (s == "--smaps") a.smaps = true;
-        else if (s == "--ghost-cars" && i + 1 < argc) a.ghostCars = std::clamp(std::atoi(argv[++i]), 0, 64);
-        else if (s == "--shot" && i + 1 < argc) a.shot = argv[++i];
-        else if (s == "--shot-at" && i + 1 < argc) a.shotAt = std::atof(argv[++i]);
-        else if (s == "--peers") a.peers = true;
-        else if (s == "--runs" && i + 1 < argc) a.runs = std::max(1, std::atoi(argv[++i]));
-        else if (s == "--traces" && i + 1 < argc) a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
+        } else if (s == "--menu-seconds" && i + 1 < argc)
+            a.menuSeconds = std::atof(argv[++i]);
+        else if (s == "--unfocused")
+            a.unfocused = true;
+        else if (s == "--smaps")
+            a.smaps = true;
+        else if (s == "--ghost-cars" && i + 1 < argc)
+            a.ghostCars = std::clamp(std::atoi(argv[++i]), 0, 64);
+        else if (s == "--shot" && i + 1 < argc)
+            a.shot = argv[++i];
+        else if (s == "--shot-at" && i + 1 < argc)
+            a.shotAt = std::atof(argv[++i]);
+        else if (s == "--peers")
+            a.peers = true;
+        else if (s == "--runs" && i + 1 < argc)
+            a.runs = std::max(1, std::atoi(argv[++i]));
+        else if (s == "--traces" && i + 1 < argc)
+            a.traces = std::min(kMaxTraces, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr,
-                         "usage: bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] [--race-seconds S] [--warmup S] [--windowed] [--size WxH]\n"
-                         "                 [--shadows 0..2] [--passes-off LIST] [--uncapped] [--allocs] [--traces N]\n"
-                         "       bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]\n"
-                         "       bench_run --windowed --menu-seconds S [--unfocused]\n"
-                         "       more: --ghost-cars N, --shot FILE [--shot-at S], --smaps\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_run [--road 0..4] [--density 0..2] [--one-way] [--no-traffic] "
+                "[--race-seconds S] [--warmup S] [--windowed] [--size WxH]\n"
+                "                 [--shadows 0..2] [--passes-off LIST] [--uncapped] [--allocs] "
+                "[--traces N]\n"
+                "       bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]\n"
+                "       bench_run --windowed --menu-seconds S [--unfocused]\n"
+                "       more: --ghost-cars N, --shot FILE [--shot-at S], --smaps\n");
             return 2;
         }
     }
@@ -440,14 +489,19 @@ int main(int argc, char** argv) {
         // The road screen opens on Normal two-way traffic; density cycles Normal, High, Low.
         for (int i = 0; i < (a.density + 2) % 3; ++i) sc << "click densityButton\nwait 0.2\n";
         if (a.oneWay) sc << "click laneButton\nwait 0.2\n";
-        sc << "click StartButton\nwait-scene GameLevel0" << (a.road + 1) << " 60\nwait 100000\nquit\n";
+        sc << "click StartButton\nwait-scene GameLevel0" << (a.road + 1)
+           << " 60\nwait 100000\nquit\n";
     }
     std::filesystem::remove(prefsFile);
     const std::string raceScene = "GameLevel0" + std::to_string(a.road + 1);
 
-    std::vector<std::string> optArgs = {"--autopilot", "--seed", "7", "--prefs", prefsFile, "--script", scriptFile};
-    if (a.windowed) optArgs.insert(optArgs.end(), {"--windowed", std::to_string(a.width), std::to_string(a.height)});
-    else optArgs.push_back("--headless");
+    std::vector<std::string> optArgs = {"--autopilot", "--seed",   "7",       "--prefs",
+                                        prefsFile,     "--script", scriptFile};
+    if (a.windowed)
+        optArgs.insert(optArgs.end(),
+                       {"--windowed", std::to_string(a.width), std::to_string(a.height)});
+    else
+        optArgs.push_back("--headless");
     std::string error;
     auto parsed = app::parseOptions(optArgs, error);
     if (!parsed) {
@@ -514,7 +568,8 @@ int main(int argc, char** argv) {
     auto cpuSeconds = [] {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
     };
     double menuCpu0 = 0, menuWall0 = 0, raceCpu0 = 0;
     long long menuFrames0 = 0;
@@ -539,11 +594,17 @@ int main(int argc, char** argv) {
                 const long long frames = eng::Time::frameCount() - menuFrames0;
                 std::printf("menu            %s%s, %.1f s\n", windowed ? "windowed" : "headless",
                             a.unfocused ? " unfocused" : "", wall);
-                std::printf("menu cpu        %.1f %% of one core, %.1f frames/s, %.1f ms of CPU per frame\n",
-                            100.0 * cpu / wall, double(frames) / wall, frames ? 1000.0 * cpu / double(frames) : 0.0);
+                std::printf(
+                    "menu cpu        %.1f %% of one core, %.1f frames/s, %.1f ms of CPU per "
+                    "frame\n",
+                    100.0 * cpu / wall, double(frames) / wall,
+                    frames ? 1000.0 * cpu / double(frames) : 0.0);
                 const eng::RenderStats& rs = eng::Renderer::stats();
-                std::printf("menu frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow casters\n",
-                            rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
+                std::printf(
+                    "menu frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow "
+                    "casters\n",
+                    rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers,
+                    rs.shadowCasters);
                 done = true;
                 break;
             }
@@ -584,7 +645,8 @@ int main(int argc, char** argv) {
         if (toRace < 0) continue;
         if (!hitCounter && game::LevelManager::mInstance)
             if (game::GameLevel* gl = game::LevelManager::mInstance->GetCurrentGameLevel())
-                if (game::PlayerCar* car = gl->getPlayerCar()) hitCounter = car->sceneObject().addComponent<TrafficHits>();
+                if (game::PlayerCar* car = gl->getPlayerCar())
+                    hitCounter = car->sceneObject().addComponent<TrafficHits>();
         raceSim += dt;
         static bool ghostsMade = false;
         if (a.ghostCars > 0 && !ghostsMade && raceSim > 0.5) {
@@ -623,8 +685,10 @@ int main(int argc, char** argv) {
     const double wall = measuring ? since(measureStart) : 0.0;
     const double raceCpu = measuring ? cpuSeconds() - raceCpu0 : 0.0;
 
-    if (windowed) std::printf("mode            windowed %dx%d (GL)\n", a.width, a.height);
-    else std::printf("mode            headless\n");
+    if (windowed)
+        std::printf("mode            windowed %dx%d (GL)\n", a.width, a.height);
+    else
+        std::printf("mode            headless\n");
     std::printf("shadows         %d\n", game::DataManager::mShadows);
     std::printf("traffic cars    %d\n", countTrafficCars());
     std::printf("road            %s\n", raceScene.c_str());
@@ -635,30 +699,38 @@ int main(int argc, char** argv) {
         std::vector<double> sorted = frameMs;
         double sum = 0;
         for (double v : frameMs) sum += v;
-        std::printf("race measured   %.2f s simulated, %lld frames, %.3f s wall (after %.1f s warm-up)\n", measuredSim,
-                    measuredFrames, wall, a.warmup);
+        std::printf(
+            "race measured   %.2f s simulated, %lld frames, %.3f s wall (after %.1f s warm-up)\n",
+            measuredSim, measuredFrames, wall, a.warmup);
         std::printf("sim speed       %.1f x real time\n", measuredSim / wall);
-        std::printf("frame ms        mean %.3f  median %.3f  p95 %.3f  max %.3f\n", sum / double(frameMs.size()),
-                    percentile(frameMs, 0.5), percentile(frameMs, 0.95), percentile(frameMs, 1.0));
+        std::printf("frame ms        mean %.3f  median %.3f  p95 %.3f  max %.3f\n",
+                    sum / double(frameMs.size()), percentile(frameMs, 0.5),
+                    percentile(frameMs, 0.95), percentile(frameMs, 1.0));
         if (windowed) {
             double rs = 0;
             for (double v : runFrameMs) rs += v;
             std::printf("runFrame ms     mean %.3f  median %.3f  p95 %.3f (the rest is the swap)\n",
-                        rs / double(runFrameMs.size()), percentile(runFrameMs, 0.5), percentile(runFrameMs, 0.95));
+                        rs / double(runFrameMs.size()), percentile(runFrameMs, 0.5),
+                        percentile(runFrameMs, 0.95));
             std::printf("target fps      %d\n", eng::Time::targetFrameRate());
         }
-        if (windowed) std::printf("fps (work)      %.1f\n", 1000.0 / (sum / double(frameMs.size())));
         if (windowed)
-            std::printf("per frame       %.0f draw calls, %.0f triangles, %.0f shadow casters, %.0f lamp flares\n",
-                        double(drawCalls) / double(measuredFrames), double(triangles) / double(measuredFrames),
-                        double(casters) / double(measuredFrames), double(flares) / double(measuredFrames));
+            std::printf("fps (work)      %.1f\n", 1000.0 / (sum / double(frameMs.size())));
+        if (windowed)
+            std::printf(
+                "per frame       %.0f draw calls, %.0f triangles, %.0f shadow casters, %.0f lamp "
+                "flares\n",
+                double(drawCalls) / double(measuredFrames),
+                double(triangles) / double(measuredFrames),
+                double(casters) / double(measuredFrames), double(flares) / double(measuredFrames));
         // All threads' CPU (llvmpipe's included): steadier than wall time on a busy machine.
-        std::printf("cpu per frame   %.3f ms (%.0f %% of one core)\n", 1000.0 * raceCpu / double(measuredFrames),
-                    100.0 * raceCpu / wall);
+        std::printf("cpu per frame   %.3f ms (%.0f %% of one core)\n",
+                    1000.0 * raceCpu / double(measuredFrames), 100.0 * raceCpu / wall);
         if (a.allocs)
             std::printf("allocs/frame    %.2f (%lld in %lld frames, %.1f bytes/frame)\n",
-                        double(gAllocs - allocsAtStart) / double(measuredFrames), gAllocs - allocsAtStart,
-                        measuredFrames, double(gAllocBytes - bytesAtStart) / double(measuredFrames));
+                        double(gAllocs - allocsAtStart) / double(measuredFrames),
+                        gAllocs - allocsAtStart, measuredFrames,
+                        double(gAllocBytes - bytesAtStart) / double(measuredFrames));
     } else {
         std::printf("race            not reached\n");
     }
@@ -681,17 +753,23 @@ int main(int argc, char** argv) {
                         ++parked;
                     }
                 }
-            std::printf("traffic         %s, pool %d, in play %d (%d oncoming), parked %d, mean in play %.1f\n",
-                        gl->isDoubleWay() ? "two-way" : "one-way", game::GameLevel::aiCount, inPlay, opposite,
-                        parked, trafficSamples ? double(trafficActive) / double(trafficSamples) : 0.0);
+            std::printf(
+                "traffic         %s, pool %d, in play %d (%d oncoming), parked %d, mean in play "
+                "%.1f\n",
+                gl->isDoubleWay() ? "two-way" : "one-way", game::GameLevel::aiCount, inPlay,
+                opposite, parked,
+                trafficSamples ? double(trafficActive) / double(trafficSamples) : 0.0);
             if (game::PlayerCar* car = gl->getPlayerCar())
-                std::printf("player          %.0f m driven, %d busted cars, %d contacts with traffic\n",
-                            car->getTotalDistanceTraveled(), car->getBustedCars(), TrafficHits::hits);
+                std::printf(
+                    "player          %.0f m driven, %d busted cars, %d contacts with traffic\n",
+                    car->getTotalDistanceTraveled(), car->getBustedCars(), TrafficHits::hits);
         }
     if (measuredFrames > 0) {
         const eng::RenderStats& rs = eng::Renderer::stats();
-        std::printf("race frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow casters\n",
-                    rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
+        std::printf(
+            "race frame      %d draw calls, %d triangles, %d visible, %d culled, %d shadow "
+            "casters\n",
+            rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
     }
     std::printf("rss in race     %.1f MiB\n", double(rssInRace) / 1024.0);
     std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);
@@ -708,8 +786,9 @@ int main(int argc, char** argv) {
         std::vector<std::pair<long long, std::vector<void*>>> order;
         for (auto& [k, v] : sites) order.push_back({v.first, k});
         std::sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first > y.first; });
-        std::printf("\nallocation sites among the first %d allocations after warm-up (%lld frames):\n", gTraceCount,
-                    measuredFrames);
+        std::printf(
+            "\nallocation sites among the first %d allocations after warm-up (%lld frames):\n",
+            gTraceCount, measuredFrames);
         int shown = 0;
         for (auto& [count, key] : order) {
             if (++shown > 12) break;

@@ -16,7 +16,8 @@ namespace {
 
 // Lays a block at the end of the chain so far, the way the road generator does:
 // its origin at the previous exit, its points given in block space.
-Spline* addBlock(SplineGroup& g, const std::vector<Vec3>& pts, float exitYaw, Vec3& at, float& yaw) {
+Spline* addBlock(SplineGroup& g, const std::vector<Vec3>& pts, float exitYaw, Vec3& at,
+                 float& yaw) {
     SceneObject* b = SceneObject::create("Block");
     b->transform().setPositionAndRotation(at, euler(0, yaw, 0));
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -45,7 +46,8 @@ Road& road() {
         Vec3 at{0.0f};
         float yaw = 0.0f;
         const std::vector<Vec3> straight{{0, 0, 0}, {0, 0, 50}, {0, 0, 100}};
-        const std::vector<Vec3> left90{{0, 0, 0}, {-3.5f, 0, 39}, {-30.5f, 0, 66.25f}, {-70, 0, 70}};
+        const std::vector<Vec3> left90{
+            {0, 0, 0}, {-3.5f, 0, 39}, {-30.5f, 0, 66.25f}, {-70, 0, 70}};
         const std::vector<Vec3> right45{{0, 0, 0}, {2, 0, 25}, {10, 0, 48}, {24, 0, 66}};
         addBlock(*out.group, straight, 0, at, yaw);
         addBlock(*out.group, straight, 0, at, yaw);

@@ -41,8 +41,8 @@ void buildTree() {
     SceneObject* canvas = SceneObject::create("Canvas");
     canvas->addComponent<Canvas>();
     for (int p = 0; p < 20; ++p) {
-        SceneObject* panel = element("Panel" + std::to_string(p), canvas, {64.0f * (p % 5) + 100, 150.0f * (p / 5) + 100},
-                                     {240, 140});
+        SceneObject* panel = element("Panel" + std::to_string(p), canvas,
+                                     {64.0f * (p % 5) + 100, 150.0f * (p / 5) + 100}, {240, 140});
         panel->addComponent<Image>()->setColor({0, 0, 0, 0.5f});
         for (int b = 0; b < 3; ++b) {
             SceneObject* btn = element("Button", panel, {60, 20.0f + 40 * b}, {100, 30});
@@ -53,13 +53,14 @@ void buildTree() {
             t->setText("Play " + std::to_string(b));
             t->setAlignment(TextAnchor::MiddleCenter);
         }
-        for (int i = 0; i < 2; ++i) element("Icon", panel, {160, 30.0f + 50 * i}, {32, 32})->addComponent<Image>();
+        for (int i = 0; i < 2; ++i)
+            element("Icon", panel, {160, 30.0f + 50 * i}, {32, 32})->addComponent<Image>();
         element("Info", panel, {180, 120}, {120, 30})->addComponent<Text>()->setText("1000 m");
     }
 }
 
 class StatsWindow : public Component {
-public:
+  public:
     void onGui() override {
         mRect = Gui::window(1, mRect, "Statics", [](int) {
             for (int i = 0; i < 6; ++i) Gui::label({10, 20.0f + 20 * i, 200, 30}, "V:123.4");

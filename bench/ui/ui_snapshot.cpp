@@ -3,7 +3,6 @@
 //   ui_snapshot OUT.png [LAYOUT.json]
 #include <fstream>
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
@@ -22,7 +21,7 @@ using namespace eng;
 
 namespace {
 class DemoWindow : public Component {
-public:
+  public:
     void onGui() override {
         mRect = Gui::window(1, mRect, "Statics", [](int) {
             int saved = Gui::skin().label.fontSize;

@@ -16,7 +16,9 @@ namespace {
 float uiScale(float w, float h) { return std::max(0.25f, std::min(w / 1280.0f, h / 720.0f)); }
 
 // Solid quad given in overlay coordinates.
-void fill(const Rect& r, const Color& c, float screenH) { Draw2D::quad({r.x, screenH - r.y - r.h, r.w, r.h}, c); }
+void fill(const Rect& r, const Color& c, float screenH) {
+    Draw2D::quad({r.x, screenH - r.y - r.h, r.w, r.h}, c);
+}
 
 ui::GuiStyle style(float px, ui::TextAnchor a, const Color& c, bool bold = false) {
     ui::GuiStyle s;
@@ -42,13 +44,28 @@ OverlayLayout overlayLayout(const AdService& s, float w, float h) {
     float bw = std::min(w, 468.0f * k), bh = 60.0f * k;
     float bx = (w - bw) * 0.5f, by = 0.0f;
     switch (s.bannerPosition()) {
-        case BannerPosition::TopLeft: bx = 0.0f; break;
-        case BannerPosition::TopRight: bx = w - bw; break;
-        case BannerPosition::TopCenter: break;
-        case BannerPosition::Center: by = (h - bh) * 0.5f; break;
-        case BannerPosition::BottomLeft: bx = 0.0f; by = h - bh; break;
-        case BannerPosition::BottomCenter: by = h - bh; break;
-        case BannerPosition::BottomRight: bx = w - bw; by = h - bh; break;
+        case BannerPosition::TopLeft:
+            bx = 0.0f;
+            break;
+        case BannerPosition::TopRight:
+            bx = w - bw;
+            break;
+        case BannerPosition::TopCenter:
+            break;
+        case BannerPosition::Center:
+            by = (h - bh) * 0.5f;
+            break;
+        case BannerPosition::BottomLeft:
+            bx = 0.0f;
+            by = h - bh;
+            break;
+        case BannerPosition::BottomCenter:
+            by = h - bh;
+            break;
+        case BannerPosition::BottomRight:
+            bx = w - bw;
+            by = h - bh;
+            break;
     }
     l.banner = {bx, by, bw, bh};
     float fw = w * 0.62f, fh = h * 0.5f;
@@ -70,10 +87,12 @@ bool drawOverlay(const AdService& s) {
 
     if (s.bannerShowing() && !s.isShowing()) {
         fill(l.banner, {0.98f, 0.80f, 0.22f, 1.0f}, h);
-        Rect inner{l.banner.x + 4.0f * k, l.banner.y + 4.0f * k, l.banner.w - 8.0f * k, l.banner.h - 8.0f * k};
+        Rect inner{l.banner.x + 4.0f * k, l.banner.y + 4.0f * k, l.banner.w - 8.0f * k,
+                   l.banner.h - 8.0f * k};
         fill(inner, {0.14f, 0.16f, 0.22f, 1.0f}, h);
-        Gui::label(inner, s.testMode() ? "Test advert" : "Advertisement",
-                   style(24.0f * k, ui::TextAnchor::MiddleCenter, {1.0f, 0.86f, 0.35f, 1.0f}, true));
+        Gui::label(
+            inner, s.testMode() ? "Test advert" : "Advertisement",
+            style(24.0f * k, ui::TextAnchor::MiddleCenter, {1.0f, 0.86f, 0.35f, 1.0f}, true));
     }
 
     bool skipped = false;
@@ -93,7 +112,8 @@ bool drawOverlay(const AdService& s) {
         float bx = f.x + std::fmod(t * f.w * 0.35f, f.w + band) - band;
         float x0 = std::max(f.x, bx), x1 = std::min(f.x + f.w, bx + band);
         if (x1 > x0) fill({x0, f.y, x1 - x0, f.h}, lerp(base, Color::white(), 0.25f), h);
-        Gui::label(f, "Kerbline", style(64.0f * k, ui::TextAnchor::MiddleCenter, {1, 1, 1, 0.9f}, true));
+        Gui::label(f, "Kerbline",
+                   style(64.0f * k, ui::TextAnchor::MiddleCenter, {1, 1, 1, 0.9f}, true));
 
         // Progress along the bottom of the picture.
         float total = s.videoElapsed() + s.videoRemaining();

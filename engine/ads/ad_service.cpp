@@ -25,7 +25,8 @@ AdService::AdService(const AdSettings& settings) : mSettings(settings) {
 
 void AdService::setSettings(const AdSettings& s) {
     mSettings = s;
-    if (mSettings.readyDelayMax < mSettings.readyDelayMin) mSettings.readyDelayMax = mSettings.readyDelayMin;
+    if (mSettings.readyDelayMax < mSettings.readyDelayMin)
+        mSettings.readyDelayMax = mSettings.readyDelayMin;
     if (!mSettings.enabled)
         for (Placement& p : mPlacements) {
             p.ready = false;
@@ -59,7 +60,8 @@ const AdService::Placement* AdService::find(std::string_view id) const {
 
 void AdService::schedule(Placement& p) {
     p.ready = false;
-    p.wait = mSettings.enabled ? Random::range(mSettings.readyDelayMin, mSettings.readyDelayMax) : -1.0f;
+    p.wait =
+        mSettings.enabled ? Random::range(mSettings.readyDelayMin, mSettings.readyDelayMax) : -1.0f;
 }
 
 void AdService::initialize(std::string_view gameId, bool testMode) {

@@ -21,7 +21,15 @@ namespace eng::ads {
 /// How a video ended (values are stored by callers: keep them).
 enum class ShowResult : int { Failed = 0, Skipped = 1, Finished = 2 };
 
-enum class BannerPosition : int { TopLeft, TopCenter, TopRight, Center, BottomLeft, BottomCenter, BottomRight };
+enum class BannerPosition : int {
+    TopLeft,
+    TopCenter,
+    TopRight,
+    Center,
+    BottomLeft,
+    BottomCenter,
+    BottomRight
+};
 
 enum class PlacementKind : int { Video, RewardedVideo, Banner };
 
@@ -44,7 +52,7 @@ class AdService;
 
 /// An advert to play, from AdService::placementContent. A small handle: copy freely.
 class PlacementContent {
-public:
+  public:
     ContentType type() const { return mType; }
     bool isShowAdvert() const { return mType == ContentType::ShowAdvert; }
     const std::string& placementId() const { return mPlacement; }
@@ -52,7 +60,7 @@ public:
     /// Plays it; `onFinish` gets the result once, later, from the service's update.
     void show(FinishCallback onFinish) const;
 
-private:
+  private:
     friend class AdService;
     AdService* mService = nullptr;
     std::string mPlacement;
@@ -61,7 +69,7 @@ private:
 };
 
 class AdService {
-public:
+  public:
     /// With the placements "video" (video), "rewardedVideo" (rewarded) and "menu1" (banner).
     explicit AdService(const AdSettings& settings = {});
 
@@ -84,7 +92,9 @@ public:
     const std::string& bannerPlacement() const { return mBannerPlacement; }
 
     // Placement-content interface.
-    void initializePlacements(std::string_view gameId, bool testMode) { initialize(gameId, testMode); }
+    void initializePlacements(std::string_view gameId, bool testMode) {
+        initialize(gameId, testMode);
+    }
     /// Ready to show now (either interface asks this).
     bool isReady(std::string_view placementId) const;
     /// ShowAdvert content for a ready video placement, NoFill otherwise.
@@ -114,7 +124,7 @@ public:
     /// Forgets everything: not initialised, no video, pending callbacks dropped.
     void reset();
 
-private:
+  private:
     struct Placement {
         std::string id;
         PlacementKind kind = PlacementKind::Video;

@@ -34,7 +34,7 @@ AdInputBlocker* gBlocker = nullptr;
 
 // Marks the blocker object so the module learns when the engine destroys it.
 class AdInputBlocker : public Component {
-public:
+  public:
     void onDestroy() override {
         if (gBlocker == this) gBlocker = nullptr;
     }
@@ -65,7 +65,7 @@ void setBlocker(bool on) {
 #endif
 
 class AdsSystem : public EngineSystem {
-public:
+  public:
     void pollInput() override {
 #ifdef KERBLINE_ADS_HAS_UI
         setBlocker(theService().isShowing());

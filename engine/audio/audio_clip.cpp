@@ -26,7 +26,9 @@ short toPcm(float v) {
     return static_cast<short>(std::lround(v * 32767.0f));
 }
 
-uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 std::string stemOf(const std::string& name) { return std::filesystem::path(name).stem().string(); }
@@ -40,11 +42,13 @@ std::shared_ptr<AudioClip> fail(const std::string& name, const char* why) {
 
 AudioClip::~AudioClip() { audio::clipDestroyed(this); }
 
-std::shared_ptr<AudioClip> AudioClip::create(std::string clipName, int lengthSamples, int channels, int frequency) {
-    if (lengthSamples < 0 || lengthSamples > kMaxFrames || (channels != 1 && channels != 2) || frequency <= 0 ||
-        frequency > kMaxFrequency) {
-        Log::warning("[audio] bad clip '" + clipName + "': " + std::to_string(lengthSamples) + " samples, " +
-                     std::to_string(channels) + " channels, " + std::to_string(frequency) + " Hz");
+std::shared_ptr<AudioClip> AudioClip::create(std::string clipName, int lengthSamples, int channels,
+                                             int frequency) {
+    if (lengthSamples < 0 || lengthSamples > kMaxFrames || (channels != 1 && channels != 2) ||
+        frequency <= 0 || frequency > kMaxFrequency) {
+        Log::warning("[audio] bad clip '" + clipName + "': " + std::to_string(lengthSamples) +
+                     " samples, " + std::to_string(channels) + " channels, " +
+                     std::to_string(frequency) + " Hz");
         return nullptr;
     }
     auto c = std::make_shared<AudioClip>();
@@ -71,9 +75,11 @@ bool AudioClip::getData(float* out, int count, int offsetSamples) const {
     return true;
 }
 
-std::shared_ptr<AudioClip> AudioClip::fromWavBytes(const std::vector<unsigned char>& b, std::string clipName) {
+std::shared_ptr<AudioClip> AudioClip::fromWavBytes(const std::vector<unsigned char>& b,
+                                                   std::string clipName) {
     const size_t n = b.size();
-    if (n < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    if (n < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return fail(clipName, "not a WAV file");
     int format = 0, channels = 0, bits = 0;
     uint32_t rate = 0;
@@ -111,7 +117,8 @@ std::shared_ptr<AudioClip> AudioClip::fromWavBytes(const std::vector<unsigned ch
     size_t bytesPerFrame = static_cast<size_t>(bits / 8) * channels;
     size_t frames = dataSize / bytesPerFrame;
     if (frames > static_cast<size_t>(kMaxFrames)) return fail(clipName, "too long");
-    auto c = create(std::move(clipName), static_cast<int>(frames), channels, static_cast<int>(rate));
+    auto c =
+        create(std::move(clipName), static_cast<int>(frames), channels, static_cast<int>(rate));
     if (!c) return nullptr;
     size_t count = frames * channels;
     for (size_t i = 0; i < count; ++i) {
@@ -121,7 +128,8 @@ std::shared_ptr<AudioClip> AudioClip::fromWavBytes(const std::vector<unsigned ch
             c->mPcm[i] = static_cast<short>((data[i] - 128) * 256);
         } else if (pcm24) {
             const unsigned char* p = data + 3 * i;
-            int32_t v = static_cast<int32_t>((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24));
+            int32_t v = static_cast<int32_t>((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) |
+                                             (uint32_t(p[2]) << 24));
             c->mPcm[i] = static_cast<short>(v >> 16);
         } else {
             uint32_t u = le32(data + 4 * i);
@@ -136,7 +144,8 @@ std::shared_ptr<AudioClip> AudioClip::fromWavBytes(const std::vector<unsigned ch
 std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& file) {
     std::string clipName = stemOf(file.filename().string());
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return std::tolower(ch); });
     if (ext == ".ogg") {
         int ch = 0, rate = 0;
         short* out = nullptr;
@@ -150,20 +159,24 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& file
             c = create(clipName, frames, ch, rate);
             if (c) std::copy(out, out + static_cast<size_t>(frames) * ch, c->mPcm.begin());
         } else {
-            Log::warning("[audio] cannot read '" + file.string() + "': only mono and stereo are supported");
+            Log::warning("[audio] cannot read '" + file.string() +
+                         "': only mono and stereo are supported");
         }
         std::free(out);
         return c;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail(file.string(), "cannot open");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     auto c = fromWavBytes(bytes, clipName);
     return c;
 }
 
 void registerAudioClipLoaders() {
-    auto loader = [](const std::filesystem::path& f) -> std::shared_ptr<Resource> { return AudioClip::loadFile(f); };
+    auto loader = [](const std::filesystem::path& f) -> std::shared_ptr<Resource> {
+        return AudioClip::loadFile(f);
+    };
     Resources::registerFileLoader(".wav", loader);
     Resources::registerFileLoader(".ogg", loader);
 }

@@ -11,18 +11,20 @@
 namespace eng {
 
 class AudioClip : public Resource {
-public:
+  public:
     AudioClip() = default;
     ~AudioClip() override;
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
     /// A silent clip of `lengthSamples` frames; nullptr (and a log line) on bad sizes.
-    static std::shared_ptr<AudioClip> create(std::string name, int lengthSamples, int channels, int frequency);
+    static std::shared_ptr<AudioClip> create(std::string name, int lengthSamples, int channels,
+                                             int frequency);
     /// Decodes a WAV or OGG file by its extension; nullptr and one log line when it cannot.
     static std::shared_ptr<AudioClip> loadFile(const std::filesystem::path& file);
     /// Decodes WAV bytes; nullptr and one log line when damaged or unsupported.
-    static std::shared_ptr<AudioClip> fromWavBytes(const std::vector<unsigned char>& bytes, std::string name);
+    static std::shared_ptr<AudioClip> fromWavBytes(const std::vector<unsigned char>& bytes,
+                                                   std::string name);
 
     /// Frames (samples per channel).
     int samples() const { return mFrames; }
@@ -30,18 +32,22 @@ public:
     /// Sample rate in Hz.
     int frequency() const { return mFrequency; }
     /// Length in seconds.
-    float length() const { return mFrequency > 0 ? static_cast<float>(mFrames) / mFrequency : 0.0f; }
+    float length() const {
+        return mFrequency > 0 ? static_cast<float>(mFrames) / mFrequency : 0.0f;
+    }
 
-    /// Writes interleaved samples (-1..1) starting at frame `offsetSamples`; returns false if out of range.
+    /// Writes interleaved samples (-1..1) starting at frame `offsetSamples`; returns false if out
+    /// of range.
     bool setData(const float* data, int count, int offsetSamples = 0);
-    /// Reads interleaved samples (-1..1) starting at frame `offsetSamples`; returns false if out of range.
+    /// Reads interleaved samples (-1..1) starting at frame `offsetSamples`; returns false if out of
+    /// range.
     bool getData(float* out, int count, int offsetSamples = 0) const;
     /// Raw interleaved 16-bit samples.
     const std::vector<short>& pcm() const { return mPcm; }
     /// Bumped by every setData (the audio backend re-uploads changed clips).
     unsigned version() const { return mVersion; }
 
-private:
+  private:
     std::vector<short> mPcm;
     int mFrames = 0;
     int mChannels = 1;

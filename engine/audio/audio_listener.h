@@ -7,7 +7,7 @@
 namespace eng {
 
 class AudioListener : public Component {
-public:
+  public:
     void onEnable() override;
     void onDisable() override;
 

@@ -136,7 +136,9 @@ bool AudioSource::isPlaying() const {
     return mRt->voice >= 0 && audio::voiceStatus(mRt->voice) == audio::VoiceStatus::Playing;
 }
 
-float AudioSource::time() const { return mRt->voice >= 0 ? static_cast<float>(audio::voiceTime(mRt->voice)) : 0.0f; }
+float AudioSource::time() const {
+    return mRt->voice >= 0 ? static_cast<float>(audio::voiceTime(mRt->voice)) : 0.0f;
+}
 
 void AudioSource::setTime(float seconds) {
     if (!std::isfinite(seconds)) return;
@@ -178,7 +180,8 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
 
 void registerAudioComponents() {
     if (!ComponentRegistry::has("AudioSource")) ComponentRegistry::add<AudioSource>("AudioSource");
-    if (!ComponentRegistry::has("AudioListener")) ComponentRegistry::add<AudioListener>("AudioListener");
+    if (!ComponentRegistry::has("AudioListener"))
+        ComponentRegistry::add<AudioListener>("AudioListener");
 }
 
 }  // namespace eng

@@ -13,7 +13,7 @@ namespace eng {
 class AudioClip;
 
 class AudioSource : public Component {
-public:
+  public:
     AudioSource();
     /// Copies the settings and the clip, not the playback.
     AudioSource(const AudioSource& other);
@@ -45,10 +45,10 @@ public:
     void playOneShot(std::shared_ptr<AudioClip> c, float volumeScale = 1.0f);
 
     // Settings.
-    float volume = 1.0f;         ///< 0..1
-    float pitch = 1.0f;          ///< playback speed factor, > 0
+    float volume = 1.0f;  ///< 0..1
+    float pitch = 1.0f;   ///< playback speed factor, > 0
     bool loop = false;
-    bool playOnAwake = true;     ///< plays when enabled with a clip
+    bool playOnAwake = true;  ///< plays when enabled with a clip
     bool mute = false;
     float spatialBlend = 0.0f;   ///< 0: flat, 1: fully placed in 3D
     float minDistance = 1.0f;    ///< full volume inside
@@ -61,7 +61,7 @@ public:
     struct Runtime;
     Runtime* runtime() const { return mRt.get(); }
 
-private:
+  private:
     std::shared_ptr<AudioClip> mClip;
     std::string mClipPath;
     std::unique_ptr<Runtime> mRt;

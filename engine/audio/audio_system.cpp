@@ -78,7 +78,8 @@ bool al() { return !st().nullBackend && st().context; }
 
 Voice* voice(int v) {
     auto& s = st();
-    if (v < 0 || v >= static_cast<int>(s.voices.size()) || !s.voices[static_cast<size_t>(v)].used) return nullptr;
+    if (v < 0 || v >= static_cast<int>(s.voices.size()) || !s.voices[static_cast<size_t>(v)].used)
+        return nullptr;
     return &s.voices[static_cast<size_t>(v)];
 }
 
@@ -95,7 +96,8 @@ ALuint bufferFor(const std::shared_ptr<AudioClip>& clip) {
     }
     ALenum fmt = clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
     const auto& pcm = clip->pcm();
-    alBufferData(cb.buffer, fmt, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)), clip->frequency());
+    alBufferData(cb.buffer, fmt, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)),
+                 clip->frequency());
     cb.version = clip->version();
     return cb.buffer;
 }
@@ -203,7 +205,7 @@ Vec3 trackVelocity(const Vec3& pos, Vec3& last, bool& hasLast, float dt) {
 }
 
 class AudioSystem : public EngineSystem {
-public:
+  public:
     void afterUpdate() override {
         auto& s = st();
         float dt = Time::unscaledDeltaTime();
@@ -229,7 +231,8 @@ public:
                     destroyVoice(rt->oneShots[i]);
                     rt->oneShots[i] = -1;
                 }
-            if (rt->playRequested && rt->voice >= 0 && voiceStatus(rt->voice) == VoiceStatus::Stopped)
+            if (rt->playRequested && rt->voice >= 0 &&
+                voiceStatus(rt->voice) == VoiceStatus::Stopped)
                 rt->playRequested = false;
             placeSource(*src);
         }
@@ -319,7 +322,9 @@ void destroyVoice(int v) {
 void setVoiceClip(int v, const std::shared_ptr<AudioClip>& clip) {
     Voice* vc = voice(v);
     if (!vc) return;
-    if (vc->clip == clip && (!clip || !vc->src || st().buffers[clip.get()].version == clip->version())) return;
+    if (vc->clip == clip &&
+        (!clip || !vc->src || st().buffers[clip.get()].version == clip->version()))
+        return;
     stopVoice(v);
     vc->clip = clip;
     if (vc->src && al()) {
@@ -511,8 +516,13 @@ bool installLoopback(int frequency) {
     ALCdevice* dev = alcLoopbackOpenDeviceSOFT(nullptr);
     bool ok = false;
     if (dev) {
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, frequency, 0};
+        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,
+                          frequency,
+                          0};
         if (alcIsRenderFormatSupportedSOFT(dev, frequency, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
             s.context = alcCreateContext(dev, attrs);
             if (s.context && alcMakeContextCurrent(s.context)) {

@@ -20,9 +20,13 @@ void Component::setEnabled(bool e) {
     if (mAwoken && !mDestroyed) World::get().componentActiveChanged(this);
 }
 
-bool Component::isActiveAndEnabled() const { return mEnabled && mOwner && mOwner->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return mEnabled && mOwner && mOwner->activeInHierarchy();
+}
 
-RoutineId Component::startRoutine(Routine r) { return World::get().startRoutine(this, std::move(r)); }
+RoutineId Component::startRoutine(Routine r) {
+    return World::get().startRoutine(this, std::move(r));
+}
 void Component::stopRoutine(RoutineId id) { World::get().stopRoutine(id); }
 void Component::stopAllRoutines() { World::get().stopAllRoutines(this); }
 

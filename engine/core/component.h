@@ -19,10 +19,9 @@
 // Inactive objects and disabled components get none of the per-frame or
 // physics callbacks. Objects marked for destruction get none either.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/contact.h"
 #include "engine/core/routine.h"
@@ -34,7 +33,7 @@ class Transform;
 using Json = nlohmann::json;
 
 class Component {
-public:
+  public:
     Component() = default;
     /// Copies stored settings (enabled flag and the derived class's fields), never runtime links.
     Component(const Component& other) : mEnabled(other.mEnabled) {}
@@ -85,11 +84,14 @@ public:
     void stopRoutine(RoutineId id);
     void stopAllRoutines();
 
-    template <class T> T* getComponent() const;
-    template <class T> T* getComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* getComponentInParent() const;
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getComponentInParent() const;
 
-private:
+  private:
     friend class SceneObject;
     friend class World;
     SceneObject* mOwner = nullptr;
@@ -111,9 +113,16 @@ private:
 #include "engine/core/scene_object.h"
 
 namespace eng {
-template <class T> T* Component::getComponent() const { return mOwner->getComponent<T>(); }
-template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::getComponent() const {
+    return mOwner->getComponent<T>();
+}
+template <class T>
+T* Component::getComponentInChildren(bool includeInactive) const {
     return mOwner->getComponentInChildren<T>(includeInactive);
 }
-template <class T> T* Component::getComponentInParent() const { return mOwner->getComponentInParent<T>(); }
+template <class T>
+T* Component::getComponentInParent() const {
+    return mOwner->getComponentInParent<T>();
+}
 }  // namespace eng

@@ -28,9 +28,12 @@ void ComponentRegistry::addType(std::string typeName, const char* rttiName, Fact
     types()[std::move(typeName)] = Entry{std::move(f), std::move(c), rttiName};
 }
 
-bool ComponentRegistry::has(std::string_view typeName) { return types().find(typeName) != types().end(); }
+bool ComponentRegistry::has(std::string_view typeName) {
+    return types().find(typeName) != types().end();
+}
 
-std::unique_ptr<Component> ComponentRegistry::create(std::string_view typeName, const Json& fields) {
+std::unique_ptr<Component> ComponentRegistry::create(std::string_view typeName,
+                                                     const Json& fields) {
     auto it = types().find(typeName);
     if (it == types().end()) {
         Log::warning("[core] unknown component type \"" + std::string(typeName) + "\" skipped");
@@ -40,7 +43,8 @@ std::unique_ptr<Component> ComponentRegistry::create(std::string_view typeName, 
     try {
         c->read(fields);
     } catch (const std::exception& e) {
-        Log::warning("[core] bad fields for component \"" + std::string(typeName) + "\": " + e.what());
+        Log::warning("[core] bad fields for component \"" + std::string(typeName) +
+                     "\": " + e.what());
     }
     return c;
 }

@@ -13,13 +13,15 @@
 namespace eng {
 
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     using Cloner = std::function<std::unique_ptr<Component>(const Component&)>;
 
-    template <class T> static void add(std::string typeName) {
-        addType(std::move(typeName), typeid(T).name(), [] { return std::make_unique<T>(); },
-                [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); });
+    template <class T>
+    static void add(std::string typeName) {
+        addType(
+            std::move(typeName), typeid(T).name(), [] { return std::make_unique<T>(); },
+            [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); });
     }
     static void addType(std::string typeName, const char* rttiName, Factory f, Cloner c);
     static bool has(std::string_view typeName);

@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "engine/core/component.h"
+#include "engine/core/detail/time_internal.h"
 #include "engine/core/log.h"
 #include "engine/core/model.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/core/detail/time_internal.h"
 #include "engine/core/world.h"
 
 namespace eng {
@@ -26,7 +26,8 @@ struct SysEntry {
 struct EngineState {
     // Replaced (not changed) by add/remove, so a pass holds its own copy
     // without allocating every phase.
-    std::shared_ptr<const std::vector<SysEntry>> systems = std::make_shared<const std::vector<SysEntry>>();
+    std::shared_ptr<const std::vector<SysEntry>> systems =
+        std::make_shared<const std::vector<SysEntry>>();
     double accumulator = 0.0;
     bool quit = false;
     bool quitDelivered = false;
@@ -47,7 +48,8 @@ Clock::time_point stamp(bool on) { return on ? Clock::now() : Clock::time_point(
 float ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<float, std::milli>(b - a).count();
 }
-template <class F> void eachSystem(F&& f) {
+template <class F>
+void eachSystem(F&& f) {
     auto snapshot = es().systems;
     for (auto& e : *snapshot) f(*e.sys);
 }
@@ -72,7 +74,8 @@ void Engine::init() {
 
 void Engine::addSystem(EngineSystem* s, int order) {
     auto v = std::make_shared<std::vector<SysEntry>>(*es().systems);
-    auto it = std::upper_bound(v->begin(), v->end(), order, [](int o, const SysEntry& e) { return o < e.order; });
+    auto it = std::upper_bound(v->begin(), v->end(), order,
+                               [](int o, const SysEntry& e) { return o < e.order; });
     v->insert(it, SysEntry{s, order});
     es().systems = std::move(v);
 }
@@ -101,7 +104,8 @@ void Engine::runFrame(float realDt) {
     st.accumulator += scaled;
     const float step = Time::fixedDeltaTime();
     // At least one step per frame, even with a step longer than the cap.
-    int maxSteps = std::max(1, static_cast<int>(std::floor(Time::maximumDeltaTime() / step + 1e-6)));
+    int maxSteps =
+        std::max(1, static_cast<int>(std::floor(Time::maximumDeltaTime() / step + 1e-6)));
     st.steps = 0;
     while (st.accumulator >= step - 1e-7 && st.steps < maxSteps) {
         Time::Internal::setInFixedStep(true);
@@ -119,7 +123,8 @@ void Engine::runFrame(float realDt) {
         st.accumulator -= step;
         ++st.steps;
     }
-    if (st.accumulator >= step) st.accumulator = std::fmod(st.accumulator, static_cast<double>(step));
+    if (st.accumulator >= step)
+        st.accumulator = std::fmod(st.accumulator, static_cast<double>(step));
     if (st.accumulator < 0.0) st.accumulator = 0.0;
     const Clock::time_point updateStart = stamp(timing);
     // 4. update

@@ -20,7 +20,7 @@ namespace eng {
 
 /// A module that takes part in the frame (physics, renderer, audio, input, UI).
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     virtual void pollInput() {}
     /// After all fixedUpdate() calls of one step.
@@ -49,7 +49,7 @@ struct FrameTimings {
 };
 
 class Engine {
-public:
+  public:
     /// Registers the engine's own JSON loaders and resets time. Call once at start.
     static void init();
     /// Systems run in ascending `order` (ties: registration order).

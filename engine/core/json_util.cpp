@@ -62,9 +62,12 @@ bool read(const json& j, const char* key, int& out) {
 bool read(const json& j, const char* key, bool& out) {
     auto* v = get(j, key);
     if (!v) return false;
-    if (v->is_boolean()) out = v->get<bool>();
-    else if (v->is_number()) out = v->get<double>() != 0.0;
-    else return false;
+    if (v->is_boolean())
+        out = v->get<bool>();
+    else if (v->is_number())
+        out = v->get<double>() != 0.0;
+    else
+        return false;
     return true;
 }
 bool read(const json& j, const char* key, std::string& out) {

@@ -7,7 +7,7 @@
 namespace eng {
 
 class Layers {
-public:
+  public:
     static constexpr int kCount = 32;
     /// Index of a named layer, or -1.
     static int nameToLayer(std::string_view name);

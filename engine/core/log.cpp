@@ -24,8 +24,10 @@ void Log::error(std::string_view msg) { write(LogLevel::Error, msg); }
 void Log::write(LogLevel level, std::string_view msg) {
     auto& s = state();
     std::string line;
-    if (level == LogLevel::Error) line = "ERROR: ";
-    else if (level == LogLevel::Warning) line = "WARNING: ";
+    if (level == LogLevel::Error)
+        line = "ERROR: ";
+    else if (level == LogLevel::Warning)
+        line = "WARNING: ";
     line.append(msg);
     if (!s.quiet && s.out) {
         std::fwrite(line.data(), 1, line.size(), s.out);

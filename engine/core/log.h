@@ -10,7 +10,7 @@ namespace eng {
 enum class LogLevel { Info, Warning, Error };
 
 class Log {
-public:
+  public:
     static void info(std::string_view msg);
     static void warning(std::string_view msg);
     static void error(std::string_view msg);

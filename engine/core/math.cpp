@@ -110,7 +110,8 @@ float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
 Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }
 Color lerp(const Color& a, const Color& b, float t) {
     t = clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
 }
 float inverseLerp(float a, float b, float v) {
     if (a == b) return 0.0f;
@@ -162,7 +163,9 @@ Vec3 clampMagnitude(const Vec3& v, float maxLength) {
     return m > maxLength ? v * (maxLength / m) : v;
 }
 bool isFinite(float v) { return std::isfinite(v); }
-bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 Mat4 trs(const Vec3& t, const Quat& r, const Vec3& s) {
     Mat4 m = glm::mat4_cast(r);

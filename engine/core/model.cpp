@@ -11,11 +11,12 @@
 namespace eng {
 
 void registerModelLoader() {
-    Resources::registerJsonLoader("model", [](const nlohmann::json& doc) -> std::shared_ptr<Resource> {
-        auto it = doc.find("root");
-        if (it == doc.end() || !it->is_object()) return nullptr;
-        return std::make_shared<Model>(*it);
-    });
+    Resources::registerJsonLoader("model",
+                                  [](const nlohmann::json& doc) -> std::shared_ptr<Resource> {
+                                      auto it = doc.find("root");
+                                      if (it == doc.end() || !it->is_object()) return nullptr;
+                                      return std::make_shared<Model>(*it);
+                                  });
 }
 
 static void applyPlacement(SceneObject* o, const nlohmann::json& d) {
@@ -43,13 +44,16 @@ SceneObject* buildObject(const nlohmann::json& d, SceneObject* parent, int depth
     }
     if (auto it = d.find("name"); it != d.end() && !it->is_string())
         Log::warning("[core] object name " + it->dump() + " is not a text, ignored");
-    if (!o) o = SceneObject::create(json::text(d, "name", "Object"), parent);
-    else if (d.contains("name") && d["name"].is_string()) o->setName(d["name"].get<std::string>());
+    if (!o)
+        o = SceneObject::create(json::text(d, "name", "Object"), parent);
+    else if (d.contains("name") && d["name"].is_string())
+        o->setName(d["name"].get<std::string>());
 
     applyPlacement(o, d);
     if (auto it = d.find("layer"); it != d.end()) {
         int layer;
-        if (it->is_number_integer() && json::read(d, "layer", layer)) o->setLayer(layer);
+        if (it->is_number_integer() && json::read(d, "layer", layer))
+            o->setLayer(layer);
         else if (it->is_string()) {
             int l = Layers::nameToLayer(it->get<std::string>());
             if (l < 0) l = Layers::add(it->get<std::string>());
@@ -110,7 +114,8 @@ static SceneObject* cloneTree(const SceneObject& src, SceneObject* parent,
         if (c->destroyed()) continue;
         auto copy = ComponentRegistry::clone(*c);
         if (!copy) {
-            Log::warning("[core] component of unregistered type not copied on \"" + src.name() + "\"");
+            Log::warning("[core] component of unregistered type not copied on \"" + src.name() +
+                         "\"");
             continue;
         }
         o->attach(std::move(copy), false);

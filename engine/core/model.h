@@ -19,11 +19,11 @@ namespace eng {
 class SceneObject;
 
 class Model : public Resource {
-public:
+  public:
     explicit Model(nlohmann::json root) : mRoot(std::move(root)) {}
     const nlohmann::json& root() const { return mRoot; }
 
-private:
+  private:
     nlohmann::json mRoot;
 };
 

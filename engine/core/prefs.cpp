@@ -1,16 +1,17 @@
 #include "engine/core/prefs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sys/file.h>
-#include <unistd.h>
 #include <variant>
 
 #include "engine/core/log.h"
@@ -60,9 +61,10 @@ bool parseStore(const std::string& text, Values& out, bool& damaged) {
         for (auto& [k, v] : body.items()) {
             if (sec == "ints") {
                 // Checked against the int range before narrowing: larger values are not ours.
-                if (v.is_number_integer() && (v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(INT_MAX)
-                                                                       : (v.get<int64_t>() >= INT_MIN &&
-                                                                          v.get<int64_t>() <= INT_MAX)))
+                if (v.is_number_integer() &&
+                    (v.is_number_unsigned()
+                         ? v.get<uint64_t>() <= uint64_t(INT_MAX)
+                         : (v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX)))
                     out[k] = static_cast<int>(v.get<int64_t>());
                 else
                     drop("\"" + k + "\": " + v.dump() + " is not a 32-bit integer");
@@ -174,7 +176,8 @@ bool Prefs::open(const std::string& file) {
     if (!std::filesystem::exists(file, ec)) {
         if (ec && ec != std::errc::no_such_file_or_directory) {
             s.blocked = "cannot look at " + file + " (" + ec.message() + ")";
-            Log::error("[prefs] " + s.blocked + "; starting with empty preferences, nothing will be saved");
+            Log::error("[prefs] " + s.blocked +
+                       "; starting with empty preferences, nothing will be saved");
             return false;
         }
         return true;
@@ -182,7 +185,8 @@ bool Prefs::open(const std::string& file) {
     std::string text, why;
     if (!readWhole(file, text, why)) {
         s.blocked = "cannot read " + file + " (" + why + ")";
-        Log::error("[prefs] " + s.blocked + "; starting with empty preferences, the file will not be overwritten");
+        Log::error("[prefs] " + s.blocked +
+                   "; starting with empty preferences, the file will not be overwritten");
         return false;
     }
     Values vals;
@@ -206,7 +210,9 @@ bool Prefs::open(const std::string& file) {
 const std::string& Prefs::file() { return ps().file; }
 
 int Prefs::getInt(std::string_view key, int fallback) { return findInt(key).value_or(fallback); }
-float Prefs::getFloat(std::string_view key, float fallback) { return findFloat(key).value_or(fallback); }
+float Prefs::getFloat(std::string_view key, float fallback) {
+    return findFloat(key).value_or(fallback);
+}
 std::optional<int> Prefs::findInt(std::string_view key) {
     auto it = ps().values.find(key);
     if (it == ps().values.end()) return std::nullopt;
@@ -260,9 +266,12 @@ std::string Prefs::toText() {
                           {"floats", nlohmann::json::object()},
                           {"strings", nlohmann::json::object()}};
     for (auto& [k, v] : ps().values) {
-        if (auto* i = std::get_if<int>(&v)) doc["ints"][k] = *i;
-        else if (auto* f = std::get_if<float>(&v)) doc["floats"][k] = *f;
-        else doc["strings"][k] = std::get<std::string>(v);
+        if (auto* i = std::get_if<int>(&v))
+            doc["ints"][k] = *i;
+        else if (auto* f = std::get_if<float>(&v))
+            doc["floats"][k] = *f;
+        else
+            doc["strings"][k] = std::get<std::string>(v);
     }
     // Replace, not throw: a stored text may hold bytes that are not UTF-8.
     return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

@@ -15,7 +15,7 @@
 namespace eng {
 
 class Prefs {
-public:
+  public:
     /// Uses `file` from now on and reads it. Returns false when it was damaged or unreadable.
     static bool open(const std::string& file);
     static const std::string& file();

@@ -8,7 +8,7 @@
 namespace eng {
 
 class Random {
-public:
+  public:
     static void seed(uint32_t s);
     /// Integer in [lo, hi); lo when hi <= lo.
     static int range(int lo, int hi);

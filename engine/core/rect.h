@@ -9,7 +9,9 @@ struct Rect {
     float xMax() const { return x + w; }
     float yMax() const { return y + h; }
     Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
-    bool contains(const Vec2& p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    bool contains(const Vec2& p) const {
+        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
     bool operator==(const Rect&) const = default;
 };
 

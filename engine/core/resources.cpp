@@ -35,7 +35,9 @@ bool safePath(std::string_view p) {
 }
 }  // namespace
 
-void Resources::setSearchPaths(std::vector<std::filesystem::path> dirs) { st().dirs = std::move(dirs); }
+void Resources::setSearchPaths(std::vector<std::filesystem::path> dirs) {
+    st().dirs = std::move(dirs);
+}
 void Resources::addSearchPath(std::filesystem::path dir) { st().dirs.push_back(std::move(dir)); }
 const std::vector<std::filesystem::path>& Resources::searchPaths() { return st().dirs; }
 
@@ -62,7 +64,9 @@ void Resources::registerFileLoader(std::string ext, FileLoader loader) {
 void Resources::registerJsonLoader(std::string type, JsonLoader loader) {
     st().jsonLoaders[std::move(type)] = std::move(loader);
 }
-void Resources::registerGenerator(std::string path, Generator gen) { st().generators[std::move(path)] = std::move(gen); }
+void Resources::registerGenerator(std::string path, Generator gen) {
+    st().generators[std::move(path)] = std::move(gen);
+}
 
 void Resources::add(std::string path, std::shared_ptr<Resource> res) {
     if (!res) return;
@@ -72,7 +76,8 @@ void Resources::add(std::string path, std::shared_ptr<Resource> res) {
 }
 
 // Reports its own failures, so the caller adds no second line.
-static std::shared_ptr<Resource> loadJson(const std::filesystem::path& file, std::string_view path, bool& reported) {
+static std::shared_ptr<Resource> loadJson(const std::filesystem::path& file, std::string_view path,
+                                          bool& reported) {
     reported = true;
     std::ifstream in(file);
     std::stringstream ss;
@@ -83,13 +88,15 @@ static std::shared_ptr<Resource> loadJson(const std::filesystem::path& file, std
         return nullptr;
     }
     if (auto t = doc.find("type"); t != doc.end() && !t->is_string()) {
-        Log::warning("[resources] \"" + std::string(path) + "\": type " + t->dump() + " is not a text, ignored");
+        Log::warning("[resources] \"" + std::string(path) + "\": type " + t->dump() +
+                     " is not a text, ignored");
         return nullptr;
     }
     std::string type = json::text(doc, "type", "model");
     auto it = st().jsonLoaders.find(type);
     if (it == st().jsonLoaders.end()) {
-        Log::warning("[resources] \"" + std::string(path) + "\": no loader for type \"" + type + "\"");
+        Log::warning("[resources] \"" + std::string(path) + "\": no loader for type \"" + type +
+                     "\"");
         return nullptr;
     }
     try {

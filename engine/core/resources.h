@@ -6,30 +6,29 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace eng {
 
 class Resource {
-public:
+  public:
     virtual ~Resource();
     /// The path it was loaded or registered under.
     const std::string& path() const { return mPath; }
     /// Display name (defaults to the last path element).
     std::string name;
 
-private:
+  private:
     friend class Resources;
     std::string mPath;
 };
 
 class Resources {
-public:
+  public:
     using FileLoader = std::function<std::shared_ptr<Resource>(const std::filesystem::path& file)>;
     using JsonLoader = std::function<std::shared_ptr<Resource>(const nlohmann::json& doc)>;
     using Generator = std::function<std::shared_ptr<Resource>()>;
@@ -39,8 +38,8 @@ public:
     static void addSearchPath(std::filesystem::path dir);
     static const std::vector<std::filesystem::path>& searchPaths();
     /// First existing file for `path` + one of the extensions.
-    static std::optional<std::filesystem::path> findFile(std::string_view path,
-                                                         const std::vector<std::string>& extensions);
+    static std::optional<std::filesystem::path> findFile(
+        std::string_view path, const std::vector<std::string>& extensions);
 
     /// Loader for files with an extension (".png", ".wav", ...).
     static void registerFileLoader(std::string extension, FileLoader loader);
@@ -52,7 +51,8 @@ public:
     static void add(std::string path, std::shared_ptr<Resource> res);
 
     static std::shared_ptr<Resource> loadAny(std::string_view path);
-    template <class T> static std::shared_ptr<T> load(std::string_view path) {
+    template <class T>
+    static std::shared_ptr<T> load(std::string_view path) {
         auto r = loadAny(path);
         if (!r) return nullptr;
         auto t = std::dynamic_pointer_cast<T>(r);
@@ -65,7 +65,7 @@ public:
     /// Forgets every cached resource and registration of made ones.
     static void clear();
 
-private:
+  private:
     static void kindMismatch(std::string_view path);
 };
 

@@ -47,11 +47,16 @@ bool Routine::await_suspend(Handle parent) {
 
 static bool waitOver(Routine::promise_type& p) {
     switch (p.wait) {
-        case Routine::Wait::None: return true;
-        case Routine::Wait::ScaledSeconds: return Time::time() >= p.until;
-        case Routine::Wait::RealSeconds: return Time::realtimeSinceStartup() >= p.until;
-        case Routine::Wait::Frame: return Time::frameCount() > p.frame;
-        case Routine::Wait::Condition: return !p.condition || p.condition();
+        case Routine::Wait::None:
+            return true;
+        case Routine::Wait::ScaledSeconds:
+            return Time::time() >= p.until;
+        case Routine::Wait::RealSeconds:
+            return Time::realtimeSinceStartup() >= p.until;
+        case Routine::Wait::Frame:
+            return Time::frameCount() > p.frame;
+        case Routine::Wait::Condition:
+            return !p.condition || p.condition();
     }
     return true;
 }

@@ -12,13 +12,13 @@
 namespace eng {
 
 class Routine {
-public:
+  public:
     enum class Wait { None, ScaledSeconds, RealSeconds, Frame, Condition };
 
     struct promise_type {
         Wait wait = Wait::None;
-        double until = 0.0;          // time to resume at (scaled or real)
-        long long frame = 0;         // frame count to resume after
+        double until = 0.0;   // time to resume at (scaled or real)
+        long long frame = 0;  // frame count to resume after
         std::function<bool()> condition;
         std::coroutine_handle<promise_type> child;  // awaited routine, owned
 
@@ -52,7 +52,7 @@ public:
     /// Resumes h (and its nested routine) when its wait is over. Returns true when finished.
     static bool tick(Handle h);
 
-private:
+  private:
     Handle mHandle;
 };
 

@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "engine/core/component.h"
+#include "engine/core/detail/time_internal.h"
 #include "engine/core/log.h"
 #include "engine/core/model.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
-#include "engine/core/detail/time_internal.h"
 #include "engine/core/world.h"
 
 namespace eng {

@@ -12,7 +12,7 @@
 namespace eng {
 
 class SceneManager {
-public:
+  public:
     /// Requests a load; a later request in the same frames replaces it.
     /// Returns false (and logs) when no such scene file exists.
     static bool loadScene(const std::string& name);

@@ -14,7 +14,7 @@ namespace eng {
 class Component;
 
 class SceneObject {
-public:
+  public:
     /// Creates an active object in the world, under `parent` when given.
     static SceneObject* create(std::string name, SceneObject* parent = nullptr);
     /// Marks the object and its subtree for destruction at the end of the frame.
@@ -51,7 +51,8 @@ public:
     SceneObject* findChild(std::string_view path) const;
 
     /// Adds a component; awake() (and onEnable() when active) run at once.
-    template <class T, class... Args> T* addComponent(Args&&... args) {
+    template <class T, class... Args>
+    T* addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         attach(std::move(c), true);
@@ -63,32 +64,37 @@ public:
     static void destroy(Component* c);
 
     const std::vector<std::unique_ptr<Component>>& components() const { return mComponents; }
-    template <class T> T* getComponent() const {
+    template <class T>
+    T* getComponent() const {
         for (auto& c : mComponents)
             if (!isDestroyed(c.get()))
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T> void getComponents(std::vector<T*>& out) const {
+    template <class T>
+    void getComponents(std::vector<T*>& out) const {
         for (auto& c : mComponents)
             if (!isDestroyed(c.get()))
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     /// Depth first, this object first.
-    template <class T> T* getComponentInChildren(bool includeInactive = false) const {
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
         if (T* t = getComponent<T>()) return t;
         for (Transform* ch : mTransform.children())
             if (T* t = ch->sceneObject().getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <class T> void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return;
         getComponents<T>(out);
         for (Transform* ch : mTransform.children())
             ch->sceneObject().getComponentsInChildren<T>(out, includeInactive);
     }
-    template <class T> T* getComponentInParent() const {
+    template <class T>
+    T* getComponentInParent() const {
         for (const SceneObject* o = this; o; o = o->parent())
             if (T* t = o->getComponent<T>()) return t;
         return nullptr;
@@ -101,7 +107,7 @@ public:
     /// Unique id within the run, in creation order.
     uint64_t id() const { return mId; }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     static bool isDestroyed(const Component* c);

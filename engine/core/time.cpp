@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/log.h"
 #include "engine/core/detail/time_internal.h"
+#include "engine/core/log.h"
 
 namespace eng {
 namespace {

@@ -6,7 +6,7 @@
 namespace eng {
 
 class Time {
-public:
+  public:
     /// Scaled frame time (clamped to maximumDeltaTime); inside fixedUpdate it is the step time.
     static float deltaTime();
     /// Real frame time, unscaled and unclamped.

@@ -49,16 +49,20 @@ Vec3 Transform::position() const {
     return mWorldPosition;
 }
 void Transform::setPosition(const Vec3& p) {
-    if (mParent) setLocalPosition(mParent->inverseTransformPoint(p));
-    else setLocalPosition(p);
+    if (mParent)
+        setLocalPosition(mParent->inverseTransformPoint(p));
+    else
+        setLocalPosition(p);
 }
 Quat Transform::rotation() const {
     updateWorld();
     return mWorldRotation;
 }
 void Transform::setRotation(const Quat& q) {
-    if (mParent) setLocalRotation(glm::inverse(mParent->rotation()) * q);
-    else setLocalRotation(q);
+    if (mParent)
+        setLocalRotation(glm::inverse(mParent->rotation()) * q);
+    else
+        setLocalRotation(q);
 }
 Vec3 Transform::eulerAngles() const { return eng::eulerAngles(rotation()); }
 void Transform::setEulerAngles(const Vec3& d) { setRotation(euler(d)); }
@@ -81,22 +85,32 @@ Mat4 Transform::localToWorldMatrix() const {
     return mWorldMatrix;
 }
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
+Vec3 Transform::transformPoint(const Vec3& p) const {
+    return Vec3(localToWorldMatrix() * Vec4(p, 1.0f));
+}
 Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
     return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f));
 }
 Vec3 Transform::transformDirection(const Vec3& d) const { return rotation() * d; }
-Vec3 Transform::inverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
-Vec3 Transform::transformVector(const Vec3& v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0.0f)); }
+Vec3 Transform::inverseTransformDirection(const Vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
+Vec3 Transform::transformVector(const Vec3& v) const {
+    return Vec3(localToWorldMatrix() * Vec4(v, 0.0f));
+}
 
 void Transform::translate(const Vec3& delta, bool worldSpace) {
-    if (worldSpace) setPosition(position() + delta);
-    else setPosition(position() + transformDirection(delta));
+    if (worldSpace)
+        setPosition(position() + delta);
+    else
+        setPosition(position() + transformDirection(delta));
 }
 void Transform::rotate(const Vec3& e, bool worldSpace) {
     Quat q = euler(e);
-    if (worldSpace) setRotation(q * rotation());
-    else setLocalRotation(mLocalRotation * q);
+    if (worldSpace)
+        setRotation(q * rotation());
+    else
+        setLocalRotation(mLocalRotation * q);
 }
 void Transform::rotateAround(const Vec3& point, const Vec3& axis, float degrees) {
     Quat q = angleAxis(degrees, axis);

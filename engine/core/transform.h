@@ -11,7 +11,7 @@ namespace eng {
 class SceneObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner) : mOwner(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -75,7 +75,7 @@ public:
     Transform* root();
     bool isChildOf(const Transform* other) const;
 
-private:
+  private:
     friend class SceneObject;
     friend class World;
     void markDirty();

@@ -145,7 +145,8 @@ RoutineId World::startRoutine(Component* owner, Routine r) {
     // Listed before its first run so that it can be stopped from inside it.
     mRoutines.push_back({id, owner, h, true, false});
     h.resume();
-    auto it = std::find_if(mRoutines.begin(), mRoutines.end(), [&](const RoutineEntry& e) { return e.id == id; });
+    auto it = std::find_if(mRoutines.begin(), mRoutines.end(),
+                           [&](const RoutineEntry& e) { return e.id == id; });
     if (it == mRoutines.end()) return 0;  // the world was cleared from inside it
     it->running = false;
     if (h.done() || it->stopRequested) {
@@ -219,7 +220,8 @@ void World::runRoutines() {
 void World::destroyNow(SceneObject* obj) {
     obj->mPendingDestroy = true;
     // Children first, so a parent's onDestroy still sees itself whole.
-    while (!obj->mTransform.mChildren.empty()) destroyNow(&obj->mTransform.mChildren.back()->sceneObject());
+    while (!obj->mTransform.mChildren.empty())
+        destroyNow(&obj->mTransform.mChildren.back()->sceneObject());
     // By index: an onDestroy may add a component, which must go too.
     for (size_t i = 0; i < obj->mComponents.size(); ++i) {
         Component* c = obj->mComponents[i].get();

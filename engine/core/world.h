@@ -16,7 +16,7 @@ class Component;
 class SceneObject;
 
 class World {
-public:
+  public:
     static World& get();
 
     SceneObject* createObject(std::string name, SceneObject* parent);
@@ -29,7 +29,8 @@ public:
 
     /// Calls f(component) for every started, active and enabled component that
     /// existed when the call began, in creation order.
-    template <class F> void forEachRunning(F&& f) {
+    template <class F>
+    void forEachRunning(F&& f) {
         ++mIterating;
         size_t n = mComponents.size();
         for (size_t i = 0; i < n; ++i) {
@@ -40,10 +41,18 @@ public:
     }
     /// The per-frame callbacks, each with its own list of the components that
     /// have it (a component leaves a list the first time the default runs).
-    enum Phase { PhaseFixed = 0, PhaseUpdate, PhaseLate, PhaseGui, PhaseStart, PhaseCount };  // PhaseStart: not started yet
+    enum Phase {
+        PhaseFixed = 0,
+        PhaseUpdate,
+        PhaseLate,
+        PhaseGui,
+        PhaseStart,
+        PhaseCount
+    };  // PhaseStart: not started yet
     /// Like forEachRunning, for the components that may have phase `p`'s
     /// callback; f must call that callback.
-    template <class F> void forEachInPhase(Phase p, F&& f) {
+    template <class F>
+    void forEachInPhase(Phase p, F&& f) {
         ++mIterating;
         std::vector<Component*>& list = mPhases[p];
         const unsigned bit = 1u << p;
@@ -59,7 +68,8 @@ public:
         if (mPhaseStale[p] && mIterating == 0) compactPhase(p);
     }
     /// Calls f on every live component (also inactive ones) existing at the call.
-    template <class F> void forEachLive(F&& f) {
+    template <class F>
+    void forEachLive(F&& f) {
         ++mIterating;
         size_t n = mComponents.size();
         for (size_t i = 0; i < n; ++i)
@@ -87,7 +97,7 @@ public:
     void registerComponent(Component* c);
     void componentActiveChanged(Component* c);
 
-private:
+  private:
     static bool runnable(const Component* c);
     static unsigned phaseBits(const Component* c);
     void compactPhase(int p);

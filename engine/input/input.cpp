@@ -2,8 +2,6 @@
 // table, SDL translation, injection and sensors are in the input_*.cpp beside it.
 #include "engine/input/input.h"
 
-#include "engine/input/detail/input_state.h"
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -15,6 +13,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/detail/input_state.h"
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
 
@@ -46,110 +45,110 @@ int freeFingerId() {
 bool apply(const Event& e) {
     auto& s = st();
     switch (e.type) {
-    case EvType::Key: {
-        size_t k = static_cast<size_t>(e.a);
-        if (e.down) {
-            if (!s.held[k]) s.down[k] = true;
-            s.held[k] = true;
-            s.lastDevice = InputDevice::Keyboard;
-        } else {
-            if (s.held[k]) s.up[k] = true;
-            s.held[k] = false;
+        case EvType::Key: {
+            size_t k = static_cast<size_t>(e.a);
+            if (e.down) {
+                if (!s.held[k]) s.down[k] = true;
+                s.held[k] = true;
+                s.lastDevice = InputDevice::Keyboard;
+            } else {
+                if (s.held[k]) s.up[k] = true;
+                s.held[k] = false;
+            }
+            return true;
         }
-        return true;
-    }
-    case EvType::MouseMove:
-        s.mouse = e.pos;
-        s.mouseDelta += e.delta;
-        return true;
-    case EvType::MouseButton: {
-        size_t b = static_cast<size_t>(e.a);
-        if (e.down) {
-            if (!s.mHeld[b]) s.mDown[b] = true;
-            s.mHeld[b] = true;
-        } else {
-            if (s.mHeld[b]) s.mUp[b] = true;
-            s.mHeld[b] = false;
+        case EvType::MouseMove:
+            s.mouse = e.pos;
+            s.mouseDelta += e.delta;
+            return true;
+        case EvType::MouseButton: {
+            size_t b = static_cast<size_t>(e.a);
+            if (e.down) {
+                if (!s.mHeld[b]) s.mDown[b] = true;
+                s.mHeld[b] = true;
+            } else {
+                if (s.mHeld[b]) s.mUp[b] = true;
+                s.mHeld[b] = false;
+            }
+            return true;
         }
-        return true;
-    }
-    case EvType::Wheel:
-        s.wheel += e.value;
-        return true;
-    case EvType::TouchBegin: {
-        if (slotOf(e.finger)) return true;  // a begin for a finger already down: keep the first
-        if (static_cast<int>(s.slots.size()) >= kMaxTouches) return true;
-        if (!s.multiTouch) {
-            for (auto& sl : s.slots)
-                if (!sl.endedThisFrame) return true;  // one finger at a time
+        case EvType::Wheel:
+            s.wheel += e.value;
+            return true;
+        case EvType::TouchBegin: {
+            if (slotOf(e.finger)) return true;  // a begin for a finger already down: keep the first
+            if (static_cast<int>(s.slots.size()) >= kMaxTouches) return true;
+            if (!s.multiTouch) {
+                for (auto& sl : s.slots)
+                    if (!sl.endedThisFrame) return true;  // one finger at a time
+            }
+            TouchSlot sl;
+            sl.finger = e.finger;
+            sl.t.fingerId = freeFingerId();
+            sl.t.position = e.pos;
+            sl.t.phase = TouchPhase::Began;
+            s.slots.push_back(sl);
+            s.lastDevice = InputDevice::Touch;
+            return true;
         }
-        TouchSlot sl;
-        sl.finger = e.finger;
-        sl.t.fingerId = freeFingerId();
-        sl.t.position = e.pos;
-        sl.t.phase = TouchPhase::Began;
-        s.slots.push_back(sl);
-        s.lastDevice = InputDevice::Touch;
-        return true;
-    }
-    case EvType::TouchMove: {
-        TouchSlot* sl = slotOf(e.finger);
-        if (!sl || sl->endedThisFrame) return true;
-        sl->t.deltaPosition += e.pos - sl->t.position;
-        sl->t.position = e.pos;
-        if (sl->t.phase != TouchPhase::Began) sl->t.phase = TouchPhase::Moved;
-        return true;
-    }
-    case EvType::TouchEnd:
-    case EvType::TouchCancel: {
-        TouchSlot* sl = slotOf(e.finger);
-        if (!sl || sl->endedThisFrame) return true;
-        if (sl->t.phase == TouchPhase::Began) return false;
-        if (e.type == EvType::TouchEnd) {
+        case EvType::TouchMove: {
+            TouchSlot* sl = slotOf(e.finger);
+            if (!sl || sl->endedThisFrame) return true;
             sl->t.deltaPosition += e.pos - sl->t.position;
             sl->t.position = e.pos;
+            if (sl->t.phase != TouchPhase::Began) sl->t.phase = TouchPhase::Moved;
+            return true;
         }
-        sl->t.phase = e.type == EvType::TouchEnd ? TouchPhase::Ended : TouchPhase::Canceled;
-        sl->endedThisFrame = true;
-        return true;
-    }
-    case EvType::Accel:
-        s.accel = e.v;
-        s.accelInjected = true;
-        return true;
-    case EvType::PadAdded:
-        openPad(e.a);
-        return true;
-    case EvType::PadRemoved:
-        closePad(e.a);
-        return true;
-    case EvType::PadAxis: {
-        Pad* p = padById(e.a);
-        if (p && e.b >= 0 && e.b < kPadAxes) p->axes[static_cast<size_t>(e.b)] = e.value;
-        // A stick at rest or a trigger let go says nothing about who plays.
-        if (p && std::fabs(e.value) > 0.5f) s.lastDevice = InputDevice::Gamepad;
-        return true;
-    }
-    case EvType::PadButton: {
-        Pad* p = padById(e.a);
-        if (!p || e.b < 0 || e.b >= kPadButtons) return true;
-        size_t b = static_cast<size_t>(e.b);
-        if (e.down) {
-            s.lastDevice = InputDevice::Gamepad;
-            if (!p->held[b]) p->down[b] = true;
-            p->held[b] = true;
-        } else {
-            if (p->held[b]) p->up[b] = true;
-            p->held[b] = false;
+        case EvType::TouchEnd:
+        case EvType::TouchCancel: {
+            TouchSlot* sl = slotOf(e.finger);
+            if (!sl || sl->endedThisFrame) return true;
+            if (sl->t.phase == TouchPhase::Began) return false;
+            if (e.type == EvType::TouchEnd) {
+                sl->t.deltaPosition += e.pos - sl->t.position;
+                sl->t.position = e.pos;
+            }
+            sl->t.phase = e.type == EvType::TouchEnd ? TouchPhase::Ended : TouchPhase::Canceled;
+            sl->endedThisFrame = true;
+            return true;
         }
-        return true;
-    }
+        case EvType::Accel:
+            s.accel = e.v;
+            s.accelInjected = true;
+            return true;
+        case EvType::PadAdded:
+            openPad(e.a);
+            return true;
+        case EvType::PadRemoved:
+            closePad(e.a);
+            return true;
+        case EvType::PadAxis: {
+            Pad* p = padById(e.a);
+            if (p && e.b >= 0 && e.b < kPadAxes) p->axes[static_cast<size_t>(e.b)] = e.value;
+            // A stick at rest or a trigger let go says nothing about who plays.
+            if (p && std::fabs(e.value) > 0.5f) s.lastDevice = InputDevice::Gamepad;
+            return true;
+        }
+        case EvType::PadButton: {
+            Pad* p = padById(e.a);
+            if (!p || e.b < 0 || e.b >= kPadButtons) return true;
+            size_t b = static_cast<size_t>(e.b);
+            if (e.down) {
+                s.lastDevice = InputDevice::Gamepad;
+                if (!p->held[b]) p->down[b] = true;
+                p->held[b] = true;
+            } else {
+                if (p->held[b]) p->up[b] = true;
+                p->held[b] = false;
+            }
+            return true;
+        }
     }
     return true;
 }
 
 class InputSystem : public EngineSystem {
-public:
+  public:
     void pollInput() override {
         auto& s = st();
         refreshScreenSize();
@@ -196,9 +195,15 @@ using namespace input_detail;
 
 // ---------------------------------------------------------------- Input
 
-bool Input::getKey(Key k) { return k > Key::None && k < Key::Count && st().held[static_cast<size_t>(k)]; }
-bool Input::getKeyDown(Key k) { return k > Key::None && k < Key::Count && st().down[static_cast<size_t>(k)]; }
-bool Input::getKeyUp(Key k) { return k > Key::None && k < Key::Count && st().up[static_cast<size_t>(k)]; }
+bool Input::getKey(Key k) {
+    return k > Key::None && k < Key::Count && st().held[static_cast<size_t>(k)];
+}
+bool Input::getKeyDown(Key k) {
+    return k > Key::None && k < Key::Count && st().down[static_cast<size_t>(k)];
+}
+bool Input::getKeyUp(Key k) {
+    return k > Key::None && k < Key::Count && st().up[static_cast<size_t>(k)];
+}
 bool Input::anyKeyDown() { return st().down.any() || st().mDown.any(); }
 bool Input::anyKey() { return st().held.any() || st().mHeld.any(); }
 
@@ -223,8 +228,10 @@ float Input::getAxis(std::string_view name) {
         float pad = s.pads.empty() ? 0.0f : stickSign * s.pads[0].axes[static_cast<size_t>(stick)];
         return std::abs(pad) > std::abs(v) ? pad : v;
     };
-    if (name == "Horizontal") return keyAxis(Key::Left, Key::A, Key::Right, Key::D, PadAxis::LeftX, 1.0f);
-    if (name == "Vertical") return keyAxis(Key::Down, Key::S, Key::Up, Key::W, PadAxis::LeftY, 1.0f);
+    if (name == "Horizontal")
+        return keyAxis(Key::Left, Key::A, Key::Right, Key::D, PadAxis::LeftX, 1.0f);
+    if (name == "Vertical")
+        return keyAxis(Key::Down, Key::S, Key::Up, Key::W, PadAxis::LeftY, 1.0f);
     if (!s.warnedAxis) {
         s.warnedAxis = true;
         Log::warning("[input] unknown axis '" + std::string(name) + "'");
@@ -247,13 +254,16 @@ float Input::gamepadAxis(PadAxis a, int pad) {
     return st().pads[static_cast<size_t>(pad)].axes[static_cast<size_t>(a)];
 }
 bool Input::gamepadButton(PadButton b, int pad) {
-    return gamepadConnected(pad) && b < PadButton::Count && st().pads[static_cast<size_t>(pad)].held[static_cast<size_t>(b)];
+    return gamepadConnected(pad) && b < PadButton::Count &&
+           st().pads[static_cast<size_t>(pad)].held[static_cast<size_t>(b)];
 }
 bool Input::gamepadButtonDown(PadButton b, int pad) {
-    return gamepadConnected(pad) && b < PadButton::Count && st().pads[static_cast<size_t>(pad)].down[static_cast<size_t>(b)];
+    return gamepadConnected(pad) && b < PadButton::Count &&
+           st().pads[static_cast<size_t>(pad)].down[static_cast<size_t>(b)];
 }
 bool Input::gamepadButtonUp(PadButton b, int pad) {
-    return gamepadConnected(pad) && b < PadButton::Count && st().pads[static_cast<size_t>(pad)].up[static_cast<size_t>(b)];
+    return gamepadConnected(pad) && b < PadButton::Count &&
+           st().pads[static_cast<size_t>(pad)].up[static_cast<size_t>(b)];
 }
 
 InputDevice Input::lastDevice() { return st().lastDevice; }

@@ -12,17 +12,108 @@ namespace eng {
 /// Keyboard keys. Names follow SDL's key names ("Escape", "C", "Up", "Keypad 8").
 enum class Key : int {
     None = 0,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Return, Escape, Backspace, Tab, Space, Minus, Equals, LeftBracket, RightBracket,
-    Backslash, Semicolon, Apostrophe, Grave, Comma, Period, Slash, CapsLock,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    PrintScreen, ScrollLock, Pause, Insert, Home, PageUp, Delete, End, PageDown,
-    Right, Left, Down, Up,
-    KeypadDivide, KeypadMultiply, KeypadMinus, KeypadPlus, KeypadEnter,
-    Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Return,
+    Escape,
+    Backspace,
+    Tab,
+    Space,
+    Minus,
+    Equals,
+    LeftBracket,
+    RightBracket,
+    Backslash,
+    Semicolon,
+    Apostrophe,
+    Grave,
+    Comma,
+    Period,
+    Slash,
+    CapsLock,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    PrintScreen,
+    ScrollLock,
+    Pause,
+    Insert,
+    Home,
+    PageUp,
+    Delete,
+    End,
+    PageDown,
+    Right,
+    Left,
+    Down,
+    Up,
+    KeypadDivide,
+    KeypadMultiply,
+    KeypadMinus,
+    KeypadPlus,
+    KeypadEnter,
+    Keypad0,
+    Keypad1,
+    Keypad2,
+    Keypad3,
+    Keypad4,
+    Keypad5,
+    Keypad6,
+    Keypad7,
+    Keypad8,
+    Keypad9,
     KeypadPeriod,
-    LeftCtrl, LeftShift, LeftAlt, LeftGui, RightCtrl, RightShift, RightAlt, RightGui,
+    LeftCtrl,
+    LeftShift,
+    LeftAlt,
+    LeftGui,
+    RightCtrl,
+    RightShift,
+    RightAlt,
+    RightGui,
     Count
 };
 
@@ -42,8 +133,22 @@ struct Touch {
 
 /// Gamepad buttons (SDL game controller layout: A is the bottom face button).
 enum class PadButton : int {
-    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-    DPadUp, DPadDown, DPadLeft, DPadRight, Count
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
+    Count
 };
 
 /// Gamepad analogue axes: sticks -1..1 (y up positive), triggers 0..1.
@@ -54,7 +159,7 @@ enum class PadAxis : int { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigg
 enum class InputDevice : int { None, Keyboard, Touch, Gamepad };
 
 class Input {
-public:
+  public:
     /// Key by SDL key name, case-insensitive ("Escape", "c", "Keypad 8"); None if unknown.
     static Key keyFromName(std::string_view name);
     /// SDL key name of a key ("" for None).
@@ -81,7 +186,9 @@ public:
     static bool getMouseButtonUp(MouseButton b);
     /// 0 left, 1 right, 2 middle.
     static bool getMouseButton(int b) { return getMouseButton(static_cast<MouseButton>(b)); }
-    static bool getMouseButtonDown(int b) { return getMouseButtonDown(static_cast<MouseButton>(b)); }
+    static bool getMouseButtonDown(int b) {
+        return getMouseButtonDown(static_cast<MouseButton>(b));
+    }
     static bool getMouseButtonUp(int b) { return getMouseButtonUp(static_cast<MouseButton>(b)); }
 
     /// "Mouse X", "Mouse Y" (movement this frame, pixels * 0.1, y up), "Mouse ScrollWheel"

@@ -1,5 +1,5 @@
 // Synthetic input for the script harness and tests, and the reset between them.
-#include "engine/input/detail/input_state.h"
+#include "engine/input/input_inject.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/input/input_inject.h"
+#include "engine/input/detail/input_state.h"
 #include "engine/input/input_module.h"
 
 namespace eng {

@@ -1,6 +1,4 @@
 // Accelerometer and gyroscope.
-#include "engine/input/detail/input_state.h"
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -12,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/detail/input_state.h"
 
 namespace eng::input_detail {
 

@@ -8,9 +8,9 @@
 #include "engine/core/resources.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/detail/physics_world.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
-#include "engine/physics/detail/physics_world.h"
 #include "engine/physics/sphere_collider.h"
 
 namespace eng {

@@ -14,12 +14,12 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/detail/physics_world_util.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/physics/wheel_collider.h"
-#include "engine/physics/detail/physics_world_util.h"
 
 namespace eng::physics_detail {
 
@@ -158,7 +158,8 @@ bool PhysicsWorld::pairAllowed(const Entry& a, const Entry& b) {
 // manifold as it is: static zones over static geometry (road-block zones, the
 // start area) cost nothing after their first step. The pair's spare word holds
 // the step of that last test (0: never tested).
-void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                                const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     Entry* e0 = entryOf(o0);

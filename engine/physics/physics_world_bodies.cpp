@@ -1,6 +1,4 @@
 // The Bullet world: adding, removing and rebuilding bodies and colliders.
-#include "engine/physics/detail/physics_world.h"
-
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -13,12 +11,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/detail/physics_world.h"
+#include "engine/physics/detail/physics_world_util.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/physics/wheel_collider.h"
-#include "engine/physics/detail/physics_world_util.h"
 
 namespace eng::physics_detail {
 
@@ -33,7 +32,8 @@ struct OwnedTriangleMesh : btTriangleIndexVertexArray {
 float absMax(const Vec3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
 // A static triangle mesh over the given (already scaled) vertices.
-std::unique_ptr<OwnedTriangleMesh> makeTriangleMesh(const std::vector<Vec3>& v, const std::vector<uint32_t>& idx) {
+std::unique_ptr<OwnedTriangleMesh> makeTriangleMesh(const std::vector<Vec3>& v,
+                                                    const std::vector<uint32_t>& idx) {
     auto mesh = std::make_unique<OwnedTriangleMesh>();
     mesh->verts.reserve(v.size() * 3);
     for (auto& q : v) mesh->verts.insert(mesh->verts.end(), {q.x, q.y, q.z});
@@ -55,7 +55,8 @@ std::unique_ptr<OwnedTriangleMesh> makeTriangleMesh(const std::vector<Vec3>& v, 
 void boxTriangles(const Vec3& c, const Vec3& he, std::vector<Vec3>& v, std::vector<uint32_t>& idx) {
     for (int i = 0; i < 8; ++i)
         v.push_back(c + Vec3(i & 1 ? he.x : -he.x, i & 2 ? he.y : -he.y, i & 4 ? he.z : -he.z));
-    const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (auto& f : faces) idx.insert(idx.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
 }
 

@@ -1,6 +1,4 @@
 // The Bullet world: touching pairs gathered after each step, and their events.
-#include "engine/physics/detail/physics_world.h"
-
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -13,12 +11,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/detail/physics_world.h"
+#include "engine/physics/detail/physics_world_util.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/physics/wheel_collider.h"
-#include "engine/physics/detail/physics_world_util.h"
 
 namespace eng::physics_detail {
 

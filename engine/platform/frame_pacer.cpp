@@ -9,7 +9,9 @@
 namespace eng {
 
 FramePacer::FramePacer()
-    : mStart(SDL_GetPerformanceCounter()), mLast(mStart), mFreq(std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1)) {}
+    : mStart(SDL_GetPerformanceCounter()),
+      mLast(mStart),
+      mFreq(std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1)) {}
 
 float FramePacer::tick() {
     const int fps = Time::targetFrameRate();
@@ -29,6 +31,8 @@ float FramePacer::tick() {
     return float(std::min(dt, 0.25));
 }
 
-double FramePacer::elapsed() const { return double(SDL_GetPerformanceCounter() - mStart) / double(mFreq); }
+double FramePacer::elapsed() const {
+    return double(SDL_GetPerformanceCounter() - mStart) / double(mFreq);
+}
 
 }  // namespace eng

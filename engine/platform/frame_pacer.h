@@ -6,7 +6,7 @@
 namespace eng {
 
 class FramePacer {
-public:
+  public:
     FramePacer();
     /// Waits out the rest of the frame budget, then returns the real seconds
     /// since the previous call (clamped to 0.25 s after stalls such as a dragged window).
@@ -14,7 +14,7 @@ public:
     /// Seconds since construction.
     double elapsed() const;
 
-private:
+  private:
     uint64_t mStart, mLast, mFreq;
 };
 

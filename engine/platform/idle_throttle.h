@@ -12,7 +12,7 @@
 namespace eng {
 
 class IdleThrottle {
-public:
+  public:
     /// Call at the top of each windowed loop iteration. Returns false when the
     /// application is idle (hidden or unfocused): skip this iteration's frame.
     static bool beforeFrame();

@@ -47,7 +47,9 @@ void Platform::pumpEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-            case SDL_APP_TERMINATING: Engine::requestQuit(); break;
+            case SDL_APP_TERMINATING:
+                Engine::requestQuit();
+                break;
             // Phones and tablets: going to the background is a pause like losing focus.
             case SDL_APP_WILLENTERBACKGROUND:
                 if (gFocus) {
@@ -81,28 +83,37 @@ void Platform::pumpEvents() {
                             gResize(int(d.x), int(d.y));
                         }
                         break;
-                    case SDL_WINDOWEVENT_CLOSE: Engine::requestQuit(); break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        Engine::requestQuit();
+                        break;
                     case SDL_WINDOWEVENT_HIDDEN:
-                    case SDL_WINDOWEVENT_MINIMIZED: gVisible = false; break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        gVisible = false;
+                        break;
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_EXPOSED: gVisible = true; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        gVisible = true;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.scancode == SDL_SCANCODE_F12 && !e.key.repeat) gScreenshot = true;
                 // F11 or Alt+Enter: the usual desktop ways in and out of full screen.
                 if (!e.key.repeat && (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
-                                      (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+                                      (e.key.keysym.scancode == SDL_SCANCODE_RETURN &&
+                                       (e.key.keysym.mod & KMOD_ALT))))
                     Window::setFullscreen(!Window::fullscreen());
                 break;
-            default: break;
+            default:
+                break;
         }
 #ifdef KL_HAVE_INPUT
         input::queueSdlEvent(e);
 #else
-        // Input module not built: events go nowhere else.
+            // Input module not built: events go nowhere else.
 #endif
     }
 }
@@ -123,14 +134,16 @@ bool Platform::isSafeURL(const std::string& url) {
     const size_t hostStart = url.find("//") + 2;
     if (hostStart >= url.size() || url[hostStart] == '/') return false;
     for (unsigned char c : url)
-        if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '`' || c == '\\' || c == '<' || c == '>')
+        if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '`' || c == '\\' || c == '<' ||
+            c == '>')
             return false;
     return true;
 }
 
 bool Platform::openURL(const std::string& url) {
     if (!isSafeURL(url)) {
-        Log::warning("[platform] refused to open address '" + url + "' (only plain http and https addresses)");
+        Log::warning("[platform] refused to open address '" + url +
+                     "' (only plain http and https addresses)");
         return false;
     }
     if (SDL_OpenURL(url.c_str()) != 0) {

@@ -5,7 +5,7 @@
 namespace eng {
 
 class Platform {
-public:
+  public:
     /// Starts SDL's event and timer parts (safe to call twice).
     static bool init();
     static void shutdown();

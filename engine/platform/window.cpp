@@ -32,12 +32,14 @@ bool Window::open(const WindowOptions& o) {
     // some drivers and useless on all: cap it, keeping its shape, and say so.
     int width = o.width, height = o.height;
     SDL_Rect usable{};
-    if (!o.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (!o.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+        usable.h > 0) {
         Vec2 f = fitSize(width, height, usable.w, usable.h);
         if (int(f.x) != width || int(f.y) != height) {
-            Log::warning("[platform] a window of " + std::to_string(width) + "x" + std::to_string(height) +
-                         " does not fit the display (" + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
-                         "); using " + std::to_string(int(f.x)) + "x" + std::to_string(int(f.y)));
+            Log::warning("[platform] a window of " + std::to_string(width) + "x" +
+                         std::to_string(height) + " does not fit the display (" +
+                         std::to_string(usable.w) + "x" + std::to_string(usable.h) + "); using " +
+                         std::to_string(int(f.x)) + "x" + std::to_string(int(f.y)));
             width = int(f.x);
             height = int(f.y);
         }
@@ -46,7 +48,8 @@ bool Window::open(const WindowOptions& o) {
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
-    gWin = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    gWin = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                            height, flags);
     if (!gWin) {
         Log::error(std::string("[platform] cannot open a window: ") + SDL_GetError());
         return false;
@@ -68,8 +71,8 @@ bool Window::open(const WindowOptions& o) {
         SDL_GL_GetDrawableSize(gWin, &dw, &dh);
         if (dims[0] > 0 && dims[1] > 0 && (dw > dims[0] || dh > dims[1])) {
             Vec2 f = fitSize(dw, dh, dims[0], dims[1]);
-            Log::warning("[platform] OpenGL draws at most " + std::to_string(dims[0]) + "x" + std::to_string(dims[1]) +
-                         "; the window is made smaller");
+            Log::warning("[platform] OpenGL draws at most " + std::to_string(dims[0]) + "x" +
+                         std::to_string(dims[1]) + "; the window is made smaller");
             SDL_SetWindowSize(gWin, std::max(1, int(f.x * float(width) / float(dw))),
                               std::max(1, int(f.y * float(height) / float(dh))));
         }
@@ -108,8 +111,10 @@ Vec2 Window::drawableSize() {
 
 void Window::setFullscreen(bool on) {
     if (!gWin || on == gFullscreen) return;
-    if (SDL_SetWindowFullscreen(gWin, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) gFullscreen = on;
-    else Log::warning(std::string("[platform] cannot switch full screen: ") + SDL_GetError());
+    if (SDL_SetWindowFullscreen(gWin, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        gFullscreen = on;
+    else
+        Log::warning(std::string("[platform] cannot switch full screen: ") + SDL_GetError());
 }
 
 bool Window::fullscreen() { return gFullscreen; }

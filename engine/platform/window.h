@@ -17,7 +17,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     /// Opens the window and makes its GL context current. False (and a log line) on failure.
     static bool open(const WindowOptions& o);
     static void close();

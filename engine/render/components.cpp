@@ -7,12 +7,12 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/detail/render_internal.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
-#include "engine/render/detail/render_internal.h"
 #include "engine/render/sky_dome.h"
 
 namespace eng {
@@ -43,7 +43,8 @@ Mat4 Camera::viewMatrix() const {
 Mat4 Camera::projectionMatrix(float aspect) const {
     float n = std::max(nearClip, 0.001f);
     float f = std::max(farClip, n + 0.01f);
-    return glm::perspective(glm::radians(clamp(fieldOfView, 1.0f, 179.0f)), std::max(aspect, 0.01f), n, f);
+    return glm::perspective(glm::radians(clamp(fieldOfView, 1.0f, 179.0f)), std::max(aspect, 0.01f),
+                            n, f);
 }
 
 Vec3 Camera::worldToScreenPoint(const Vec3& p) const {
@@ -78,7 +79,11 @@ void Camera::onDestroy() { removeOne(registry().cameras, this); }
 
 // ---- MeshRenderer ----
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
-    : Component(o), mesh(o.mesh), material(o.material), castShadows(o.castShadows), receiveShadows(o.receiveShadows) {}
+    : Component(o),
+      mesh(o.mesh),
+      material(o.material),
+      castShadows(o.castShadows),
+      receiveShadows(o.receiveShadows) {}
 
 const std::string& MeshRenderer::materialName() const {
     static const std::string none;
@@ -105,7 +110,9 @@ void MeshRenderer::read(const Json& j) {
         const auto& m = j["material"];
         if (m.is_string()) {
             material = Resources::load<Material>(m.get<std::string>());
-            if (!material) Log::warning("[render] material '" + m.get<std::string>() + "' not found; using default");
+            if (!material)
+                Log::warning("[render] material '" + m.get<std::string>() +
+                             "' not found; using default");
         } else if (m.is_object()) {
             material = Material::fromJson(m);
         }
@@ -132,10 +139,14 @@ Light* Light::main() {
 Vec3 Light::direction() const { return normalizeSafe(transform().forward()); }
 int Light::shadowMapSize(ShadowResolution r) {
     switch (r) {
-        case ShadowResolution::Low: return 512;
-        case ShadowResolution::Medium: return 1024;
-        case ShadowResolution::High: return 1536;
-        case ShadowResolution::VeryHigh: return 2048;
+        case ShadowResolution::Low:
+            return 512;
+        case ShadowResolution::Medium:
+            return 1024;
+        case ShadowResolution::High:
+            return 1536;
+        case ShadowResolution::VeryHigh:
+            return 2048;
     }
     return 1024;
 }
@@ -146,17 +157,26 @@ void Light::read(const Json& j) {
     json::read(j, "shadowBias", shadowBias);
     std::string s;
     if (json::read(j, "shadows", s)) {
-        if (s == "none") shadows = ShadowType::None;
-        else if (s == "hard") shadows = ShadowType::Hard;
-        else if (s == "soft") shadows = ShadowType::Soft;
-        else Log::warning("[render] unknown light shadow type '" + s + "'");
+        if (s == "none")
+            shadows = ShadowType::None;
+        else if (s == "hard")
+            shadows = ShadowType::Hard;
+        else if (s == "soft")
+            shadows = ShadowType::Soft;
+        else
+            Log::warning("[render] unknown light shadow type '" + s + "'");
     }
     if (json::read(j, "shadowResolution", s)) {
-        if (s == "low") shadowResolution = ShadowResolution::Low;
-        else if (s == "medium") shadowResolution = ShadowResolution::Medium;
-        else if (s == "high") shadowResolution = ShadowResolution::High;
-        else if (s == "veryhigh") shadowResolution = ShadowResolution::VeryHigh;
-        else Log::warning("[render] unknown shadow resolution '" + s + "'");
+        if (s == "low")
+            shadowResolution = ShadowResolution::Low;
+        else if (s == "medium")
+            shadowResolution = ShadowResolution::Medium;
+        else if (s == "high")
+            shadowResolution = ShadowResolution::High;
+        else if (s == "veryhigh")
+            shadowResolution = ShadowResolution::VeryHigh;
+        else
+            Log::warning("[render] unknown shadow resolution '" + s + "'");
     }
 }
 void Light::onEnable() { addUnique(registry().lights, this); }

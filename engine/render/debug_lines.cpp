@@ -28,8 +28,10 @@ void DebugLines::box(const Vec3& center, const Vec3& size, const Color& c) {
     if (!gEnabled) return;
     Vec3 h = size * 0.5f;
     Vec3 p[8];
-    for (int i = 0; i < 8; ++i) p[i] = center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-    const int e[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (int i = 0; i < 8; ++i)
+        p[i] = center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+    const int e[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                          {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     for (auto& ed : e) line(p[ed[0]], p[ed[1]], c);
 }
 

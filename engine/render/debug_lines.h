@@ -6,7 +6,7 @@
 namespace eng {
 
 class DebugLines {
-public:
+  public:
     static void line(const Vec3& a, const Vec3& b, const Color& c = Color::green());
     /// Wire box, axis-aligned.
     static void box(const Vec3& center, const Vec3& size, const Color& c = Color::green());

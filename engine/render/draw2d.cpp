@@ -21,7 +21,8 @@ void clearQuads2d() {
 }
 }  // namespace render_detail
 
-void Draw2D::quad(const Rect& r, const Color& c, const Texture* tex, const Rect& uv, float rotationDeg, Vec2 pivot) {
+void Draw2D::quad(const Rect& r, const Color& c, const Texture* tex, const Rect& uv,
+                  float rotationDeg, Vec2 pivot) {
     render_detail::quads2d().push_back({r, c, tex, uv, rotationDeg, pivot, clipRect(), false});
 }
 

@@ -10,12 +10,13 @@ namespace eng {
 class Texture;
 
 class Draw2D {
-public:
+  public:
     /// Queues a tinted quad; `tex` null draws solid colour. `uv` selects the texture
     /// region (0..1, origin bottom left). The quad turns by `rotationDeg`
     /// (counter-clockwise) about `pivot` (fractions of the rectangle).
-    static void quad(const Rect& r, const Color& c, const Texture* tex = nullptr, const Rect& uv = {0, 0, 1, 1},
-                     float rotationDeg = 0.0f, Vec2 pivot = {0.5f, 0.5f});
+    static void quad(const Rect& r, const Color& c, const Texture* tex = nullptr,
+                     const Rect& uv = {0, 0, 1, 1}, float rotationDeg = 0.0f,
+                     Vec2 pivot = {0.5f, 0.5f});
     /// Like quad, but an R8 texture's red channel is used as coverage (glyphs).
     static void glyphQuad(const Rect& r, const Color& c, const Texture* tex, const Rect& uv);
     /// Limits later quads to a screen rectangle (w <= 0 turns clipping off).

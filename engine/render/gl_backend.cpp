@@ -20,8 +20,8 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/scaled_target.h"
-#include "engine/render/sky_dome.h"
 #include "engine/render/skinned_mesh_renderer.h"
+#include "engine/render/sky_dome.h"
 #include "engine/render/texture.h"
 
 namespace eng::render_detail {
@@ -69,7 +69,8 @@ GLuint compile(GLenum type, const char* src, const char* what, const char* defin
 }
 
 GLuint link(const char* vs, const char* fs, const char* what, const char* defines = "") {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, what, defines), f = compile(GL_FRAGMENT_SHADER, fs, what, defines);
+    GLuint v = compile(GL_VERTEX_SHADER, vs, what, defines),
+           f = compile(GL_FRAGMENT_SHADER, fs, what, defines);
     if (!v || !f) return 0;
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
@@ -112,18 +113,20 @@ void setMainLayout() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, pos));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, normal));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          (void*)offsetof(Vertex, normal));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), (void*)offsetof(Vertex, color));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          (void*)offsetof(Vertex, color));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
 }
 
 struct MainProgram {
     GLuint id = 0;
-    GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient,
-        camPos, camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist, shadowStrength,
-        normalBias, shadowTexel, bones = -1;
+    GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient, camPos,
+        camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist,
+        shadowStrength, normalBias, shadowTexel, bones = -1;
     void locate() {
         auto L = [&](const char* n) { return glGetUniformLocation(id, n); };
         model = L("uModel");
@@ -152,26 +155,30 @@ struct MainProgram {
 };
 
 class GlBackend : public Backend {
-public:
+  public:
     bool init() {
         static unsigned instances = 0;
         mContext = ++instances;
         gLiveContext = mContext;
         if (epoxy_gl_version() < 33) {
-            Log::warning("[render] OpenGL " + std::to_string(epoxy_gl_version()) + " found, 3.3 needed");
+            Log::warning("[render] OpenGL " + std::to_string(epoxy_gl_version()) +
+                         " found, 3.3 needed");
             return false;
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        const char* shading[4] = {"#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
+        const char* shading[4] = {"#define LIT\n#define SHADOW 2\n",
+                                  "#define LIT\n#define SHADOW 1\n",
                                   "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
         // Programs kVariants.. are the same variants for skinned figures.
         for (int i = 0; i < kAllVariants; ++i) {
             const bool skinned = i >= kVariants;
             const int v = i % kVariants;
             // Even slots untextured, odd ones sample the material's texture.
-            const std::string defines =
-                std::string(shading[v / 2]) + (v % 2 ? "#define TEX\n" : "") + (skinned ? "#define SKINNED\n" : "");
-            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, skinned ? "skinned" : "main", defines.c_str());
+            const std::string defines = std::string(shading[v / 2]) +
+                                        (v % 2 ? "#define TEX\n" : "") +
+                                        (skinned ? "#define SKINNED\n" : "");
+            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, skinned ? "skinned" : "main",
+                                defines.c_str());
             if (!mProgs[i].id) return false;
             mProgs[i].locate();
             glUseProgram(mProgs[i].id);
@@ -226,11 +233,14 @@ public:
         glBindVertexArray(mUiVao);
         glBindBuffer(GL_ARRAY_BUFFER, mUiVbo);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, pos));
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              (void*)offsetof(UiVertex, pos));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              (void*)offsetof(UiVertex, uv));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                              (void*)offsetof(UiVertex, color));
         glBindVertexArray(0);
         releaseMeshGpu = &releaseMesh;
         releaseTextureGpu = &releaseTexture;
@@ -265,8 +275,10 @@ public:
         const FrameView& v = s.view;
         mStats = &state().stats;
         const int screenW = state().screenW, screenH = state().screenH;
-        if (v.hasCamera) mScaled.bind(v.width, v.height, screenW, screenH);
-        else glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (v.hasCamera)
+            mScaled.bind(v.width, v.height, screenW, screenH);
+        else
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, v.hasCamera ? v.width : screenW, v.hasCamera ? v.height : screenH);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -279,7 +291,8 @@ public:
         const RenderSettings& rs = RenderSettings::get();
         ShadowType shadowType = s.light ? s.light->shadows : ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::Disable) shadowType = ShadowType::None;
-        if (rs.shadowQuality == ShadowQuality::HardOnly && shadowType == ShadowType::Soft) shadowType = ShadowType::Hard;
+        if (rs.shadowQuality == ShadowQuality::HardOnly && shadowType == ShadowType::Soft)
+            shadowType = ShadowType::Hard;
         const unsigned passes = state().passes;
         if (!(passes & Renderer::PassShadows)) shadowType = ShadowType::None;
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
@@ -351,26 +364,30 @@ public:
             glBindVertexArray(0);
             return;
         }
-        glBufferData(GL_ARRAY_BUFFER, mUiVerts.size() * sizeof(UiVertex), mUiVerts.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, mUiVerts.size() * sizeof(UiVertex), mUiVerts.data(),
+                     GL_STREAM_DRAW);
         // Batches of the same texture, mode and clip.
         const size_t count = mUiVisible.size();
         size_t start = 0;
         while (start < count) {
             const Quad2D& f = *mUiVisible[start];
             size_t end = start + 1;
-            while (end < count && mUiVisible[end]->tex == f.tex && mUiVisible[end]->glyph == f.glyph &&
-                   mUiVisible[end]->clip == f.clip)
+            while (end < count && mUiVisible[end]->tex == f.tex &&
+                   mUiVisible[end]->glyph == f.glyph && mUiVisible[end]->clip == f.clip)
                 ++end;
             // Plain colour quads skip the texture, and opaque ones the blend
             // (a software rasteriser reads and mixes every pixel it blends).
             const GLuint want = f.tex ? mUi : mUiFlat;
             if (want != program) glUseProgram(program = want);
             bool opaque = !f.tex;
-            for (size_t k = start; k < end && opaque; ++k) opaque = toByte(mUiVisible[k]->c.a) == 255;
+            for (size_t k = start; k < end && opaque; ++k)
+                opaque = toByte(mUiVisible[k]->c.a) == 255;
             if (opaque == blending) {
                 blending = !opaque;
-                if (blending) glEnable(GL_BLEND);
-                else glDisable(GL_BLEND);
+                if (blending)
+                    glEnable(GL_BLEND);
+                else
+                    glDisable(GL_BLEND);
             }
             if (f.tex) {
                 bindTexture(f.tex, 0);
@@ -378,8 +395,8 @@ public:
             }
             if (f.clip.w > 0.0f) {
                 glEnable(GL_SCISSOR_TEST);
-                glScissor(int(std::floor(f.clip.x)), int(std::floor(f.clip.y)), int(std::ceil(f.clip.w)),
-                          int(std::ceil(std::max(f.clip.h, 0.0f))));
+                glScissor(int(std::floor(f.clip.x)), int(std::floor(f.clip.y)),
+                          int(std::ceil(f.clip.w)), int(std::ceil(std::max(f.clip.h, 0.0f))));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
@@ -404,7 +421,7 @@ public:
 
     void finish() override { glFinish(); }
 
-private:
+  private:
     // ---- resources ----
     void bindTexture(const Texture* t, int unit) {
         if (!t) t = mWhite.get();
@@ -426,8 +443,8 @@ private:
         glBindTexture(GL_TEXTURE_2D, textureGpu(t).handle);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool r8 = t.format() == Texture::Format::R8;
-        glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, t.width(), t.height(), 0, r8 ? GL_RED : GL_RGBA,
-                     GL_UNSIGNED_BYTE, t.pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, t.width(), t.height(), 0,
+                     r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
         const bool mips = t.smooth() && t.repeat();
         if (mips) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
@@ -469,9 +486,11 @@ private:
             mIndexScratch.clear();
             for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
                 if (m.triangles[i] < n && m.triangles[i + 1] < n && m.triangles[i + 2] < n)
-                    mIndexScratch.insert(mIndexScratch.end(), {m.triangles[i], m.triangles[i + 1], m.triangles[i + 2]});
+                    mIndexScratch.insert(mIndexScratch.end(),
+                                         {m.triangles[i], m.triangles[i + 1], m.triangles[i + 2]});
             idx = &mIndexScratch;
-            Log::warning("[render] mesh '" + m.path() + "' has triangle indices past its vertices; they are skipped");
+            Log::warning("[render] mesh '" + m.path() +
+                         "' has triangle indices past its vertices; they are skipped");
         }
         const size_t ni = idx->size() - idx->size() % 3;
         if (!g.vao) {
@@ -508,8 +527,10 @@ private:
             meshGpu(m) = {};
             meshGpu(m).context = mContext;
         }
-        if (!meshGpu(m).vao || meshGpu(m).version != m.version()) uploadMesh(m);
-        else glBindVertexArray(meshGpu(m).vao);
+        if (!meshGpu(m).vao || meshGpu(m).version != m.version())
+            uploadMesh(m);
+        else
+            glBindVertexArray(meshGpu(m).vao);
     }
 
     // ---- shadows ----
@@ -526,7 +547,8 @@ private:
         glBindTexture(GL_TEXTURE_2D, mShadowTex);
         // 16 bits cover the light's 200-odd metres in steps of a few millimetres:
         // half the memory and bandwidth of 24.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, w, h, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -546,15 +568,18 @@ private:
         mShadowNeedsFullClear = true;
     }
 
-    Cascade fitCascade(const FrameView& v, float n0, float n1, const Vec3& lr, const Vec3& lu, const Vec3& lf,
-                       int res) {
+    Cascade fitCascade(const FrameView& v, float n0, float n1, const Vec3& lr, const Vec3& lu,
+                       const Vec3& lf, int res) {
         const float ty = std::tan(glm::radians(v.fovY) * 0.5f), tx = ty * v.aspect;
-        // Bounding sphere of the frustum slice: stable size, so shadows do not swim as the camera turns.
+        // Bounding sphere of the frustum slice: stable size, so shadows do not swim as the camera
+        // turns.
         Vec3 pts[8];
         int k = 0;
         for (float d : {n0, n1})
             for (int sx = -1; sx <= 1; sx += 2)
-                for (int sy = -1; sy <= 1; sy += 2) pts[k++] = v.pos + v.forward * d + v.right * (sx * tx * d) + v.up * (sy * ty * d);
+                for (int sy = -1; sy <= 1; sy += 2)
+                    pts[k++] =
+                        v.pos + v.forward * d + v.right * (sx * tx * d) + v.up * (sy * ty * d);
         Vec3 c(0.0f);
         for (auto& p : pts) c += p;
         c /= 8.0f;
@@ -563,7 +588,8 @@ private:
         r = std::ceil(r * 4.0f) / 4.0f;
         // Snap the centre to whole texels in light space.
         const float texel = 2.0f * r / res;
-        float cx = std::floor(glm::dot(c, lr) / texel) * texel, cy = std::floor(glm::dot(c, lu) / texel) * texel;
+        float cx = std::floor(glm::dot(c, lr) / texel) * texel,
+              cy = std::floor(glm::dot(c, lu) / texel) * texel;
         float cz = glm::dot(c, lf);
         Cascade out;
         out.radius = r;
@@ -617,7 +643,8 @@ private:
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         for (int c = 0; c < cascades; ++c) {
-            float n0 = cascades == 2 ? splits[c] : v.nearClip, n1 = cascades == 2 ? splits[c + 1] : mShadowDist;
+            float n0 = cascades == 2 ? splits[c] : v.nearClip,
+                  n1 = cascades == 2 ? splits[c + 1] : mShadowDist;
             Cascade cs = fitCascade(v, n0, n1, lr, lu, lf, res);
             glViewport(c * res, 0, res, res);
             glUniformMatrix4fv(mDepthViewProj, 1, GL_FALSE, &cs.lightViewProj[0][0]);
@@ -657,8 +684,8 @@ private:
             ShadowRect clear = now;
             if (before.x1 > before.x0 && before.y1 > before.y0) {
                 if (clear.x1 > clear.x0 && clear.y1 > clear.y0) {
-                    clear = {std::min(clear.x0, before.x0), std::min(clear.y0, before.y0), std::max(clear.x1, before.x1),
-                             std::max(clear.y1, before.y1)};
+                    clear = {std::min(clear.x0, before.x0), std::min(clear.y0, before.y0),
+                             std::max(clear.x1, before.x1), std::max(clear.y1, before.y1)};
                 } else {
                     clear = before;
                 }
@@ -673,7 +700,8 @@ private:
                 const DrawItem& d = *dp;
                 glUniformMatrix4fv(mDepthModel, 1, GL_FALSE, &d.model[0][0]);
                 bindMesh(*d.mesh);
-                glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.mesh).indexCount), GL_UNSIGNED_INT, nullptr);
+                glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.mesh).indexCount), GL_UNSIGNED_INT,
+                               nullptr);
                 ++mStats->drawCalls;
                 ++mStats->shadowCasters;
             }
@@ -732,9 +760,11 @@ private:
         mBoundMaterial = nullptr;
     }
 
-    /// Program for a material: soft / hard / no shadows when lit, or unlit; with or without texture.
+    /// Program for a material: soft / hard / no shadows when lit, or unlit; with or without
+    /// texture.
     int variantFor(const Material* m, bool receive) const {
-        const bool lit = m->shader == Material::Shader::Lit || m->shader == Material::Shader::Transparent;
+        const bool lit =
+            m->shader == Material::Shader::Lit || m->shader == Material::Shader::Transparent;
         const int tex = m->texture ? 1 : 0;
         if (!lit) return 6 + tex;
         if (!receive || mShadowType == ShadowType::None) return 4 + tex;
@@ -752,10 +782,14 @@ private:
         const Color fc = fogMode == 1 ? RenderSettings::get().fogColor : Color::black();
         glUniform3f(mMain.fogTarget, fc.r, fc.g, fc.b);
         if (m->texture) bindTexture(m->texture.get(), 0);
-        if (m->shader == Material::Shader::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        if (m->doubleSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if (m->shader == Material::Shader::Additive)
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (m->doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
     }
 
     void drawItem(const DrawItem& d) {
@@ -767,7 +801,8 @@ private:
         // Mirrored placements flip the winding.
         glFrontFace(glm::determinant(Mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
         bindMesh(*d.mesh);
-        glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.mesh).indexCount), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.mesh).indexCount), GL_UNSIGNED_INT,
+                       nullptr);
         glFrontFace(GL_CCW);
         ++mStats->drawCalls;
         mStats->triangles += int(meshGpu(*d.mesh).indexCount / 3);
@@ -785,8 +820,9 @@ private:
             mSkyColors[2] = sky->bottomColor;
             for (size_t i = 0; i < m.positions.size(); ++i) {
                 float y = m.positions[i].y;
-                m.colors[i] = y >= 0 ? lerp(sky->horizonColor, sky->topColor, std::pow(y, 0.6f))
-                                     : lerp(sky->horizonColor, sky->bottomColor, std::min(-y * 4.0f, 1.0f));
+                m.colors[i] =
+                    y >= 0 ? lerp(sky->horizonColor, sky->topColor, std::pow(y, 0.6f))
+                           : lerp(sky->horizonColor, sky->bottomColor, std::min(-y * 4.0f, 1.0f));
             }
             m.markChanged();
         }
@@ -817,7 +853,8 @@ private:
         mBoundMaterial = nullptr;
     }
 
-    void pushSprite(const Vec3& c, float size, const Color& col, const Vec3& right, const Vec3& up) {
+    void pushSprite(const Vec3& c, float size, const Color& col, const Vec3& right,
+                    const Vec3& up) {
         Vec3 r = right * (size * 0.5f), u = up * (size * 0.5f);
         Vec3 p[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -847,7 +884,8 @@ private:
         glUniformMatrix3fv(mMain.normalMat, 1, GL_FALSE, &nm[0][0]);
         glBindVertexArray(mStreamVao);
         glBindBuffer(GL_ARRAY_BUFFER, mStreamVbo);
-        glBufferData(GL_ARRAY_BUFFER, mStream.size() * sizeof(Vertex), mStream.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, mStream.size() * sizeof(Vertex), mStream.data(),
+                     GL_STREAM_DRAW);
         glDrawArrays(mode, 0, GLsizei(mStream.size()));
         ++mStats->drawCalls;
         mStream.clear();
@@ -1025,8 +1063,8 @@ private:
         float px = 0, py = 0, ex = 0, ey = 0;
     };
     /// Whether bounds reach into the cascade's box in light space (casters outside are culled).
-    static bool inCascade(const Bounds& b, const Cascade& cs, const Vec3& lr, const Vec3& lu, const Vec3& lf,
-                          LightBox& out) {
+    static bool inCascade(const Bounds& b, const Cascade& cs, const Vec3& lr, const Vec3& lu,
+                          const Vec3& lf, LightBox& out) {
         const Vec3 h = b.size * 0.5f;
         const Vec3 rel = b.center - cs.center;
         out.ex = std::abs(lr.x) * h.x + std::abs(lr.y) * h.y + std::abs(lr.z) * h.z;
@@ -1039,7 +1077,8 @@ private:
                pz + ez >= cs.zNear && pz - ez <= cs.zFar;
     }
 
-    void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu, const Vec3& lf) {
+    void renderSkinnedCasters(const SceneList& s, const Cascade& cs, const Vec3& lr, const Vec3& lu,
+                              const Vec3& lf) {
         bool bound = false;
         LightBox box;
         for (const SkinnedDrawItem& d : s.skinnedCasters) {
@@ -1052,8 +1091,8 @@ private:
             glUniformMatrix4fv(mSkinDepthModel, 1, GL_FALSE, &d.model[0][0]);
             uploadBones(mSkinDepthBones, *d.renderer);
             bindSkinned(*d.renderer->model());
-            glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.renderer->model()->mesh).indexCount), GL_UNSIGNED_INT,
-                           nullptr);
+            glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.renderer->model()->mesh).indexCount),
+                           GL_UNSIGNED_INT, nullptr);
             ++mStats->drawCalls;
             ++mStats->shadowCasters;
         }
@@ -1062,7 +1101,8 @@ private:
 
     void appendQuad(const Quad2D& e) {
         Vec2 piv(e.r.x + e.r.w * e.pivot.x, e.r.y + e.r.h * e.pivot.y);
-        Vec2 c[4] = {{e.r.x, e.r.y}, {e.r.xMax(), e.r.y}, {e.r.xMax(), e.r.yMax()}, {e.r.x, e.r.yMax()}};
+        Vec2 c[4] = {
+            {e.r.x, e.r.y}, {e.r.xMax(), e.r.y}, {e.r.xMax(), e.r.yMax()}, {e.r.x, e.r.yMax()}};
         if (e.rotation != 0.0f) {
             float a = glm::radians(e.rotation), cs = std::cos(a), sn = std::sin(a);
             for (auto& p : c) {
@@ -1070,7 +1110,10 @@ private:
                 p = piv + Vec2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
             }
         }
-        Vec2 uv[4] = {{e.uv.x, e.uv.y}, {e.uv.xMax(), e.uv.y}, {e.uv.xMax(), e.uv.yMax()}, {e.uv.x, e.uv.yMax()}};
+        Vec2 uv[4] = {{e.uv.x, e.uv.y},
+                      {e.uv.xMax(), e.uv.y},
+                      {e.uv.xMax(), e.uv.yMax()},
+                      {e.uv.x, e.uv.yMax()}};
         const int order[6] = {0, 1, 2, 0, 2, 3};
         UiVertex v{};
         v.color[0] = toByte(e.c.r);

@@ -7,7 +7,7 @@
 namespace eng {
 
 class LampFlare : public Component {
-public:
+  public:
     Color color{1.0f, 0.95f, 0.8f, 1.0f};
     /// Scales the glow; 0 or below hides it.
     float brightness = 1.0f;

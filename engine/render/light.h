@@ -13,7 +13,7 @@ enum class ShadowType { None, Hard, Soft };
 enum class ShadowResolution { Low, Medium, High, VeryHigh };
 
 class Light : public Component {
-public:
+  public:
     Color color = Color::white();
     float intensity = 1.0f;
     ShadowType shadows = ShadowType::Soft;

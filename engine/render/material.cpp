@@ -8,7 +8,8 @@
 
 namespace eng {
 
-std::shared_ptr<Material> Material::make(Shader s, const Color& c, std::shared_ptr<Texture> tex, std::string name) {
+std::shared_ptr<Material> Material::make(Shader s, const Color& c, std::shared_ptr<Texture> tex,
+                                         std::string name) {
     auto m = std::make_shared<Material>();
     m->shader = s;
     m->color = c;
@@ -18,11 +19,16 @@ std::shared_ptr<Material> Material::make(Shader s, const Color& c, std::shared_p
 }
 
 bool Material::parseShader(const std::string& s, Shader& out) {
-    if (s == "lit") out = Shader::Lit;
-    else if (s == "unlit") out = Shader::Unlit;
-    else if (s == "transparent") out = Shader::Transparent;
-    else if (s == "additive") out = Shader::Additive;
-    else return false;
+    if (s == "lit")
+        out = Shader::Lit;
+    else if (s == "unlit")
+        out = Shader::Unlit;
+    else if (s == "transparent")
+        out = Shader::Transparent;
+    else if (s == "additive")
+        out = Shader::Additive;
+    else
+        return false;
     return true;
 }
 
@@ -46,9 +52,10 @@ std::shared_ptr<Material> Material::defaultLit() {
 }
 
 void registerMaterialLoader() {
-    Resources::registerJsonLoader("material", [](const nlohmann::json& doc) -> std::shared_ptr<Resource> {
-        return Material::fromJson(doc);
-    });
+    Resources::registerJsonLoader("material",
+                                  [](const nlohmann::json& doc) -> std::shared_ptr<Resource> {
+                                      return Material::fromJson(doc);
+                                  });
 }
 
 }  // namespace eng

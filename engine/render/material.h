@@ -5,9 +5,8 @@
 //   { "type": "material", "shader": "lit"|"unlit"|"transparent"|"additive",
 //     "color": [r,g,b,a], "texture": "Textures/road", "doubleSided": false }
 #include <memory>
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 #include "engine/core/math.h"
 #include "engine/core/resources.h"
@@ -17,7 +16,7 @@ namespace eng {
 class Texture;
 
 class Material : public Resource {
-public:
+  public:
     enum class Shader {
         Lit,          ///< directional light, ambient, shadows, fog
         Unlit,        ///< colour only (fog still applies)
@@ -26,7 +25,8 @@ public:
     };
 
     static std::shared_ptr<Material> make(Shader s, const Color& c = Color::white(),
-                                          std::shared_ptr<Texture> tex = nullptr, std::string name = "");
+                                          std::shared_ptr<Texture> tex = nullptr,
+                                          std::string name = "");
     /// Material from a JSON description (bad fields keep their defaults).
     static std::shared_ptr<Material> fromJson(const nlohmann::json& j);
     /// Shared default lit white material.

@@ -68,7 +68,8 @@ void Mesh::append(const Mesh& o, const Mat4& m) {
     };
     for (size_t i = 0; i < n; ++i) positions.push_back(Vec3(m * Vec4(o.positions[i], 1.0f)));
     fill(normals, o.normals, Vec3(0, 1, 0), [&](const Vec3& v) { return normalizeSafe(nm * v); });
-    fill(tangents, o.tangents, Vec4(1, 0, 0, 1), [&](const Vec4& t) { return Vec4(normalizeSafe(Mat3(m) * Vec3(t)), t.w); });
+    fill(tangents, o.tangents, Vec4(1, 0, 0, 1),
+         [&](const Vec4& t) { return Vec4(normalizeSafe(Mat3(m) * Vec3(t)), t.w); });
     fill(colors, o.colors, Color::white(), [](const Color& c) { return c; });
     fill(uvs, o.uvs, Vec2(0.0f), [](const Vec2& v) { return v; });
     for (uint32_t t : o.triangles) triangles.push_back(base + t);

@@ -34,7 +34,7 @@ struct Bounds {
 };
 
 class Mesh : public Resource {
-public:
+  public:
     Mesh();
     ~Mesh() override;
     Mesh(const Mesh&) = delete;
@@ -69,7 +69,7 @@ public:
     /// Appends another mesh transformed by `m` (merging static geometry).
     void append(const Mesh& other, const Mat4& m = Mat4(1.0f));
 
-private:
+  private:
     friend render_detail::MeshGpu& render_detail::meshGpu(const Mesh& m);
     // Backend data (GL buffer names), opaque here; owned by the backend.
     mutable std::unique_ptr<render_detail::MeshGpu> mGpu;

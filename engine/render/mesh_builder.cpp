@@ -11,7 +11,9 @@ namespace eng {
 
 MeshBuilder::MeshBuilder() : mMesh(std::make_shared<Mesh>()) {}
 
-uint32_t MeshBuilder::addVertex(const Vec3& p, const Vec3& n, const Vec2& uv) { return addVertex(p, n, uv, mColor); }
+uint32_t MeshBuilder::addVertex(const Vec3& p, const Vec3& n, const Vec2& uv) {
+    return addVertex(p, n, uv, mColor);
+}
 
 uint32_t MeshBuilder::addVertex(const Vec3& p, const Vec3& n, const Vec2& uv, const Color& c) {
     Mesh& m = *mMesh;
@@ -26,8 +28,9 @@ void MeshBuilder::addTriangle(uint32_t a, uint32_t b, uint32_t c) {
     mMesh->triangles.insert(mMesh->triangles.end(), {a, b, c});
 }
 
-void MeshBuilder::addFace(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,
-                          const Vec2& uv0, const Vec2& uv1, const Vec2& uv2, const Vec2& uv3) {
+void MeshBuilder::addFace(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3,
+                          const Vec3& normal, const Vec2& uv0, const Vec2& uv1, const Vec2& uv2,
+                          const Vec2& uv3) {
     uint32_t a = addVertex(p0, normal, uv0), b = addVertex(p1, normal, uv1);
     uint32_t c = addVertex(p2, normal, uv2), d = addVertex(p3, normal, uv3);
     // Front faces have cross(b - a, c - a) pointing away from the normal (left-handed).
@@ -42,35 +45,47 @@ void MeshBuilder::addFace(const Vec3& p0, const Vec3& p1, const Vec3& p2, const 
     }
 }
 
-void MeshBuilder::addBox(const Vec3& center, const Vec3& size, const Quat& rot) { addWedge(center, size, 1.0f, rot); }
+void MeshBuilder::addBox(const Vec3& center, const Vec3& size, const Quat& rot) {
+    addWedge(center, size, 1.0f, rot);
+}
 
-void MeshBuilder::addWedge(const Vec3& center, const Vec3& size, float frontHeight, const Quat& rot) {
+void MeshBuilder::addWedge(const Vec3& center, const Vec3& size, float frontHeight,
+                           const Quat& rot) {
     const Vec3 h = size * 0.5f;
     const float fh = -h.y + size.y * std::clamp(frontHeight, 0.0f, 1.0f);
     auto P = [&](float x, float y, float z) { return center + rot * Vec3(x, y, z); };
     auto N = [&](const Vec3& n) { return normalizeSafe(rot * n); };
     // corners: back (z-) top at +h.y, front (z+) top at fh
-    Vec3 lbb = P(-h.x, -h.y, -h.z), rbb = P(h.x, -h.y, -h.z), lbf = P(-h.x, -h.y, h.z), rbf = P(h.x, -h.y, h.z);
-    Vec3 ltb = P(-h.x, h.y, -h.z), rtb = P(h.x, h.y, -h.z), ltf = P(-h.x, fh, h.z), rtf = P(h.x, fh, h.z);
+    Vec3 lbb = P(-h.x, -h.y, -h.z), rbb = P(h.x, -h.y, -h.z), lbf = P(-h.x, -h.y, h.z),
+         rbf = P(h.x, -h.y, h.z);
+    Vec3 ltb = P(-h.x, h.y, -h.z), rtb = P(h.x, h.y, -h.z), ltf = P(-h.x, fh, h.z),
+         rtf = P(h.x, fh, h.z);
     Vec2 uvs(size.x, size.z);
-    addFace(lbb, rbb, rbf, lbf, N({0, -1, 0}), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y}, {0, uvs.y});  // bottom
+    addFace(lbb, rbb, rbf, lbf, N({0, -1, 0}), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y},
+            {0, uvs.y});  // bottom
     // top (sloped for wedges)
     Vec3 topN = glm::cross(Vec3(0, fh - h.y, size.z), Vec3(1, 0, 0));
-    addFace(ltb, rtb, rtf, ltf, N(normalizeSafe(topN)), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y}, {0, uvs.y});
-    addFace(lbb, rbb, rtb, ltb, N({0, 0, -1}), {0, 0}, {size.x, 0}, {size.x, size.y}, {0, size.y});  // back
+    addFace(ltb, rtb, rtf, ltf, N(normalizeSafe(topN)), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y},
+            {0, uvs.y});
+    addFace(lbb, rbb, rtb, ltb, N({0, 0, -1}), {0, 0}, {size.x, 0}, {size.x, size.y},
+            {0, size.y});  // back
     const bool frontFace = fh > -h.y + 1e-5f;
-    if (frontFace) addFace(lbf, rbf, rtf, ltf, N({0, 0, 1}), {0, 0}, {size.x, 0}, {size.x, fh + h.y}, {0, fh + h.y});
+    if (frontFace)
+        addFace(lbf, rbf, rtf, ltf, N({0, 0, 1}), {0, 0}, {size.x, 0}, {size.x, fh + h.y},
+                {0, fh + h.y});
     // sides: quads (degenerate front edge still fine)
     addFace(lbb, lbf, ltf, ltb, N({-1, 0, 0}), {0, 0}, {size.z, 0}, {size.z, size.y}, {0, size.y});
     addFace(rbb, rbf, rtf, rtb, N({1, 0, 0}), {0, 0}, {size.z, 0}, {size.z, size.y}, {0, size.y});
 }
 
-void MeshBuilder::addCylinder(const Vec3& center, float radius, float height, int axis, int segments,
-                              const Quat& rot) {
+void MeshBuilder::addCylinder(const Vec3& center, float radius, float height, int axis,
+                              int segments, const Quat& rot) {
     segments = std::clamp(segments, 3, 128);
     axis = std::clamp(axis, 0, 2);
     // Local frame: cylinder along local y, then mapped to the chosen axis.
-    Quat toAxis = axis == 0 ? angleAxis(-90.0f, {0, 0, 1}) : axis == 2 ? angleAxis(90.0f, {1, 0, 0}) : identityQuat();
+    Quat toAxis = axis == 0   ? angleAxis(-90.0f, {0, 0, 1})
+                  : axis == 2 ? angleAxis(90.0f, {1, 0, 0})
+                              : identityQuat();
     Quat r = rot * toAxis;
     const float hh = height * 0.5f;
     auto P = [&](const Vec3& v) { return center + r * v; };
@@ -87,10 +102,13 @@ void MeshBuilder::addCylinder(const Vec3& center, float radius, float height, in
             uint32_t v = addVertex(P(p), n, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
             if (i == 0) first = v;
             if (i > 0) {
-                Vec3 pa = mMesh->positions[c], pb = mMesh->positions[v - 1], pc = mMesh->positions[v];
+                Vec3 pa = mMesh->positions[c], pb = mMesh->positions[v - 1],
+                     pc = mMesh->positions[v];
                 bool flip = glm::dot(glm::cross(pb - pa, pc - pa), Vec3(Mat3(mXf) * n)) > 0.0f;
-                if (flip) addTriangle(c, v, v - 1);
-                else addTriangle(c, v - 1, v);
+                if (flip)
+                    addTriangle(c, v, v - 1);
+                else
+                    addTriangle(c, v - 1, v);
             }
         }
         (void)first;
@@ -139,26 +157,29 @@ void MeshBuilder::addSphere(const Vec3& center, float radius, int segments, int 
             auto tri = [&](uint32_t i, uint32_t j, uint32_t k) {
                 const auto& P = mMesh->positions;
                 Vec3 out = mMesh->normals[i] + mMesh->normals[j] + mMesh->normals[k];
-                if (glm::dot(glm::cross(P[j] - P[i], P[k] - P[i]), out) > 0.0f) addTriangle(i, k, j);
-                else addTriangle(i, j, k);
+                if (glm::dot(glm::cross(P[j] - P[i], P[k] - P[i]), out) > 0.0f)
+                    addTriangle(i, k, j);
+                else
+                    addTriangle(i, j, k);
             };
             tri(a, b, d);
             tri(a, d, c);
         }
 }
 
-void MeshBuilder::addPlane(const Vec3& center, const Vec2& size, const Vec2& uvScale, const Quat& rot) {
+void MeshBuilder::addPlane(const Vec3& center, const Vec2& size, const Vec2& uvScale,
+                           const Quat& rot) {
     Vec2 h = size * 0.5f;
     auto P = [&](float x, float z) { return center + rot * Vec3(x, 0, z); };
-    addFace(P(-h.x, -h.y), P(h.x, -h.y), P(h.x, h.y), P(-h.x, h.y), rot * Vec3(0, 1, 0), {0, 0}, {uvScale.x, 0},
-            {uvScale.x, uvScale.y}, {0, uvScale.y});
+    addFace(P(-h.x, -h.y), P(h.x, -h.y), P(h.x, h.y), P(-h.x, h.y), rot * Vec3(0, 1, 0), {0, 0},
+            {uvScale.x, 0}, {uvScale.x, uvScale.y}, {0, uvScale.y});
 }
 
 void MeshBuilder::addQuad(const Vec3& center, const Vec2& size, const Quat& rot) {
     Vec2 h = size * 0.5f;
     auto P = [&](float x, float y) { return center + rot * Vec3(x, y, 0); };
-    addFace(P(-h.x, -h.y), P(h.x, -h.y), P(h.x, h.y), P(-h.x, h.y), rot * Vec3(0, 0, -1), {0, 0}, {1, 0}, {1, 1},
-            {0, 1});
+    addFace(P(-h.x, -h.y), P(h.x, -h.y), P(h.x, h.y), P(-h.x, h.y), rot * Vec3(0, 0, -1), {0, 0},
+            {1, 0}, {1, 1}, {0, 1});
 }
 
 void MeshBuilder::addJson(const nlohmann::json& desc) {
@@ -185,8 +206,10 @@ void MeshBuilder::addJson(const nlohmann::json& desc) {
             json::read(f, "size", size);
             float front = 0.0f;
             json::read(f, "frontHeight", front);
-            if (kind == "box") addBox(center, size, rot);
-            else addWedge(center, size, front, rot);
+            if (kind == "box")
+                addBox(center, size, rot);
+            else
+                addWedge(center, size, front, rot);
         } else if (kind == "cylinder") {
             float radius = 0.5f, height = 1.0f;
             int segments = 12, axis = 1;
@@ -207,8 +230,10 @@ void MeshBuilder::addJson(const nlohmann::json& desc) {
             Vec2 s2(1.0f), uvScale(1.0f);
             json::read(f, "size", s2);
             json::read(f, "uvScale", uvScale);
-            if (kind == "plane") addPlane(center, s2, uvScale, rot);
-            else addQuad(center, s2, rot);
+            if (kind == "plane")
+                addPlane(center, s2, uvScale, rot);
+            else
+                addQuad(center, s2, rot);
         } else {
             Log::warning("[render] unknown mesh part '" + kind + "' skipped");
         }
@@ -231,9 +256,10 @@ std::shared_ptr<Mesh> MeshBuilder::fromJson(const nlohmann::json& desc) {
 }
 
 void registerMeshLoader() {
-    Resources::registerJsonLoader("mesh", [](const nlohmann::json& doc) -> std::shared_ptr<Resource> {
-        return MeshBuilder::fromJson(doc);
-    });
+    Resources::registerJsonLoader("mesh",
+                                  [](const nlohmann::json& doc) -> std::shared_ptr<Resource> {
+                                      return MeshBuilder::fromJson(doc);
+                                  });
 }
 
 }  // namespace eng

@@ -4,17 +4,18 @@
 //
 // JSON form (the "mesh" field of a MeshRenderer, or a file with "type": "mesh"):
 //   { "parts": [
-//       { "box":      { "center": [x,y,z], "size": [w,h,d], "rotation": [p,y,r], "color": [r,g,b,a] } },
-//       { "wedge":    { "center", "size", "rotation", "color",
-//                       "frontHeight": 0 } },   // top slopes from full height at -z to this fraction at +z
-//       { "cylinder": { "center", "radius", "height", "axis": "x"|"y"|"z", "segments": 12, "rotation", "color" } },
-//       { "sphere":   { "center", "radius", "segments": 12, "rings": 8, "color" } },
-//       { "plane":    { "center", "size": [w,d], "uvScale": [u,v], "rotation", "color" } },   // faces +y
-//       { "quad":     { "center", "size": [w,h], "rotation", "color" } }                      // faces -z
+//       { "box":      { "center": [x,y,z], "size": [w,h,d], "rotation": [p,y,r], "color": [r,g,b,a]
+//       } }, { "wedge":    { "center", "size", "rotation", "color",
+//                       "frontHeight": 0 } },   // top slopes from full height at -z to this
+//                       fraction at +z
+//       { "cylinder": { "center", "radius", "height", "axis": "x"|"y"|"z", "segments": 12,
+//       "rotation", "color" } }, { "sphere":   { "center", "radius", "segments": 12, "rings": 8,
+//       "color" } }, { "plane":    { "center", "size": [w,d], "uvScale": [u,v], "rotation", "color"
+//       } },   // faces +y { "quad":     { "center", "size": [w,h], "rotation", "color" } } //
+//       faces -z
 //   ] }
 // Every field is optional: centre 0, size 1, colour white, rotation none.
 #include <memory>
-
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/math.h"
@@ -23,7 +24,7 @@
 namespace eng {
 
 class MeshBuilder {
-public:
+  public:
     MeshBuilder();
 
     /// Placement applied to every later shape (on top of each shape's own).
@@ -31,14 +32,17 @@ public:
     void setColor(const Color& c) { mColor = c; }
 
     void addBox(const Vec3& center, const Vec3& size, const Quat& rot = identityQuat());
-    /// Box whose top face falls from full height at its back (-z) to `frontHeight` (0..1 of the height) at its front.
-    void addWedge(const Vec3& center, const Vec3& size, float frontHeight = 0.0f, const Quat& rot = identityQuat());
+    /// Box whose top face falls from full height at its back (-z) to `frontHeight` (0..1 of the
+    /// height) at its front.
+    void addWedge(const Vec3& center, const Vec3& size, float frontHeight = 0.0f,
+                  const Quat& rot = identityQuat());
     /// Cylinder along `axis` (0 x, 1 y, 2 z) through `center`.
-    void addCylinder(const Vec3& center, float radius, float height, int axis = 1, int segments = 12,
-                     const Quat& rot = identityQuat());
+    void addCylinder(const Vec3& center, float radius, float height, int axis = 1,
+                     int segments = 12, const Quat& rot = identityQuat());
     void addSphere(const Vec3& center, float radius, int segments = 12, int rings = 8);
     /// Horizontal rectangle facing +y; uvs run 0..uvScale across it.
-    void addPlane(const Vec3& center, const Vec2& size, const Vec2& uvScale = {1, 1}, const Quat& rot = identityQuat());
+    void addPlane(const Vec3& center, const Vec2& size, const Vec2& uvScale = {1, 1},
+                  const Quat& rot = identityQuat());
     /// Upright rectangle facing -z (toward a camera looking along +z); uvs 0..1.
     void addQuad(const Vec3& center, const Vec2& size, const Quat& rot = identityQuat());
 
@@ -47,9 +51,11 @@ public:
     uint32_t addVertex(const Vec3& p, const Vec3& n, const Vec2& uv, const Color& c);
     /// A triangle of earlier vertices, in the mesh's winding (see mesh.h).
     void addTriangle(uint32_t a, uint32_t b, uint32_t c);
-    /// Flat quad p0..p3 (in order around its edge) facing `normal`; the winding is fixed up from the normal.
+    /// Flat quad p0..p3 (in order around its edge) facing `normal`; the winding is fixed up from
+    /// the normal.
     void addFace(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,
-                 const Vec2& uv0 = {0, 0}, const Vec2& uv1 = {1, 0}, const Vec2& uv2 = {1, 1}, const Vec2& uv3 = {0, 1});
+                 const Vec2& uv0 = {0, 0}, const Vec2& uv1 = {1, 0}, const Vec2& uv2 = {1, 1},
+                 const Vec2& uv3 = {0, 1});
 
     /// Adds the "parts" of a JSON description; unknown parts are logged and skipped.
     void addJson(const nlohmann::json& desc);
@@ -61,7 +67,7 @@ public:
     /// Convenience: a mesh from a JSON description (empty mesh on bad data).
     static std::shared_ptr<Mesh> fromJson(const nlohmann::json& desc);
 
-private:
+  private:
     std::shared_ptr<Mesh> mMesh;
     Mat4 mXf{1.0f};
     Color mColor = Color::white();

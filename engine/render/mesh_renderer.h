@@ -12,7 +12,7 @@
 namespace eng {
 
 class MeshRenderer : public Component {
-public:
+  public:
     MeshRenderer() = default;
     MeshRenderer(const MeshRenderer& o);
 

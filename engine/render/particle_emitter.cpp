@@ -14,10 +14,22 @@ using render_detail::registry;
 
 ParticleEmitter::ParticleEmitter(const ParticleEmitter& o)
     : Component(o),
-      space(o.space), playOnAwake(o.playOnAwake), emitting(o.emitting), rate(o.rate), burst(o.burst),
-      lifetime(o.lifetime), speed(o.speed), spread(o.spread), gravity(o.gravity), startSize(o.startSize),
-      endSize(o.endSize), startColor(o.startColor), endColor(o.endColor), maxParticles(o.maxParticles),
-      additive(o.additive), seed(o.seed) {}
+      space(o.space),
+      playOnAwake(o.playOnAwake),
+      emitting(o.emitting),
+      rate(o.rate),
+      burst(o.burst),
+      lifetime(o.lifetime),
+      speed(o.speed),
+      spread(o.spread),
+      gravity(o.gravity),
+      startSize(o.startSize),
+      endSize(o.endSize),
+      startColor(o.startColor),
+      endColor(o.endColor),
+      maxParticles(o.maxParticles),
+      additive(o.additive),
+      seed(o.seed) {}
 
 const std::vector<ParticleEmitter*>& ParticleEmitter::all() { return registry().emitters; }
 

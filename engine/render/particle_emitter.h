@@ -20,12 +20,12 @@ struct Particle {
     Vec3 velocity{0.0f};
     float age = 0.0f;
     float lifetime = 1.0f;
-    float size = 0.3f;   ///< current size (from size over life)
+    float size = 0.3f;             ///< current size (from size over life)
     Color color = Color::white();  ///< current colour (from colour over life)
 };
 
 class ParticleEmitter : public Component {
-public:
+  public:
     enum class Space { World, Local };
 
     Space space = Space::World;
@@ -74,7 +74,7 @@ public:
     void update() override;
     void onDestroy() override;
 
-private:
+  private:
     float nextRandom();
     void spawnOne();
     std::vector<Particle> mParticles;

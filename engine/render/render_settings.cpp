@@ -23,17 +23,22 @@ void RenderSettings::readFrom(const nlohmann::json& j) {
     json::read(j, "fogEnd", s.fogEnd);
     int cascades = s.shadowCascades;
     if (json::read(j, "shadowCascades", cascades)) {
-        if (cascades != 0 && cascades != 2) Log::warning("[render] shadowCascades must be 0 or 2; using 0");
+        if (cascades != 0 && cascades != 2)
+            Log::warning("[render] shadowCascades must be 0 or 2; using 0");
         s.shadowCascades = cascades == 2 ? 2 : 0;
     }
     json::read(j, "shadowDistance", s.shadowDistance);
     if (!(s.shadowDistance > 0.0f)) s.shadowDistance = 60.0f;
     std::string q;
     if (json::read(j, "shadowQuality", q)) {
-        if (q == "disable") s.shadowQuality = ShadowQuality::Disable;
-        else if (q == "hard") s.shadowQuality = ShadowQuality::HardOnly;
-        else if (q == "all") s.shadowQuality = ShadowQuality::All;
-        else Log::warning("[render] unknown shadowQuality '" + q + "'");
+        if (q == "disable")
+            s.shadowQuality = ShadowQuality::Disable;
+        else if (q == "hard")
+            s.shadowQuality = ShadowQuality::HardOnly;
+        else if (q == "all")
+            s.shadowQuality = ShadowQuality::All;
+        else
+            Log::warning("[render] unknown shadowQuality '" + q + "'");
     }
 }
 

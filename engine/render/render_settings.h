@@ -18,7 +18,7 @@ struct RenderSettings {
     Color fogColor{0.7f, 0.75f, 0.8f, 1.0f};
     float fogStart = 50.0f;
     float fogEnd = 300.0f;
-    int shadowCascades = 0;      ///< 0 (one map) or 2
+    int shadowCascades = 0;  ///< 0 (one map) or 2
     float shadowDistance = 60.0f;
     ShadowQuality shadowQuality = ShadowQuality::All;
 

@@ -2,16 +2,18 @@
 // hands it to the GL or the null backend; also the module entry points.
 #include "engine/render/renderer.h"
 
-#include <algorithm>
 #include <stb/stb_image_write.h>
+
+#include <algorithm>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
-#include "engine/render/detail/backend.h"
+#include "engine/render/animation_player.h"
 #include "engine/render/camera.h"
+#include "engine/render/detail/backend.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -21,10 +23,9 @@
 #include "engine/render/render_module.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/scaled_target.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/sky_dome.h"
 #include "engine/render/texture.h"
-#include "engine/render/animation_player.h"
-#include "engine/render/skinned_mesh_renderer.h"
 
 namespace eng {
 namespace render_detail {
@@ -99,8 +100,10 @@ void gatherScene(SceneList& out, int w, int h) {
         const bool blended = mat->blended();
         // Opaque: distance to the nearest point of the bounds, so a long road
         // block under the camera counts as near; blended: to the centre.
-        const float dist = blended ? glm::length(wb.center - v.pos)
-                                   : glm::length(glm::max(glm::abs(v.pos - wb.center) - wb.size * 0.5f, Vec3(0.0f)));
+        const float dist =
+            blended
+                ? glm::length(wb.center - v.pos)
+                : glm::length(glm::max(glm::abs(v.pos - wb.center) - wb.size * 0.5f, Vec3(0.0f)));
         DrawItem item{r, r->mesh.get(), mat, model, dist};
         if (r->castShadows && !blended) out.casters.push_back(item);
         if (!boxVisible(planes, wb)) {
@@ -131,7 +134,7 @@ namespace {
 using namespace render_detail;
 
 class NullBackend : public Backend {
-public:
+  public:
     void renderScene(const SceneList& s) override {
         RenderStats& st = state().stats;
         for (auto* list : {&s.opaque, &s.blended})
@@ -154,7 +157,7 @@ public:
 };
 
 class RenderSystem : public EngineSystem {
-public:
+  public:
     std::unique_ptr<Backend> backend;
     SceneList scene;
     int loadedListener = 0;
@@ -188,7 +191,8 @@ void Renderer::setRenderScale(float scale) { state().renderScale = std::clamp(sc
 float Renderer::renderScale() { return state().renderScale; }
 Vec2 Renderer::sceneSize() {
     using render_detail::scaledSize;
-    return {float(scaledSize(state().screenW, state().renderScale)), float(scaledSize(state().screenH, state().renderScale))};
+    return {float(scaledSize(state().screenW, state().renderScale)),
+            float(scaledSize(state().screenH, state().renderScale))};
 }
 const RenderStats& Renderer::stats() { return state().stats; }
 std::string Renderer::deviceName() { return state().device; }
@@ -209,8 +213,10 @@ bool Renderer::saveScreenshot(const std::string& file) {
     stbi_flip_vertically_on_write(1);
     bool ok = stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4) != 0;
     stbi_flip_vertically_on_write(0);
-    if (!ok) Log::warning("[render] cannot write screenshot '" + file + "'");
-    else Log::info("[render] screenshot saved to " + file);
+    if (!ok)
+        Log::warning("[render] cannot write screenshot '" + file + "'");
+    else
+        Log::info("[render] screenshot saved to " + file);
     return ok;
 }
 
@@ -278,8 +284,8 @@ bool install(bool gl, int screenW, int screenH) {
         state().backend = Renderer::Backend::GL;
     }
     RenderSettings::readFrom(SceneManager::settings());
-    gSystem->loadedListener =
-        SceneManager::addLoadedListener([](const std::string&) { RenderSettings::readFrom(SceneManager::settings()); });
+    gSystem->loadedListener = SceneManager::addLoadedListener(
+        [](const std::string&) { RenderSettings::readFrom(SceneManager::settings()); });
     Engine::addSystem(gSystem, 100);
     return ok;
 }

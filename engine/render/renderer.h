@@ -13,16 +13,16 @@ namespace eng {
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
-    int visibleRenderers = 0;   ///< mesh renderers that passed culling
+    int visibleRenderers = 0;  ///< mesh renderers that passed culling
     int culledRenderers = 0;
-    int shadowCasters = 0;      ///< renderers drawn into shadow maps (all cascades)
+    int shadowCasters = 0;  ///< renderers drawn into shadow maps (all cascades)
     int particles = 0;
     int flares = 0;
     int quads2d = 0;
 };
 
 class Renderer {
-public:
+  public:
     enum class Backend { Null, GL };
     static Backend backend();
     /// Drawable size in pixels (set by the application loop on resize).

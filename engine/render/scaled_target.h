@@ -5,7 +5,7 @@
 namespace eng::render_detail {
 
 class ScaledTarget {
-public:
+  public:
     ScaledTarget() = default;
     ScaledTarget(const ScaledTarget&) = delete;
     ScaledTarget& operator=(const ScaledTarget&) = delete;
@@ -19,7 +19,7 @@ public:
     /// Frees the GL objects (with a current context).
     void release();
 
-private:
+  private:
     unsigned mFbo = 0, mColor = 0, mDepth = 0;
     int mW = 0, mH = 0;
     bool mActive = false;

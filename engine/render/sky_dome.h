@@ -8,7 +8,7 @@
 namespace eng {
 
 class SkyDome : public Component {
-public:
+  public:
     Color topColor{0.25f, 0.45f, 0.85f, 1.0f};
     Color horizonColor{0.75f, 0.85f, 0.95f, 1.0f};
     Color bottomColor{0.45f, 0.45f, 0.45f, 1.0f};

@@ -15,7 +15,8 @@ int StaticBatch::combine(SceneObject& root) {
     using Key = std::tuple<const Material*, bool, bool>;
     std::map<Key, std::vector<MeshRenderer*>> groups;
     for (MeshRenderer* r : all)
-        if (r->isActiveAndEnabled() && r->mesh && !r->mesh->dynamic() && !r->mesh->triangles.empty())
+        if (r->isActiveAndEnabled() && r->mesh && !r->mesh->dynamic() &&
+            !r->mesh->triangles.empty())
             groups[{r->material.get(), r->castShadows, r->receiveShadows}].push_back(r);
     const Mat4 toRoot = root.transform().worldToLocalMatrix();
     SceneObject* holder = nullptr;

@@ -9,7 +9,7 @@ namespace eng {
 class SceneObject;
 
 class StaticBatch {
-public:
+  public:
     /// Returns the number of renderers made (0 when nothing was merged).
     static int combine(SceneObject& root);
 };

@@ -1,7 +1,8 @@
 #include "engine/render/texture.h"
 
-#include <cstring>
 #include <stb/stb_image.h>
+
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/render/detail/gpu_handles.h"
@@ -21,10 +22,12 @@ Texture::~Texture() {
         render_detail::releaseTextureGpu(mGpu->handle, mGpu->context);
 }
 
-std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* pixels, Format f, bool smooth, bool repeat) {
+std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* pixels, Format f,
+                                             bool smooth, bool repeat) {
     auto t = std::make_shared<Texture>();
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        Log::warning("[render] texture size " + std::to_string(w) + "x" + std::to_string(h) + " refused");
+        Log::warning("[render] texture size " + std::to_string(w) + "x" + std::to_string(h) +
+                     " refused");
         w = h = 1;
         pixels = nullptr;
     }
@@ -46,7 +49,8 @@ void Texture::update(int x, int y, int w, int h, const uint8_t* pixels) {
     }
     const int bpp = mFormat == Format::RGBA8 ? 4 : 1;
     for (int row = 0; row < h; ++row)
-        std::memcpy(&mPixels[(size_t(y + row) * mWidth + x) * bpp], pixels + size_t(row) * w * bpp, size_t(w) * bpp);
+        std::memcpy(&mPixels[(size_t(y + row) * mWidth + x) * bpp], pixels + size_t(row) * w * bpp,
+                    size_t(w) * bpp);
     ++mVersion;
 }
 
@@ -54,21 +58,24 @@ std::shared_ptr<Texture> Texture::loadPng(const std::filesystem::path& file) {
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &n, 4);
     if (!data) {
-        Log::warning("[render] cannot read image '" + file.string() + "': " + stbi_failure_reason());
+        Log::warning("[render] cannot read image '" + file.string() +
+                     "': " + stbi_failure_reason());
         return nullptr;
     }
     // Files store rows top to bottom; textures keep them bottom to top.
     std::vector<uint8_t> flipped(size_t(w) * h * 4);
     for (int row = 0; row < h; ++row)
-        std::memcpy(&flipped[size_t(h - 1 - row) * w * 4], data + size_t(row) * w * 4, size_t(w) * 4);
+        std::memcpy(&flipped[size_t(h - 1 - row) * w * 4], data + size_t(row) * w * 4,
+                    size_t(w) * 4);
     stbi_image_free(data);
     return fromPixels(w, h, flipped.data(), Format::RGBA8, true, true);
 }
 
 void registerTextureLoader() {
-    Resources::registerFileLoader(".png", [](const std::filesystem::path& f) -> std::shared_ptr<Resource> {
-        return Texture::loadPng(f);
-    });
+    Resources::registerFileLoader(".png",
+                                  [](const std::filesystem::path& f) -> std::shared_ptr<Resource> {
+                                      return Texture::loadPng(f);
+                                  });
 }
 
 }  // namespace eng

@@ -18,17 +18,19 @@ TextureGpu& textureGpu(const Texture& t);
 }  // namespace render_detail
 
 class Texture : public Resource {
-public:
+  public:
     enum class Format { RGBA8, R8 };
     Texture();
     ~Texture() override;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
-    /// Reads a PNG (any channel count, stored as RGBA8, smooth and repeating); nullptr and a log line on failure.
+    /// Reads a PNG (any channel count, stored as RGBA8, smooth and repeating); nullptr and a log
+    /// line on failure.
     static std::shared_ptr<Texture> loadPng(const std::filesystem::path& file);
     /// Copies `pixels` (w*h*4 bytes for RGBA8, w*h for R8), rows bottom to top.
-    static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* pixels, Format f = Format::RGBA8,
-                                               bool smooth = true, bool repeat = false);
+    static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* pixels,
+                                               Format f = Format::RGBA8, bool smooth = true,
+                                               bool repeat = false);
     int width() const { return mWidth; }
     int height() const { return mHeight; }
     Format format() const { return mFormat; }
@@ -39,7 +41,8 @@ public:
     bool repeat() const { return mRepeat; }
     /// Bumped by update(); the backend re-uploads when it changes.
     unsigned version() const { return mVersion; }
-private:
+
+  private:
     friend render_detail::TextureGpu& render_detail::textureGpu(const Texture& t);
     // Backend data (GL texture name), opaque here; owned by the backend.
     mutable std::unique_ptr<render_detail::TextureGpu> mGpu;

@@ -68,8 +68,11 @@ void Spline::collectPoints() {
 
     if (!pointNames.empty()) {
         for (const std::string& n : pointNames) {
-            if (SceneObject* o = lookup(n)) add(o);
-            else Log::warning("[spline] control point \"" + n + "\" of \"" + self.name() + "\" not found");
+            if (SceneObject* o = lookup(n))
+                add(o);
+            else
+                Log::warning("[spline] control point \"" + n + "\" of \"" + self.name() +
+                             "\" not found");
         }
     } else {
         char buf[16];

@@ -28,7 +28,7 @@ namespace eng {
 class SplineGroup;
 
 class Spline : public Component {
-public:
+  public:
     Spline() = default;
     /// Copies the stored settings; the curve and group links are rebuilt.
     Spline(const Spline& other);
@@ -60,7 +60,7 @@ public:
     float sampleSpacing = 1.0f;
     bool useEndRotations = false;
 
-private:
+  private:
     friend class SplineGroup;
     void ensureBuilt() const;
     void collectPoints();

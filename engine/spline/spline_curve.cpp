@@ -54,7 +54,8 @@ void SplineCurve::build(const Vec3* points, size_t n, float spacing, const Vec3*
         mTangents[0] = mTangents[1] = d;
     } else {
         for (size_t i = 1; i + 1 < m; ++i) {
-            mTangents[i] = (P[i] - P[i - 1]) / (t[i] - t[i - 1]) - (P[i + 1] - P[i - 1]) / (t[i + 1] - t[i - 1]) +
+            mTangents[i] = (P[i] - P[i - 1]) / (t[i] - t[i - 1]) -
+                           (P[i + 1] - P[i - 1]) / (t[i + 1] - t[i - 1]) +
                            (P[i + 1] - P[i]) / (t[i + 1] - t[i]);
         }
         {
@@ -107,7 +108,8 @@ void SplineCurve::build(const Vec3* points, size_t n, float spacing, const Vec3*
             float u = static_cast<float>(i) + static_cast<float>(j) / static_cast<float>(k);
             if (j == k) u = static_cast<float>(i + 1);
             float du = u - prevU, ds = 0.0f;
-            for (int q = 0; q < 3; ++q) ds += kGaussW[q] * magnitude(derivative(prevU + kGaussX[q] * du));
+            for (int q = 0; q < 3; ++q)
+                ds += kGaussW[q] * magnitude(derivative(prevU + kGaussX[q] * du));
             s += ds * du;
             Vec3 pos = (j == k) ? P[i + 1] : point(u);
             mSamples.push_back({pos, s, u});

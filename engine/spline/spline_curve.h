@@ -16,12 +16,12 @@
 namespace eng {
 
 class SplineCurve {
-public:
+  public:
     /// One row of the arc-length table.
     struct Sample {
-        Vec3 pos;   ///< point on the curve
-        float s;    ///< arc length from the start, metres
-        float u;    ///< curve parameter: segment index + local 0..1
+        Vec3 pos;  ///< point on the curve
+        float s;   ///< arc length from the start, metres
+        float u;   ///< curve parameter: segment index + local 0..1
     };
 
     /// Rebuilds from `n` points. Consecutive duplicates are dropped. `spacing` is
@@ -61,7 +61,7 @@ public:
     Vec3 point(float u) const;
     Vec3 derivative(float u) const;
 
-private:
+  private:
     struct Seg {
         Vec3 a, b, c, d;  // p(t) = a + b t + c t^2 + d t^3, t in 0..1
     };
@@ -71,9 +71,9 @@ private:
 
     std::vector<Seg> mSegs;
     std::vector<Sample> mSamples;
-    std::vector<Vec3> mPts;      // scratch: the de-duplicated points
-    std::vector<Vec3> mTangents; // scratch: tangents per point (per unit knot)
-    std::vector<float> mKnots;   // scratch: centripetal knots
+    std::vector<Vec3> mPts;       // scratch: the de-duplicated points
+    std::vector<Vec3> mTangents;  // scratch: tangents per point (per unit knot)
+    std::vector<float> mKnots;    // scratch: centripetal knots
     float mLength = 0.0f;
     Vec3 mBoundsCenter{0.0f};
     float mBoundsRadius = 0.0f;

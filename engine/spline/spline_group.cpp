@@ -12,7 +12,8 @@
 
 namespace eng {
 
-SplineGroup::SplineGroup(const SplineGroup& other) : Component(other), memberNames(other.memberNames) {}
+SplineGroup::SplineGroup(const SplineGroup& other)
+    : Component(other), memberNames(other.memberNames) {}
 
 SplineGroup::~SplineGroup() { clear(); }
 
@@ -24,8 +25,10 @@ void SplineGroup::awake() {
     for (const std::string& n : memberNames) {
         SceneObject* o = SceneObject::find(n);
         Spline* s = o ? o->getComponentInChildren<Spline>(true) : nullptr;
-        if (s) append(s);
-        else Log::warning("[spline] group member \"" + n + "\" has no spline");
+        if (s)
+            append(s);
+        else
+            Log::warning("[spline] group member \"" + n + "\" has no spline");
     }
     if (!mMembers.empty()) refresh();
 }
@@ -93,7 +96,8 @@ const Spline* SplineGroup::locate(float f, float& localS) const {
     }
     float s = clamp01(f) * mLength;
     // Last member starting at or before s.
-    size_t i = static_cast<size_t>(std::upper_bound(mStart.begin(), mStart.begin() + n, s) - mStart.begin());
+    size_t i = static_cast<size_t>(std::upper_bound(mStart.begin(), mStart.begin() + n, s) -
+                                   mStart.begin());
     i = i > 0 ? i - 1 : 0;
     // A point-like member at the very end has no direction: use the one before.
     while (i > 0 && mMembers[i]->mCurve.length() <= 0.0f) --i;

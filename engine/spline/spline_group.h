@@ -20,7 +20,7 @@ namespace eng {
 class Spline;
 
 class SplineGroup : public Component {
-public:
+  public:
     SplineGroup() = default;
     /// Copies the stored member names only.
     SplineGroup(const SplineGroup& other);
@@ -55,7 +55,7 @@ public:
 
     std::vector<std::string> memberNames;
 
-private:
+  private:
     friend class Spline;
     // Member and arc length within it for a group fraction; nullptr when empty.
     const Spline* locate(float f, float& localS) const;
@@ -67,8 +67,8 @@ private:
     std::vector<float> mStart;  // arc length at each member's start
     float mLength = 0.0f;
     bool mDirty = false;
-    mutable std::vector<unsigned> mOrder;   // scratch: search order of members
-    mutable std::vector<float> mLowerBound; // scratch: squared distance bound per member
+    mutable std::vector<unsigned> mOrder;    // scratch: search order of members
+    mutable std::vector<float> mLowerBound;  // scratch: squared distance bound per member
 };
 
 }  // namespace eng

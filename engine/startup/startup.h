@@ -9,10 +9,10 @@ namespace eng {
 
 struct HeadlessSetup {
     std::vector<std::filesystem::path> searchPaths;  ///< asset folders, searched in order
-    bool physics = true;                   ///< the physics module, with default settings
-    bool splines = true;                   ///< the spline module
-    bool audio = true;                     ///< the null audio backend
-    bool quietLog = true;                  ///< no log lines on standard error (they are still kept)
+    bool physics = true;                             ///< the physics module, with default settings
+    bool splines = true;                             ///< the spline module
+    bool audio = true;                               ///< the null audio backend
+    bool quietLog = true;  ///< no log lines on standard error (they are still kept)
 };
 
 /// A fresh engine with nothing left from an earlier one: the frame loop,

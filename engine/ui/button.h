@@ -8,7 +8,7 @@
 namespace eng::ui {
 
 class Button : public Selectable {
-public:
+  public:
     /// Listeners run on each click while interactable.
     UiEvent<> onClick;
     /// Runs before the listeners of every button clicked by a pointer or a key

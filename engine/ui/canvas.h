@@ -11,7 +11,7 @@
 namespace eng::ui {
 
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceResolution() const { return mReference; }
     void setReferenceResolution(Vec2 r) { mReference = r; }
     /// 0 matches the width, 1 the height; values between blend logarithmically.
@@ -37,7 +37,7 @@ public:
     /// Active root canvases (no canvas above them) in drawing order.
     static void rootCanvases(std::vector<Canvas*>& out);
 
-private:
+  private:
     Vec2 mReference{1280.0f, 720.0f};
     float mMatch = 0.0f;
     bool mScaleWithScreen = true;

@@ -65,10 +65,14 @@ void Selectable::applyTint() {
     if (!live()) return;
     Graphic* g = targetGraphic();
     if (!g) return;
-    if (!mInteractable) g->setTint(disabledColor);
-    else if (isPressed()) g->setTint(pressedColor);
-    else if (isHovered() || mFocusShown) g->setTint(highlightedColor);
-    else g->setTint(normalColor);
+    if (!mInteractable)
+        g->setTint(disabledColor);
+    else if (isPressed())
+        g->setTint(pressedColor);
+    else if (isHovered() || mFocusShown)
+        g->setTint(highlightedColor);
+    else
+        g->setTint(normalColor);
 }
 
 void Selectable::onPointerEnter(const PointerEventData& e) {
@@ -189,8 +193,10 @@ void Slider::updateVisuals() {
     int axis = vertical ? 1 : 0;
     if (UiRect* f = fillRect()) {
         Vec2 mn{0, 0}, mx{1, 1};
-        if (reversed) mn[axis] = 1.0f - n;
-        else mx[axis] = n;
+        if (reversed)
+            mn[axis] = 1.0f - n;
+        else
+            mx[axis] = n;
         f->setAnchorMin(mn);
         f->setAnchorMax(mx);
     }
@@ -207,8 +213,10 @@ void Slider::setFromPointer(Vec2 p) {
     Rect track;
     UiRect* part = handleRect();
     if (!part) part = fillRect();
-    SceneObject* trackObj = part && part->sceneObject().parent() ? part->sceneObject().parent() : &sceneObject();
-    if (auto* r = trackObj->getComponent<UiRect>()) track = r->screenRect();
+    SceneObject* trackObj =
+        part && part->sceneObject().parent() ? part->sceneObject().parent() : &sceneObject();
+    if (auto* r = trackObj->getComponent<UiRect>())
+        track = r->screenRect();
     else {
         float s;
         parentLayout(sceneObject(), track, s);

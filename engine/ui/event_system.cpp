@@ -37,7 +37,8 @@ Graphic* hitTest(const std::vector<UiItem>& items, Vec2 p) {
     for (size_t i = items.size(); i-- > 0;) {
         const UiItem& it = items[i];
         if (!it.graphic->raycastTarget()) continue;
-        if (rotatedContains(it.placement.rect, it.placement.rotation, it.placement.pivot, p)) return it.graphic;
+        if (rotatedContains(it.placement.rect, it.placement.rotation, it.placement.pivot, p))
+            return it.graphic;
     }
     return nullptr;
 }
@@ -49,12 +50,24 @@ void send(SceneObject* obj, PointerEventType type, const PointerEventData& e) {
         auto* h = dynamic_cast<PointerHandler*>(obj->components()[i].get());
         if (!h || h->destroyed() || !h->isActiveAndEnabled()) continue;
         switch (type) {
-            case PointerEventType::PointerEnter: h->onPointerEnter(e); break;
-            case PointerEventType::PointerExit: h->onPointerExit(e); break;
-            case PointerEventType::PointerDown: h->onPointerDown(e); break;
-            case PointerEventType::PointerUp: h->onPointerUp(e); break;
-            case PointerEventType::PointerClick: h->onPointerClick(e); break;
-            case PointerEventType::Drag: h->onDrag(e); break;
+            case PointerEventType::PointerEnter:
+                h->onPointerEnter(e);
+                break;
+            case PointerEventType::PointerExit:
+                h->onPointerExit(e);
+                break;
+            case PointerEventType::PointerDown:
+                h->onPointerDown(e);
+                break;
+            case PointerEventType::PointerUp:
+                h->onPointerUp(e);
+                break;
+            case PointerEventType::PointerClick:
+                h->onPointerClick(e);
+                break;
+            case PointerEventType::Drag:
+                h->onDrag(e);
+                break;
         }
     }
 }
@@ -73,7 +86,8 @@ void release(PointerState& ps, SceneObject* target, PointerEventData& e) {
     e.pressPosition = ps.pressPos;
     e.pointerPress = pressed;
     send(pressed, PointerEventType::PointerUp, e);
-    if (pressed && pressed == target && ps.hover == target) send(pressed, PointerEventType::PointerClick, e);
+    if (pressed && pressed == target && ps.hover == target)
+        send(pressed, PointerEventType::PointerClick, e);
 }
 
 void step(size_t index, Vec2 pos, bool down, bool pressedNow = false, bool releasedNow = false) {
@@ -164,7 +178,8 @@ void EventSystem::process(const std::vector<PointerInput>& in) {
     for (auto& p : s.pointers) p.seen = false;
     // Add new pointers first so indices stay valid while events run.
     for (auto& p : in) {
-        auto it = std::find_if(s.pointers.begin(), s.pointers.end(), [&](const PointerState& st) { return st.id == p.id; });
+        auto it = std::find_if(s.pointers.begin(), s.pointers.end(),
+                               [&](const PointerState& st) { return st.id == p.id; });
         if (it == s.pointers.end()) {
             PointerState st;
             st.id = p.id;
@@ -224,7 +239,8 @@ Graphic* EventSystem::raycast(Vec2 p) {
 SceneObject* EventSystem::handlerFor(SceneObject* hit) {
     for (SceneObject* o = hit; o; o = o->parent())
         for (auto& c : o->components())
-            if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && !h->destroyed() && h->isActiveAndEnabled())
+            if (auto* h = dynamic_cast<PointerHandler*>(c.get());
+                h && !h->destroyed() && h->isActiveAndEnabled())
                 return o;
     return nullptr;
 }

@@ -26,7 +26,7 @@ struct PointerInput {
 };
 
 class EventSystem {
-public:
+  public:
     /// Supplies this frame's pointers (the input module's mouse and touches by default).
     using Feed = std::function<void(std::vector<PointerInput>&)>;
     static void setFeed(Feed f);

@@ -1,6 +1,7 @@
 #include "engine/ui/font.h"
 
-#include "engine/render/renderer.h"
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +10,9 @@
 #include <map>
 #include <vector>
 
-#include <stb/stb_rect_pack.h>
-#include <stb/stb_truetype.h>
-
 #include "engine/core/log.h"
 #include "engine/render/draw2d.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 
 namespace eng::ui {
@@ -57,7 +56,8 @@ int nextCodepoint(std::string_view s, size_t& i) {
 
 int glyphIndex(int cp) {
     if (cp >= kRange0First && cp < kRange0First + kRange0Count) return cp - kRange0First;
-    if (cp >= kRange1First && cp < kRange1First + kRange1Count) return kRange0Count + cp - kRange1First;
+    if (cp >= kRange1First && cp < kRange1First + kRange1Count)
+        return kRange0Count + cp - kRange1First;
     return '?' - kRange0First;
 }
 }  // namespace
@@ -77,7 +77,8 @@ struct Font::Impl {
     std::map<int, std::unique_ptr<Atlas>> atlases;
 
     Atlas* atlas(float pixelSize) {
-        int size = std::clamp(static_cast<int>(std::lround(pixelSize)), kMinPixelSize, kMaxPixelSize);
+        int size =
+            std::clamp(static_cast<int>(std::lround(pixelSize)), kMinPixelSize, kMaxPixelSize);
         auto it = atlases.find(size);
         if (it != atlases.end()) return it->second.get();
         auto a = std::make_unique<Atlas>();
@@ -114,15 +115,20 @@ struct Font::Impl {
                 for (int y = 0; y < h; ++y)
                     std::copy_n(pixels.data() + static_cast<size_t>(y) * w, w,
                                 flipped.data() + static_cast<size_t>(h - 1 - y) * w);
-                a->texture = Texture::fromPixels(w, h, flipped.data(), Texture::Format::R8, true, false);
+                a->texture =
+                    Texture::fromPixels(w, h, flipped.data(), Texture::Format::R8, true, false);
                 a->w = w;
                 a->h = h;
                 break;
             }
-            if (h == w) h *= 2;
-            else w *= 2;
+            if (h == w)
+                h *= 2;
+            else
+                w *= 2;
         }
-        if (!a->texture) Log::warning("[ui] could not bake glyphs of " + path + " at size " + std::to_string(size));
+        if (!a->texture)
+            Log::warning("[ui] could not bake glyphs of " + path + " at size " +
+                         std::to_string(size));
         Atlas* raw = a.get();
         atlases.emplace(size, std::move(a));
         return raw;
@@ -131,11 +137,13 @@ struct Font::Impl {
     float advance(const Atlas& a, int cp) const { return a.chars[glyphIndex(cp)].xadvance; }
 
     // Widths of each line, written to `widths` as they come.
-    template <class F> void forEachLine(std::string_view text, const Atlas& a, F&& f) const {
+    template <class F>
+    void forEachLine(std::string_view text, const Atlas& a, F&& f) const {
         size_t start = 0;
         while (true) {
             size_t end = text.find('\n', start);
-            std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+            std::string_view line =
+                text.substr(start, end == std::string_view::npos ? text.npos : end - start);
             float w = 0.0f;
             for (size_t i = 0; i < line.size();) w += advance(a, nextCodepoint(line, i));
             f(line, w);
@@ -232,7 +240,8 @@ Rect Font::alignedBounds(const Rect& box, std::string_view text, float pixelSize
     return {x, y, size.x, size.y};
 }
 
-void Font::draw(const Rect& box, std::string_view text, float pixelSize, TextAnchor al, const Color& c) {
+void Font::draw(const Rect& box, std::string_view text, float pixelSize, TextAnchor al,
+                const Color& c) {
     if (!mImpl->ok || text.empty() || Renderer::headless()) return;
     auto* a = mImpl->atlas(pixelSize);
     if (!a->texture) return;

@@ -14,7 +14,7 @@
 namespace eng::ui {
 
 class Font {
-public:
+  public:
     /// The regular or bold system font; nullptr when its file cannot be read.
     static Font* get(bool bold = false);
     /// Sets the font files (empty: search the usual system folders). Drops loaded fonts.
@@ -33,18 +33,22 @@ public:
     /// Where the text block lands inside `box` with alignment `a`.
     Rect alignedBounds(const Rect& box, std::string_view text, float pixelSize, TextAnchor a);
     /// Queues the glyph quads.
-    void draw(const Rect& box, std::string_view text, float pixelSize, TextAnchor a, const Color& c);
+    void draw(const Rect& box, std::string_view text, float pixelSize, TextAnchor a,
+              const Color& c);
     /// Atlases baked so far.
     int atlasCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;
 };
 
-/// Width and height of `text` at `fontSize` pixels in the regular (or bold) font ({0,0} without a font).
+/// Width and height of `text` at `fontSize` pixels in the regular (or bold) font ({0,0} without a
+/// font).
 Vec2 measureText(std::string_view text, float fontSize, bool bold = false);
-/// Bounds of `text` laid out in `box` with alignment `a` (empty at the anchor point without a font).
-Rect textBounds(const Rect& box, std::string_view text, float fontSize, TextAnchor a, bool bold = false);
+/// Bounds of `text` laid out in `box` with alignment `a` (empty at the anchor point without a
+/// font).
+Rect textBounds(const Rect& box, std::string_view text, float fontSize, TextAnchor a,
+                bool bold = false);
 
 }  // namespace eng::ui

@@ -16,7 +16,7 @@ struct UiPlacement {
 };
 
 class Graphic : public Component {
-public:
+  public:
     const Color& color() const { return mColor; }
     void setColor(const Color& c) { mColor = c; }
     bool raycastTarget() const { return mRaycastTarget; }
@@ -32,7 +32,7 @@ public:
 
     void read(const Json& j) override;
 
-private:
+  private:
     Color mColor = Color::white();
     Color mTint = Color::white();
     bool mRaycastTarget = true;

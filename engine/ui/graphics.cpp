@@ -72,7 +72,8 @@ void RawImage::read(const Json& j) {
 void Text::draw(const UiPlacement& p) {
     Color c = drawColor();
     if (mText.empty() || c.a <= 0.0f) return;
-    if (Font* f = Font::get(mBold)) f->draw(p.rect, mText, static_cast<float>(mFontSize) * p.scale, mAlignment, c);
+    if (Font* f = Font::get(mBold))
+        f->draw(p.rect, mText, static_cast<float>(mFontSize) * p.scale, mAlignment, c);
 }
 
 void Text::read(const Json& j) {

@@ -32,12 +32,15 @@ Rect toScreen(const Rect& r) {
 // Pointer position relative to the current window.
 Vec2 localPointer(Vec2 p) { return p - gs().origin; }
 
-bool inside(const Rect& r, Vec2 p) { return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h; }
+bool inside(const Rect& r, Vec2 p) {
+    return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
+}
 
 void drawText(const Rect& r, std::string_view text, const ui::GuiStyle& st) {
     if (text.empty()) return;
     if (ui::Font* f = ui::Font::get(st.bold))
-        f->draw(toScreen(r), text, static_cast<float>(st.fontSize), st.alignment, mul(st.textColor, Gui::color));
+        f->draw(toScreen(r), text, static_cast<float>(st.fontSize), st.alignment,
+                mul(st.textColor, Gui::color));
 }
 }  // namespace
 
@@ -45,7 +48,9 @@ ui::GuiSkin& Gui::skin() { return gs().skin; }
 
 void Gui::label(const Rect& r, std::string_view text) { drawText(r, text, gs().skin.label); }
 
-void Gui::label(const Rect& r, std::string_view text, const ui::GuiStyle& style) { drawText(r, text, style); }
+void Gui::label(const Rect& r, std::string_view text, const ui::GuiStyle& style) {
+    drawText(r, text, style);
+}
 
 void Gui::drawTexture(const Rect& r, const Texture* tex) {
     if (!tex) return;
@@ -61,14 +66,16 @@ bool Gui::button(const Rect& r, std::string_view text) {
     const auto& p = ui::EventSystem::overlayPointer();
     bool over = inside(r, localPointer(p.position));
     bool held = p.down && over && inside(r, localPointer(p.pressPosition));
-    Color face = held ? Color(0.45f, 0.45f, 0.45f, 0.9f) : over ? Color(0.35f, 0.35f, 0.35f, 0.9f)
-                                                               : Color(0.25f, 0.25f, 0.25f, 0.9f);
+    Color face = held   ? Color(0.45f, 0.45f, 0.45f, 0.9f)
+                 : over ? Color(0.35f, 0.35f, 0.35f, 0.9f)
+                        : Color(0.25f, 0.25f, 0.25f, 0.9f);
     Draw2D::quad(toScreen(r), mul(face, color));
     drawText(r, text, gs().skin.button);
     return p.released && over && inside(r, localPointer(p.pressPosition));
 }
 
-Rect Gui::window(int id, const Rect& r, std::string_view title, const std::function<void(int)>& contents) {
+Rect Gui::window(int id, const Rect& r, std::string_view title,
+                 const std::function<void(int)>& contents) {
     auto& s = gs();
     const auto& p = ui::EventSystem::overlayPointer();
     Rect out = r;
@@ -83,7 +90,8 @@ Rect Gui::window(int id, const Rect& r, std::string_view title, const std::funct
         if (!p.down) s.dragId = INT_MIN;
     }
     Draw2D::quad(toScreen(out), mul(Color(0.12f, 0.12f, 0.12f, 0.85f), color));
-    Draw2D::quad(toScreen({out.x, out.y, out.w, kTitleBarHeight}), mul(Color(0.2f, 0.2f, 0.2f, 0.9f), color));
+    Draw2D::quad(toScreen({out.x, out.y, out.w, kTitleBarHeight}),
+                 mul(Color(0.2f, 0.2f, 0.2f, 0.9f), color));
     drawText({out.x, out.y + 2.0f, out.w, kTitleBarHeight}, title, s.skin.window);
     if (contents) {
         Vec2 saved = s.origin;

@@ -37,7 +37,7 @@ struct GuiSkin {
 namespace eng {
 
 class Gui {
-public:
+  public:
     /// Draw colour, multiplied into everything drawn (textures, boxes, text).
     static inline Color color = Color::white();
     /// The shared label style and friends.
@@ -54,7 +54,8 @@ public:
     static bool button(const Rect& r, std::string_view text);
     /// A window the user drags by its title bar. Returns its rectangle after
     /// dragging; store it and pass it back next frame.
-    static Rect window(int id, const Rect& r, std::string_view title, const std::function<void(int id)>& contents);
+    static Rect window(int id, const Rect& r, std::string_view title,
+                       const std::function<void(int id)>& contents);
 
     /// Height of a window's title bar in pixels.
     static constexpr float kTitleBarHeight = 18.0f;

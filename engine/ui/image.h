@@ -13,7 +13,7 @@ class Texture;
 namespace eng::ui {
 
 class Image : public Graphic {
-public:
+  public:
     const std::shared_ptr<Texture>& sprite() const { return mSprite; }
     void setSprite(std::shared_ptr<Texture> t) { mSprite = std::move(t); }
     /// Loads the texture at `path`; a missing one leaves the image without a picture.
@@ -21,7 +21,7 @@ public:
     void draw(const UiPlacement& p) override;
     void read(const Json& j) override;
 
-private:
+  private:
     std::shared_ptr<Texture> mSprite;
 };
 

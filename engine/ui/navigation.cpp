@@ -37,7 +37,7 @@ struct NavState {
     // until a key is used (a panel sliding in brings its own default).
     bool provisional = false;
     bool horizontal = true;  // Left / Right move the focus
-    int heldDir = -1;  // stick / D-pad direction held (a Move), -1 none
+    int heldDir = -1;        // stick / D-pad direction held (a Move), -1 none
     float repeatIn = 0.0f;
     Vec2 lastMouse{0.0f};
     bool mouseKnown = false;
@@ -81,7 +81,8 @@ bool covered(const Selectable& s, const std::vector<UiItem>& items) {
     for (size_t i = items.size(); i-- > 0;) {
         const UiItem& it = items[i];
         if (!it.graphic->raycastTarget()) continue;
-        if (!rotatedContains(it.placement.rect, it.placement.rotation, it.placement.pivot, p)) continue;
+        if (!rotatedContains(it.placement.rect, it.placement.rotation, it.placement.pivot, p))
+            continue;
         SceneObject* h = EventSystem::handlerFor(&it.graphic->sceneObject());
         return h != &s.sceneObject();
     }
@@ -92,7 +93,8 @@ void gather(SceneObject& o, std::vector<Selectable*>& out) {
     if (!o.activeSelf() || o.pendingDestroy()) return;
     for (auto& c : o.components()) {
         Selectable* s = asSelectable(c.get());
-        if (!s || s->destroyed() || !s->enabled() || !s->interactable() || !s->navigation()) continue;
+        if (!s || s->destroyed() || !s->enabled() || !s->interactable() || !s->navigation())
+            continue;
         if (hasHook(o)) break;
         out.push_back(s);
         break;  // one control per object
@@ -114,7 +116,8 @@ void clearLookIfAlive(Selectable* old) {
     s.canvasList.clear();
     Canvas::rootCanvases(s.canvases);
     for (Canvas* c : s.canvases) gatherAll(c->sceneObject(), s.canvasList);
-    if (std::find(s.canvasList.begin(), s.canvasList.end(), old) != s.canvasList.end()) old->setFocusShown(false);
+    if (std::find(s.canvasList.begin(), s.canvasList.end(), old) != s.canvasList.end())
+        old->setFocusShown(false);
     s.canvasList.clear();
 }
 
@@ -137,8 +140,10 @@ void refresh() {
     if (!lost && !s.provisional) return;
     Selectable* next = defaultOf(s.list);
     if (next == s.focus) return;
-    if (!lost) s.focus->setFocusShown(false);
-    else clearLookIfAlive(s.focus);
+    if (!lost)
+        s.focus->setFocusShown(false);
+    else
+        clearLookIfAlive(s.focus);
     s.focus = next;
     s.provisional = next != nullptr;
     if (next) next->setFocusShown(s.shown);
@@ -168,7 +173,8 @@ Selectable* nearest(Selectable* from, Vec2 dir) {
         float across = std::fabs(d.x * dir.y - d.y * dir.x);
         // Same row (or column) first, then the 45-degree cone that way; nothing
         // further off. Within a tier, straight ahead beats closer but off-line.
-        bool sameLine = horizontal ? (r.y < fr.yMax() && fr.y < r.yMax()) : (r.x < fr.xMax() && fr.x < r.xMax());
+        bool sameLine = horizontal ? (r.y < fr.yMax() && fr.y < r.yMax())
+                                   : (r.x < fr.xMax() && fr.x < r.xMax());
         if (!sameLine && across > along) continue;
         float score = along + 2.0f * across + (sameLine ? 0.0f : 1e6f);
         if (!best || score < bestScore) {
@@ -249,7 +255,10 @@ bool Navigation::move(Move m) {
         size_t i = static_cast<size_t>(it - s.list.begin()), n = s.list.size();
         next = s.list[m == Move::Next ? (i + 1) % n : (i + n - 1) % n];
     } else {
-        Vec2 dir = m == Move::Left ? Vec2(-1, 0) : m == Move::Right ? Vec2(1, 0) : m == Move::Up ? Vec2(0, 1) : Vec2(0, -1);
+        Vec2 dir = m == Move::Left    ? Vec2(-1, 0)
+                   : m == Move::Right ? Vec2(1, 0)
+                   : m == Move::Up    ? Vec2(0, 1)
+                                      : Vec2(0, -1);
         next = nearest(s.focus, dir);
     }
     if (next) focusOn(next);
@@ -269,8 +278,10 @@ bool Navigation::submit() {
     e.pressPosition = e.position;
     e.pointerPress = &target->sceneObject();
     // The control's own click handling: a button clicks, a toggle flips.
-    if (auto* b = dynamic_cast<Button*>(target)) b->onPointerClick(e);
-    else if (auto* t = dynamic_cast<Toggle*>(target)) t->onPointerClick(e);
+    if (auto* b = dynamic_cast<Button*>(target))
+        b->onPointerClick(e);
+    else if (auto* t = dynamic_cast<Toggle*>(target))
+        t->onPointerClick(e);
     return true;
 }
 
@@ -282,7 +293,8 @@ void Navigation::poll() {
 #ifdef KERBLINE_UI_HAS_INPUT
     // The mouse takes over: hide the focus look until the next key.
     Vec2 mouse = Input::mousePosition();
-    bool mouseUsed = (s.mouseKnown && mouse != s.lastMouse) || Input::getMouseButtonDown(MouseButton::Left);
+    bool mouseUsed =
+        (s.mouseKnown && mouse != s.lastMouse) || Input::getMouseButtonDown(MouseButton::Left);
     s.lastMouse = mouse;
     s.mouseKnown = true;
     if (mouseUsed && s.shown) {
@@ -292,26 +304,40 @@ void Navigation::poll() {
 
     int move = -1;
     bool shift = Input::getKey(Key::LeftShift) || Input::getKey(Key::RightShift);
-    if (Input::getKeyDown(Key::Tab)) move = static_cast<int>(shift ? Move::Previous : Move::Next);
-    else if (s.horizontal && Input::getKeyDown(Key::Left)) move = static_cast<int>(Move::Left);
-    else if (s.horizontal && Input::getKeyDown(Key::Right)) move = static_cast<int>(Move::Right);
-    else if (Input::getKeyDown(Key::Up)) move = static_cast<int>(Move::Up);
-    else if (Input::getKeyDown(Key::Down)) move = static_cast<int>(Move::Down);
-    bool press = Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::KeypadEnter) || Input::getKeyDown(Key::Space);
+    if (Input::getKeyDown(Key::Tab))
+        move = static_cast<int>(shift ? Move::Previous : Move::Next);
+    else if (s.horizontal && Input::getKeyDown(Key::Left))
+        move = static_cast<int>(Move::Left);
+    else if (s.horizontal && Input::getKeyDown(Key::Right))
+        move = static_cast<int>(Move::Right);
+    else if (Input::getKeyDown(Key::Up))
+        move = static_cast<int>(Move::Up);
+    else if (Input::getKeyDown(Key::Down))
+        move = static_cast<int>(Move::Down);
+    bool press = Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::KeypadEnter) ||
+                 Input::getKeyDown(Key::Space);
 
     // Gamepads: D-pad or left stick, repeating while held.
     int held = -1;
     for (int pad = 0; pad < Input::gamepadCount(); ++pad) {
         if (Input::gamepadButtonDown(PadButton::A, pad)) press = true;
-        float x = Input::gamepadAxis(PadAxis::LeftX, pad), y = Input::gamepadAxis(PadAxis::LeftY, pad);
-        if (Input::gamepadButton(PadButton::DPadLeft, pad) || x < -kStickThreshold) held = static_cast<int>(Move::Left);
-        else if (Input::gamepadButton(PadButton::DPadRight, pad) || x > kStickThreshold) held = static_cast<int>(Move::Right);
-        else if (Input::gamepadButton(PadButton::DPadUp, pad) || y > kStickThreshold) held = static_cast<int>(Move::Up);
-        else if (Input::gamepadButton(PadButton::DPadDown, pad) || y < -kStickThreshold) held = static_cast<int>(Move::Down);
-        if (!s.horizontal && (held == static_cast<int>(Move::Left) || held == static_cast<int>(Move::Right))) held = -1;
+        float x = Input::gamepadAxis(PadAxis::LeftX, pad),
+              y = Input::gamepadAxis(PadAxis::LeftY, pad);
+        if (Input::gamepadButton(PadButton::DPadLeft, pad) || x < -kStickThreshold)
+            held = static_cast<int>(Move::Left);
+        else if (Input::gamepadButton(PadButton::DPadRight, pad) || x > kStickThreshold)
+            held = static_cast<int>(Move::Right);
+        else if (Input::gamepadButton(PadButton::DPadUp, pad) || y > kStickThreshold)
+            held = static_cast<int>(Move::Up);
+        else if (Input::gamepadButton(PadButton::DPadDown, pad) || y < -kStickThreshold)
+            held = static_cast<int>(Move::Down);
+        if (!s.horizontal &&
+            (held == static_cast<int>(Move::Left) || held == static_cast<int>(Move::Right)))
+            held = -1;
         if (held >= 0) break;
     }
-    if (held < 0) s.heldDir = -1;
+    if (held < 0)
+        s.heldDir = -1;
     else if (held != s.heldDir) {
         s.heldDir = held;
         s.repeatIn = kRepeatDelay;

@@ -19,7 +19,7 @@ namespace eng::ui {
 class Selectable;
 
 class Navigation {
-public:
+  public:
     enum class Move { Next, Previous, Left, Right, Up, Down };
 
     /// Lists the controls navigation can focus now, in tree order.

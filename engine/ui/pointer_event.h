@@ -10,18 +10,25 @@ namespace eng::ui {
 /// Pointer id of the mouse; touches use their finger id (0 and up).
 constexpr int kMousePointerId = -1;
 
-enum class PointerEventType : int { PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick, Drag };
+enum class PointerEventType : int {
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    Drag
+};
 
 struct PointerEventData {
     int pointerId = kMousePointerId;
-    Vec2 position{0.0f};       ///< pixels, origin bottom left
-    Vec2 delta{0.0f};          ///< movement since the previous frame
-    Vec2 pressPosition{0.0f};  ///< where the pointer went down
+    Vec2 position{0.0f};                  ///< pixels, origin bottom left
+    Vec2 delta{0.0f};                     ///< movement since the previous frame
+    Vec2 pressPosition{0.0f};             ///< where the pointer went down
     SceneObject* pointerPress = nullptr;  ///< object that took the press
 };
 
 class PointerHandler : public Component {
-public:
+  public:
     PointerHandler() = default;
     PointerHandler(const PointerHandler& o) : Component(o) {}
     virtual void onPointerEnter(const PointerEventData&) {}

@@ -10,7 +10,7 @@
 namespace eng::ui {
 
 class PointerHook : public PointerHandler {
-public:
+  public:
     using Callback = std::function<void(const PointerEventData&)>;
     struct Entry {
         PointerEventType eventId;
@@ -25,14 +25,22 @@ public:
     void clearEntries() { mEntries.clear(); }
     const std::vector<Entry>& entries() const { return mEntries; }
 
-    void onPointerEnter(const PointerEventData& e) override { fire(PointerEventType::PointerEnter, e); }
-    void onPointerExit(const PointerEventData& e) override { fire(PointerEventType::PointerExit, e); }
-    void onPointerDown(const PointerEventData& e) override { fire(PointerEventType::PointerDown, e); }
+    void onPointerEnter(const PointerEventData& e) override {
+        fire(PointerEventType::PointerEnter, e);
+    }
+    void onPointerExit(const PointerEventData& e) override {
+        fire(PointerEventType::PointerExit, e);
+    }
+    void onPointerDown(const PointerEventData& e) override {
+        fire(PointerEventType::PointerDown, e);
+    }
     void onPointerUp(const PointerEventData& e) override { fire(PointerEventType::PointerUp, e); }
-    void onPointerClick(const PointerEventData& e) override { fire(PointerEventType::PointerClick, e); }
+    void onPointerClick(const PointerEventData& e) override {
+        fire(PointerEventType::PointerClick, e);
+    }
     void onDrag(const PointerEventData& e) override { fire(PointerEventType::Drag, e); }
 
-private:
+  private:
     void fire(PointerEventType t, const PointerEventData& e);
     std::vector<Entry> mEntries;
 };

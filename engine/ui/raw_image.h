@@ -12,7 +12,7 @@ class Texture;
 namespace eng::ui {
 
 class RawImage : public Graphic {
-public:
+  public:
     const std::shared_ptr<Texture>& texture() const { return mTexture; }
     void setTexture(std::shared_ptr<Texture> t) { mTexture = std::move(t); }
     void setTexture(const std::string& path);
@@ -22,7 +22,7 @@ public:
     void draw(const UiPlacement& p) override;
     void read(const Json& j) override;
 
-private:
+  private:
     std::shared_ptr<Texture> mTexture;
     Rect mUv{0, 0, 1, 1};
 };

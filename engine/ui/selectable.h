@@ -13,7 +13,7 @@ namespace eng::ui {
 class Graphic;
 
 class Selectable : public PointerHandler {
-public:
+  public:
     Selectable() = default;
     Selectable(const Selectable& o);
 
@@ -26,7 +26,10 @@ public:
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
     /// The graphic tinted: the child at `path` ("" is this object's own graphic).
-    void setTargetGraphicPath(std::string path) { mTargetPath = std::move(path); applyTint(); }
+    void setTargetGraphicPath(std::string path) {
+        mTargetPath = std::move(path);
+        applyTint();
+    }
     Graphic* targetGraphic() const;
 
     /// Off: keyboard and gamepad navigation never focuses this control ("navigation" in JSON).
@@ -52,14 +55,14 @@ public:
     void onDisable() override;
     void read(const Json& j) override;
 
-protected:
+  protected:
     void applyTint();
     /// The object at a path below this one ("" is this object), or nullptr.
     SceneObject* resolve(const std::string& path) const;
     /// Attached and awake (setters called before that only store values).
     bool live() const { return mLive; }
 
-private:
+  private:
     bool mInteractable = true;
     std::string mTargetPath;
     std::vector<int> mHoveredBy, mPressedBy;

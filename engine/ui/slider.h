@@ -12,7 +12,7 @@ namespace eng::ui {
 class UiRect;
 
 class Slider : public Selectable {
-public:
+  public:
     enum class Direction : int { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
     float minValue() const { return mMin; }
@@ -22,7 +22,10 @@ public:
     bool wholeNumbers() const { return mWholeNumbers; }
     void setWholeNumbers(bool on);
     Direction direction() const { return mDirection; }
-    void setDirection(Direction d) { mDirection = d; updateVisuals(); }
+    void setDirection(Direction d) {
+        mDirection = d;
+        updateVisuals();
+    }
 
     float value() const { return mValue; }
     /// Clamps (and rounds for whole numbers); listeners run when the value changes.
@@ -32,8 +35,14 @@ public:
     float normalizedValue() const;
     void setNormalizedValue(float n) { setValue(lerp(mMin, mMax, n)); }
 
-    void setFillRectPath(std::string p) { mFillPath = std::move(p); updateVisuals(); }
-    void setHandleRectPath(std::string p) { mHandlePath = std::move(p); updateVisuals(); }
+    void setFillRectPath(std::string p) {
+        mFillPath = std::move(p);
+        updateVisuals();
+    }
+    void setHandleRectPath(std::string p) {
+        mHandlePath = std::move(p);
+        updateVisuals();
+    }
     UiRect* fillRect() const;
     UiRect* handleRect() const;
 
@@ -45,7 +54,7 @@ public:
     void awake() override;
     void read(const Json& j) override;
 
-private:
+  private:
     void set(float v, bool notify);
     void updateVisuals();
     void setFromPointer(Vec2 p);

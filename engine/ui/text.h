@@ -9,7 +9,7 @@
 namespace eng::ui {
 
 class Text : public Graphic {
-public:
+  public:
     const std::string& text() const { return mText; }
     void setText(std::string s) { mText = std::move(s); }
     /// Size in canvas units (pixels at scale 1).
@@ -23,7 +23,7 @@ public:
     void draw(const UiPlacement& p) override;
     void read(const Json& j) override;
 
-private:
+  private:
     std::string mText;
     int mFontSize = 14;
     TextAnchor mAlignment = TextAnchor::UpperLeft;

@@ -8,13 +8,16 @@
 namespace eng::ui {
 
 class Toggle : public Selectable {
-public:
+  public:
     bool isOn() const { return mIsOn; }
     /// Listeners run when the state changes.
     void setIsOn(bool on);
     void setIsOnWithoutNotify(bool on);
     /// The check mark: the child at this path, enabled exactly while on.
-    void setGraphicPath(std::string p) { mGraphicPath = std::move(p); updateVisuals(); }
+    void setGraphicPath(std::string p) {
+        mGraphicPath = std::move(p);
+        updateVisuals();
+    }
 
     UiEvent<bool> onValueChanged;
 
@@ -22,7 +25,7 @@ public:
     void awake() override;
     void read(const Json& j) override;
 
-private:
+  private:
     void updateVisuals();
     bool mIsOn = true;
     std::string mGraphicPath;

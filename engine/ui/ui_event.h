@@ -6,8 +6,9 @@
 
 namespace eng::ui {
 
-template <class... Args> class UiEvent {
-public:
+template <class... Args>
+class UiEvent {
+  public:
     using Listener = std::function<void(Args...)>;
     UiEvent() = default;
     UiEvent(const UiEvent&) {}
@@ -25,7 +26,7 @@ public:
             if (f) f(args...);
     }
 
-private:
+  private:
     std::vector<Listener> mListeners;
 };
 

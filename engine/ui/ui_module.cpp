@@ -26,7 +26,7 @@
 namespace eng::ui {
 namespace {
 class UiSystem : public EngineSystem {
-public:
+  public:
     void pollInput() override {
         EventSystem::poll();
         Navigation::poll();
@@ -47,8 +47,9 @@ constexpr int kUiSystemOrder = 100;
 
 void readInputPointers(std::vector<PointerInput>& out) {
 #ifdef KERBLINE_UI_HAS_INPUT
-    out.push_back({kMousePointerId, Input::mousePosition(), Input::getMouseButton(MouseButton::Left),
-                   Input::getMouseButtonDown(MouseButton::Left), Input::getMouseButtonUp(MouseButton::Left)});
+    out.push_back(
+        {kMousePointerId, Input::mousePosition(), Input::getMouseButton(MouseButton::Left),
+         Input::getMouseButtonDown(MouseButton::Left), Input::getMouseButtonUp(MouseButton::Left)});
     for (int i = 0; i < Input::touchCount(); ++i) {
         const Touch& t = Input::getTouch(i);
         bool down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;

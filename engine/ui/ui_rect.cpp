@@ -98,7 +98,9 @@ bool rotatedContains(const Rect& r, float rotationDeg, Vec2 pivot, Vec2 p) {
     return r.contains(q + c);
 }
 
-bool UiRect::containsScreenPoint(Vec2 p) const { return rotatedContains(screenRect(), screenRotation(), mPivot, p); }
+bool UiRect::containsScreenPoint(Vec2 p) const {
+    return rotatedContains(screenRect(), screenRotation(), mPivot, p);
+}
 
 void UiRect::read(const Json& j) {
     json::read(j, "anchorMin", mAnchorMin);

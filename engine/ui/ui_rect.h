@@ -11,7 +11,7 @@
 namespace eng::ui {
 
 class UiRect final : public Component {
-public:
+  public:
     Vec2 anchorMin() const { return mAnchorMin; }
     Vec2 anchorMax() const { return mAnchorMax; }
     Vec2 anchoredPosition() const { return mAnchoredPosition; }
@@ -43,8 +43,12 @@ public:
     /// Own rectangle in canvas units relative to the pivot (x, y are the lower-left corner).
     Rect rect() const;
     /// Width and height in canvas units.
-    Vec2 size() const { Rect r = rect(); return {r.w, r.h}; }
-    /// Rectangle on screen in pixels (origin bottom left), through the parents and the canvas scale.
+    Vec2 size() const {
+        Rect r = rect();
+        return {r.w, r.h};
+    }
+    /// Rectangle on screen in pixels (origin bottom left), through the parents and the canvas
+    /// scale.
     Rect screenRect() const;
     /// The pivot point on screen in pixels.
     Vec2 screenPivot() const;
@@ -58,7 +62,7 @@ public:
 
     void read(const Json& j) override;
 
-private:
+  private:
     Vec2 mAnchorMin{0.5f}, mAnchorMax{0.5f};
     Vec2 mAnchoredPosition{0.0f};
     Vec2 mSizeDelta{100.0f, 100.0f};

@@ -29,7 +29,8 @@ Graphic* asGraphic(Component* c) {
     return dynamic_cast<Graphic*>(c);
 }
 
-void visit(SceneObject& o, const Rect& parent, float scale, float rotation, bool root, std::vector<UiItem>& out) {
+void visit(SceneObject& o, const Rect& parent, float scale, float rotation, bool root,
+           std::vector<UiItem>& out) {
     if (!o.activeSelf() || o.pendingDestroy()) return;
     UiRect* r = nullptr;
     for (auto& c : o.components()) {
@@ -45,8 +46,10 @@ void visit(SceneObject& o, const Rect& parent, float scale, float rotation, bool
     p.pivot = r ? r->pivot() : Vec2(0.5f);
     p.scale = scale;
     for (auto& c : o.components())
-        if (auto* g = asGraphic(c.get()); g && g->enabled() && !g->destroyed()) out.push_back({g, p});
-    for (Transform* ch : o.transform().children()) visit(ch->sceneObject(), p.rect, scale, p.rotation, false, out);
+        if (auto* g = asGraphic(c.get()); g && g->enabled() && !g->destroyed())
+            out.push_back({g, p});
+    for (Transform* ch : o.transform().children())
+        visit(ch->sceneObject(), p.rect, scale, p.rotation, false, out);
 }
 }  // namespace
 
@@ -54,7 +57,8 @@ void collectUi(std::vector<UiItem>& out) {
     static std::vector<Canvas*> canvases;
     out.clear();
     Canvas::rootCanvases(canvases);
-    for (Canvas* c : canvases) visit(c->sceneObject(), c->screenRect(), c->scaleFactor(), 0.0f, true, out);
+    for (Canvas* c : canvases)
+        visit(c->sceneObject(), c->screenRect(), c->scaleFactor(), 0.0f, true, out);
 }
 
 void drawUi() {

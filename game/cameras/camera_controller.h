@@ -12,8 +12,15 @@ class Transform;
 namespace game {
 
 class CameraController {
-public:
-    enum ControllerType : int32_t { CT_TPS = 0, CT_ROAD = 1, CT_ORBIT = 2, CT_FREE = 3, CT_MENU = 4, COUNT = 5 };
+  public:
+    enum ControllerType : int32_t {
+        CT_TPS = 0,
+        CT_ROAD = 1,
+        CT_ORBIT = 2,
+        CT_FREE = 3,
+        CT_MENU = 4,
+        COUNT = 5
+    };
 
     explicit CameraController(ControllerType type) : mType(type) {}
     virtual ~CameraController() = default;
@@ -23,7 +30,7 @@ public:
     virtual void FixedUpdate() {}
     ControllerType GetControllerType() const { return mType; }
 
-protected:
+  protected:
     /// The main camera's placement, or nullptr when the scene has none.
     static eng::Transform* camera();
     /// Puts the main camera at `position` with Euler rotation `euler` (if there is one).

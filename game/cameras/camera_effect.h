@@ -6,7 +6,7 @@
 namespace game {
 
 class CameraEffect {
-public:
+  public:
     enum EffectType : int32_t { ET_SHAKE = 0, ET_TILT = 1 };
 
     explicit CameraEffect(EffectType type) : mType(type) {}
@@ -18,7 +18,7 @@ public:
     virtual void Play(float /*time*/, float /*power*/) {}
     EffectType GetEffectType() const { return mType; }
 
-protected:
+  protected:
     EffectType mType;
 };
 

@@ -20,12 +20,13 @@ bool CameraFeed::GetTarget(CameraTarget& out) {
 }
 
 void CameraFeed::GetCameraInput(CameraInput& out) {
-    ReadCameraControls(out.up, out.down, out.left, out.right, out.mx, out.my, out.mz, out.dmx, out.dmy, out.dmz);
+    ReadCameraControls(out.up, out.down, out.left, out.right, out.mx, out.my, out.mz, out.dmx,
+                       out.dmy, out.dmz);
     out.button1 = eng::Input::getMouseButton(eng::MouseButton::Right);
 }
 
-void ReadCameraControls(bool& up, bool& down, bool& left, bool& right, float& mx, float& my, float& mz, float& dmx,
-                        float& dmy, float& dmz) {
+void ReadCameraControls(bool& up, bool& down, bool& left, bool& right, float& mx, float& my,
+                        float& mz, float& dmx, float& dmy, float& dmz) {
     using eng::Input;
     using eng::Key;
     up = Input::getKey(Key::Up);

@@ -16,7 +16,7 @@ struct CameraTarget {
 /// One reading of the camera controls.
 struct CameraInput {
     bool up = false, down = false, left = false, right = false;  ///< arrow keys held
-    float mx = 0.0f, my = 0.0f;    ///< mouse position, pixels
+    float mx = 0.0f, my = 0.0f;                                  ///< mouse position, pixels
     float mz = 0.0f;               ///< Page Up / Page Down, 4 x frame time
     float dmx = 0.0f, dmy = 0.0f;  ///< "Mouse X" / "Mouse Y" movement this frame
     float dmz = 0.0f;              ///< "Mouse ScrollWheel" this frame
@@ -25,12 +25,12 @@ struct CameraInput {
 
 /// Arrow keys held; mouse position (pixels); mz from Page Up / Page Down
 /// (4 x frame time, Page Up first); mouse and wheel movement of this frame.
-void ReadCameraControls(bool& up, bool& down, bool& left, bool& right, float& mx, float& my, float& mz, float& dmx,
-                        float& dmy, float& dmz);
+void ReadCameraControls(bool& up, bool& down, bool& left, bool& right, float& mx, float& my,
+                        float& mz, float& dmx, float& dmy, float& dmz);
 
 /// The game's own feed: the race's player car and the camera controls.
 class CameraFeed {
-public:
+  public:
     virtual ~CameraFeed() = default;
     /// The car to follow; false when there is none (no race, or no car yet).
     virtual bool GetTarget(CameraTarget& out);

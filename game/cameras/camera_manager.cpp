@@ -56,7 +56,8 @@ void CameraManager::Deinit() {
 void CameraManager::RegisterController(std::unique_ptr<CameraController> controller) {
     if (!controller) return;
     auto t = controller->GetControllerType();
-    if (auto it = mControllers.find(t); it != mControllers.end() && it->second.get() == currentController)
+    if (auto it = mControllers.find(t);
+        it != mControllers.end() && it->second.get() == currentController)
         ClearCurrentController();
     mControllers[t] = std::move(controller);
 }
@@ -79,7 +80,8 @@ void CameraManager::SetController(CameraController::ControllerType type) {
 
 void CameraManager::NextController() {
     if (!currentController) return;
-    int next = (static_cast<int>(currentController->GetControllerType()) + 1) % CameraController::COUNT;
+    int next =
+        (static_cast<int>(currentController->GetControllerType()) + 1) % CameraController::COUNT;
     SetController(static_cast<CameraController::ControllerType>(next));
 }
 
@@ -131,7 +133,7 @@ void CameraManager::FixedUpdate() {
     if (currentController) currentController->FixedUpdate();
 }
 
-void CameraManager::ExplosionShakeCam(const eng::Vec3& /*position*/, float /*radius*/, float /*time*/,
-                                      float /*power*/) {}
+void CameraManager::ExplosionShakeCam(const eng::Vec3& /*position*/, float /*radius*/,
+                                      float /*time*/, float /*power*/) {}
 
 }  // namespace game

@@ -17,7 +17,7 @@ class Transform;
 namespace game {
 
 class CameraManager {
-public:
+  public:
     /// Built on first use; takes the main camera's placement into camTrans.
     static CameraManager& GetInstance();
     static bool HasInstance() { return mInstance != nullptr; }
@@ -67,7 +67,7 @@ public:
     /// Last type asked for through SetController (kept even when none is registered).
     CameraController::ControllerType mRequested = CameraController::COUNT;
 
-private:
+  private:
     CameraManager() = default;
     void gatherScroll();
 

@@ -1,13 +1,13 @@
 #pragma once
 // Jolts the main camera by a random offset each frame, the amplitude falling
 // linearly from `strength` to zero over the shake's duration.
-#include "game/cameras/camera_effect.h"
 #include "engine/core/math.h"
+#include "game/cameras/camera_effect.h"
 
 namespace game {
 
 class CameraShakeEffect : public CameraEffect {
-public:
+  public:
     CameraShakeEffect() : CameraEffect(ET_SHAKE) {}
     void Init() override {}
     void Deinit() override {}
@@ -20,7 +20,7 @@ public:
     float mtime = 0.0f;     ///< duration of the current shake
     float strength = 0.0f;  ///< amplitude at the start, metres
 
-private:
+  private:
     // The last offset and where it left the camera: taken back next frame when
     // no controller has placed the camera since, so offsets never pile up.
     eng::Vec3 mOffset{0.0f};

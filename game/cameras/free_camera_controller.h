@@ -6,7 +6,7 @@
 namespace game {
 
 class FreeCameraController : public CameraController {
-public:
+  public:
     FreeCameraController() : CameraController(CT_FREE) {}
     /// Starts wherever the previous controller left the camera.
     void Init() override {}

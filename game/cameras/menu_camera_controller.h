@@ -5,7 +5,7 @@
 namespace game {
 
 class MenuCameraController : public CameraController {
-public:
+  public:
     MenuCameraController() : CameraController(CT_MENU) {}
     /// Main camera to the origin, unrotated.
     void Init() override;

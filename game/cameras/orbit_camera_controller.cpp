@@ -27,7 +27,8 @@ void OrbitCameraController::Update() {
         mRotY = eng::clamp(mRotY - in.dmy * mSensivity, -10.0f, 80.0f);
     }
     eng::Vec3 pivot = car.position + eng::vec3::up;
-    eng::Vec3 pos = pivot + mDistance * (eng::euler(mRotY, mRotX, 0.0f) * eng::Vec3(0.0f, 0.0f, -1.0f));
+    eng::Vec3 pos =
+        pivot + mDistance * (eng::euler(mRotY, mRotX, 0.0f) * eng::Vec3(0.0f, 0.0f, -1.0f));
     cam->setPositionAndRotation(pos, eng::lookRotation(pivot - pos, eng::vec3::up));
 }
 

@@ -6,7 +6,7 @@
 namespace game {
 
 class OrbitCameraController : public CameraController {
-public:
+  public:
     OrbitCameraController() : CameraController(CT_ORBIT) {}
     /// Camera to its start placement, angles and distance reset.
     void Init() override;

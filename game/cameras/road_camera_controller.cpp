@@ -25,7 +25,8 @@ void RoadCameraController::FixedUpdate() {
     mRotY = eng::lerpAngle(mRotY, 0.0f, mStiffness * eng::Time::fixedDeltaTime());
 
     eng::Vec3 pivot = car.position + eng::vec3::up;
-    eng::Vec3 base = pivot + mDistance * (eng::euler(mRotX, mRotY, 0.0f) * eng::Vec3(0.0f, 0.0f, -1.0f));
+    eng::Vec3 base =
+        pivot + mDistance * (eng::euler(mRotX, mRotY, 0.0f) * eng::Vec3(0.0f, 0.0f, -1.0f));
     eng::Vec3 pos = base + (0.2f * mDistance) * eng::vec3::forward;
     cam->setPositionAndRotation(pos, eng::lookRotation(pivot - base, eng::vec3::up));
 }

@@ -6,7 +6,7 @@
 namespace game {
 
 class RoadCameraController : public CameraController {
-public:
+  public:
     RoadCameraController() : CameraController(CT_ROAD) {}
     /// Camera to its start placement, fields to their start values.
     void Init() override;

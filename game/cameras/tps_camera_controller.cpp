@@ -31,10 +31,12 @@ void TpsCameraController::FixedUpdate() {
     mRotY = eng::lerpAngle(mRotY, target, mStiffness * eng::Time::fixedDeltaTime());
 
     eng::Vec3 pivot = car.position + eng::vec3::up;
-    eng::Vec3 base = pivot + mDistance * (eng::euler(mRotX, mRotY, 0.0f) * eng::Vec3(0.0f, 0.0f, -1.0f));
+    eng::Vec3 base =
+        pivot + mDistance * (eng::euler(mRotX, mRotY, 0.0f) * eng::Vec3(0.0f, 0.0f, -1.0f));
     // Pulled forward horizontally but still aimed along base -> pivot: the view
     // centre lands ahead of the car, where the driver needs to see.
-    eng::Vec3 pos = base + (0.3f * mDistance) * (eng::euler(0.0f, mRotY, 0.0f) * eng::vec3::forward);
+    eng::Vec3 pos =
+        base + (0.3f * mDistance) * (eng::euler(0.0f, mRotY, 0.0f) * eng::vec3::forward);
     cam->setPositionAndRotation(pos, eng::lookRotation(pivot - base, eng::vec3::up));
 }
 

@@ -7,7 +7,7 @@
 namespace game {
 
 class TpsCameraController : public CameraController {
-public:
+  public:
     TpsCameraController() : CameraController(CT_TPS) {}
     /// Camera to its start placement, fields to their start values.
     void Init() override;
@@ -18,11 +18,11 @@ public:
     static constexpr float kMinDistance = 4.0f;
     static constexpr float kMaxDistance = 30.0f;
 
-    float mDistance = 8.5f;  ///< metres from the pivot
-    float mStiffness = 2.0f; ///< 1/s, how fast the yaw follows the car
-    float mRotX = 20.0f;     ///< pitch of the offset, degrees (positive looks down)
-    float mRotY = 0.0f;      ///< current yaw, degrees
-    float mLastY = 0.0f;     ///< yaw target of the previous step
+    float mDistance = 8.5f;   ///< metres from the pivot
+    float mStiffness = 2.0f;  ///< 1/s, how fast the yaw follows the car
+    float mRotX = 20.0f;      ///< pitch of the offset, degrees (positive looks down)
+    float mRotY = 0.0f;       ///< current yaw, degrees
+    float mLastY = 0.0f;      ///< yaw target of the previous step
 };
 
 }  // namespace game

@@ -8,7 +8,7 @@
 namespace game {
 
 class AssetManager {
-public:
+  public:
     /// Built empty on first use.
     static AssetManager& GetInstance();
     /// Drops the singleton (tests).
@@ -35,7 +35,7 @@ public:
     std::unique_ptr<std::vector<std::string>> mAICarList;
     std::unique_ptr<std::vector<std::string>> mRoadList;
 
-private:
+  private:
     AssetManager() = default;
 };
 

@@ -7,7 +7,7 @@
 namespace game {
 
 class AudioPort {
-public:
+  public:
     virtual ~AudioPort() = default;
     /// Listener pause silences every source except those that ignore it (the music).
     virtual void setListenerPause(bool paused);

@@ -6,7 +6,8 @@
 namespace game {
 
 Curve::Curve(std::vector<Key> keys) : mKeys(std::move(keys)) {
-    std::stable_sort(mKeys.begin(), mKeys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+    std::stable_sort(mKeys.begin(), mKeys.end(),
+                     [](const Key& a, const Key& b) { return a.time < b.time; });
 }
 
 float Curve::Evaluate(float t) const {

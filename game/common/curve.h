@@ -1,14 +1,13 @@
 #pragma once
 // A piecewise-linear function of one float, given by keys (time, value) in
 // ascending time. Outside the keys it holds the end values.
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 namespace game {
 
 class Curve {
-public:
+  public:
     struct Key {
         float time = 0.0f;
         float value = 0.0f;
@@ -22,7 +21,7 @@ public:
     /// Reads [[t, v], ...]; false (curve unchanged) when the shape is wrong.
     bool read(const nlohmann::json& j);
 
-private:
+  private:
     std::vector<Key> mKeys;
 };
 

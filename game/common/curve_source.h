@@ -6,7 +6,7 @@
 namespace game {
 
 class CurveSource : public eng::Component {
-public:
+  public:
     /// Reads "mGyroCurve": [[magnitude, steer], ...].
     void read(const eng::Json& fields) override;
 

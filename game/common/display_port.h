@@ -11,8 +11,8 @@ struct DisplaySettings {
     bool fullscreen = false;
     int width = 1280, height = 720;  ///< window size when not full screen
     bool vsync = true;
-    int frameCap = 60;               ///< frames per second; 0 = no cap
-    float renderScale = 1.0f;        ///< 3D scene resolution against the window, 0.5..1
+    int frameCap = 60;         ///< frames per second; 0 = no cap
+    float renderScale = 1.0f;  ///< 3D scene resolution against the window, 0.5..1
 
     bool operator==(const DisplaySettings&) const = default;
 };
@@ -23,7 +23,7 @@ struct DisplayMode {
 };
 
 class DisplayPort {
-public:
+  public:
     virtual ~DisplayPort() = default;
     /// Applies every value at once (the frame cap is applied by the settings themselves).
     virtual void apply(const DisplaySettings& s);

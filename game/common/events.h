@@ -10,7 +10,7 @@ namespace game {
 
 template <class E>
 class Events {
-public:
+  public:
     using Handler = std::function<bool(const E&)>;
 
     /// Returns an id for unsubscribe.
@@ -36,7 +36,7 @@ public:
         return taken;
     }
 
-private:
+  private:
     static std::vector<std::pair<int, Handler>>& list() {
         static std::vector<std::pair<int, Handler>> l;
         return l;

@@ -7,9 +7,10 @@
 namespace game {
 
 class MyExtensions {
-public:
+  public:
     /// Fisher-Yates from the end; lists of 0 or 1 element draw nothing.
-    template <class List> static void Shuffle(List& list) {
+    template <class List>
+    static void Shuffle(List& list) {
         int n = static_cast<int>(list.size());
         while (n > 1) {
             int k = eng::Random::range(0, n);

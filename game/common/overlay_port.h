@@ -10,7 +10,7 @@
 namespace game {
 
 class OverlayPort {
-public:
+  public:
     /// Shared overlay label style.
     struct LabelStyle {
         bool middleCenter = false;

@@ -15,7 +15,7 @@ struct CarStats {
 };
 
 class PlayerData {
-public:
+  public:
     virtual ~PlayerData() = default;
 
     // The stored values, read and written in place.
@@ -43,7 +43,7 @@ public:
     /// Installs `port` (not owned); nullptr puts the null port back.
     static void install(PlayerData* port);
 
-private:
+  private:
     int mMoney = 0, mController = 0, mReversedCtrl = 0, mShadows = 0;
     float mSensivity = 0.5f, mMusicVolume = 1.0f, mSoundVolume = 1.0f;
 };

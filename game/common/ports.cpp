@@ -46,7 +46,9 @@ void DisplayPort::apply(const DisplaySettings& s) {
     applied = s;
     ++applyCount;
 }
-std::vector<DisplayMode> DisplayPort::modes() const { return {{1920, 1080}, {1280, 720}, {800, 600}}; }
+std::vector<DisplayMode> DisplayPort::modes() const {
+    return {{1920, 1080}, {1280, 720}, {800, 600}};
+}
 DisplayPort& DisplayPort::get() { return *gDisplay; }
 void DisplayPort::install(DisplayPort* port) { gDisplay = port ? port : &gNullDisplay; }
 

@@ -12,7 +12,7 @@ class SceneObject;
 namespace game {
 
 class Utility {
-public:
+  public:
     /// Depth-first search below `parent`: a direct child with the name wins at once;
     /// otherwise the match found in the last child subtree that has one. Inactive
     /// objects are searched too. nullptr when nothing matches.

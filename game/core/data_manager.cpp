@@ -1,16 +1,16 @@
 #include "game/core/data_manager.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
-#include "game/core/encryption_helper.h"
 #include "game/common/audio_port.h"
+#include "game/core/encryption_helper.h"
 
 namespace game {
 
@@ -33,11 +33,11 @@ struct CarRow {
     int price, acc, spd, brk, hnd;
 };
 constexpr CarRow kCars[] = {
-    {"6A3", 0, 30, 50, 40, 60},          {"2Pickup", 1000, 27, 40, 50, 40},
-    {"BTaxi", 5000, 36, 50, 73, 55},     {"ASedan", 7500, 38, 55, 70, 60},
-    {"4Van", 10000, 42, 60, 68, 55},     {"9Police", 15000, 47, 65, 80, 65},
-    {"8Coupe", 25000, 51, 68, 95, 70},   {"5Golf", 35000, 59, 73, 85, 80},
-    {"7Coupe", 50000, 67, 75, 95, 75},   {"3PoliceCar", 75000, 81, 81, 90, 80},
+    {"6A3", 0, 30, 50, 40, 60},           {"2Pickup", 1000, 27, 40, 50, 40},
+    {"BTaxi", 5000, 36, 50, 73, 55},      {"ASedan", 7500, 38, 55, 70, 60},
+    {"4Van", 10000, 42, 60, 68, 55},      {"9Police", 15000, 47, 65, 80, 65},
+    {"8Coupe", 25000, 51, 68, 95, 70},    {"5Golf", 35000, 59, 73, 85, 80},
+    {"7Coupe", 50000, 67, 75, 95, 75},    {"3PoliceCar", 75000, 81, 81, 90, 80},
     {"1Sport", 150000, 100, 100, 90, 90},
 };
 struct RoadRow {
@@ -55,8 +55,8 @@ constexpr float kDefSensivity = 0.5f, kDefMusic = 0.5f, kDefSound = 0.75f;
 // else is 0 and a number beyond the int range saturates; both are logged.
 int parsePart(const std::string& s, const char* what, bool& clean) {
     auto bad = [&](const std::string& why, int v) {
-        eng::Log::warning(std::string("[data] progress record: ") + what + " \"" + s + "\" " + why + ", using " +
-                          std::to_string(v));
+        eng::Log::warning(std::string("[data] progress record: ") + what + " \"" + s + "\" " + why +
+                          ", using " + std::to_string(v));
         clean = false;
         return v;
     };
@@ -78,8 +78,10 @@ int parsePart(const std::string& s, const char* what, bool& clean) {
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> parts(1);
     for (char c : s) {
-        if (c == sep) parts.emplace_back();
-        else parts.back() += c;
+        if (c == sep)
+            parts.emplace_back();
+        else
+            parts.back() += c;
     }
     return parts;
 }
@@ -92,7 +94,8 @@ void restoreFloat(const char* key, float& field, float def, float lo, float hi, 
     }
     auto stored = eng::Prefs::findFloat(key);
     if (!stored || !std::isfinite(*stored)) {
-        eng::Log::warning(std::string("[data] stored option \"") + key + "\" is not a number; default kept");
+        eng::Log::warning(std::string("[data] stored option \"") + key +
+                          "\" is not a number; default kept");
         field = def;
         return;
     }
@@ -118,7 +121,8 @@ void restoreInt(const char* key, int& field, int def, int lo, int hi) {
     }
     auto stored = eng::Prefs::findInt(key);
     if (!stored) {
-        eng::Log::warning(std::string("[data] stored option \"") + key + "\" is not an integer; default kept");
+        eng::Log::warning(std::string("[data] stored option \"") + key +
+                          "\" is not an integer; default kept");
         field = def;
         return;
     }
@@ -184,8 +188,10 @@ void DataManager::RestoreData() {
         if (!three) {
             // Same as a record with the wrong number of parts: start values kept. The
             // stored text stays as it is, and a copy of the file outlives the next store.
-            eng::Log::warning(text ? "[data] stored progress record does not have 3 parts; progress left at its start values"
-                                   : "[data] stored progress record is not valid; progress left at its start values");
+            eng::Log::warning(text ? "[data] stored progress record does not have 3 parts; "
+                                     "progress left at its start values"
+                                   : "[data] stored progress record is not valid; progress left at "
+                                     "its start values");
             eng::Prefs::backupFile("progress record unreadable");
             // The record's own contract: end at once, the listener volume step is skipped.
             eng::Prefs::save();
@@ -206,7 +212,8 @@ bool DataManager::applyProgressRecord(const std::string& text, bool& clean) {
     mRoadState = parsePart(parts[2], "roads", clean);
     // The first car and road are free: a damaged record must not make them cost.
     if (!(mVehicleState & 1) || !(mRoadState & 1)) {
-        eng::Log::warning("[data] progress record had the first car or road locked; unlocked again");
+        eng::Log::warning(
+            "[data] progress record had the first car or road locked; unlocked again");
         mVehicleState |= 1;
         mRoadState |= 1;
     }
@@ -219,7 +226,8 @@ void DataManager::addMoney(long long amount) {
 }
 
 std::string DataManager::progressRecord() {
-    return std::to_string(mMoney) + "/" + std::to_string(mVehicleState) + "/" + std::to_string(mRoadState);
+    return std::to_string(mMoney) + "/" + std::to_string(mVehicleState) + "/" +
+           std::to_string(mRoadState);
 }
 
 void DataManager::StoreData() {
@@ -265,7 +273,9 @@ DataManager::Stats DataManager::getStats(const std::string& name) const {
     return it->second;
 }
 
-DataManager::Stats DataManager::addStat(int acc, int spd, int brk, int hnd) const { return Stats{acc, spd, brk, hnd}; }
+DataManager::Stats DataManager::addStat(int acc, int spd, int brk, int hnd) const {
+    return Stats{acc, spd, brk, hnd};
+}
 
 // i mod 32 like a 32-bit shift; negative indices fold into 0..31 as well.
 static int bitOf(int i) { return ((i % 32) + 32) % 32; }
@@ -273,7 +283,9 @@ static int bitOf(int i) { return ((i % 32) + 32) % 32; }
 bool DataManager::isVehicleAvailable(int i) const {
     return (static_cast<uint32_t>(mVehicleState) >> bitOf(i)) & 1u;
 }
-bool DataManager::isRoadAvailable(int i) const { return (static_cast<uint32_t>(mRoadState) >> bitOf(i)) & 1u; }
+bool DataManager::isRoadAvailable(int i) const {
+    return (static_cast<uint32_t>(mRoadState) >> bitOf(i)) & 1u;
+}
 
 static void setBit(int& set, int i, bool enabled) {
     uint32_t v = static_cast<uint32_t>(set), m = 1u << bitOf(i);
@@ -293,7 +305,7 @@ float DataManager::getSensivity(bool r) {
 namespace {
 // The data store as the screens and the car reach it (game/common/player_data.h).
 class DataStorePort final : public PlayerData {
-public:
+  public:
     int& money() override { return DataManager::mMoney; }
     int& controller() override { return DataManager::mController; }
     int& reversedCtrl() override { return DataManager::mReversedCtrl; }
@@ -301,12 +313,22 @@ public:
     float& sensivity() override { return DataManager::mSensivity; }
     float& musicVolume() override { return DataManager::mMusicVolume; }
     float& soundVolume() override { return DataManager::mSoundVolume; }
-    bool isVehicleAvailable(int i) const override { return DataManager::GetInstance().isVehicleAvailable(i); }
-    bool isRoadAvailable(int i) const override { return DataManager::GetInstance().isRoadAvailable(i); }
-    void setVehicleState(int i, bool on) override { DataManager::GetInstance().setVehicleState(i, on); }
+    bool isVehicleAvailable(int i) const override {
+        return DataManager::GetInstance().isVehicleAvailable(i);
+    }
+    bool isRoadAvailable(int i) const override {
+        return DataManager::GetInstance().isRoadAvailable(i);
+    }
+    void setVehicleState(int i, bool on) override {
+        DataManager::GetInstance().setVehicleState(i, on);
+    }
     void setRoadState(int i, bool on) override { DataManager::GetInstance().setRoadState(i, on); }
-    int getPrice(const std::string& name) const override { return DataManager::GetInstance().getPrice(name); }
-    CarStats getStats(const std::string& name) const override { return DataManager::GetInstance().getStats(name); }
+    int getPrice(const std::string& name) const override {
+        return DataManager::GetInstance().getPrice(name);
+    }
+    CarStats getStats(const std::string& name) const override {
+        return DataManager::GetInstance().getStats(name);
+    }
     float getSensivity(bool r) const override { return DataManager::getSensivity(r); }
     void StoreData() override { DataManager::GetInstance().StoreData(); }
 };

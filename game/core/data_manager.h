@@ -10,7 +10,7 @@
 namespace game {
 
 class DataManager {
-public:
+  public:
     /// Display ratings of a car, each 0..100.
     using Stats = CarStats;
 
@@ -67,7 +67,7 @@ public:
     static std::map<std::string, int> mPrices;
     static std::map<std::string, Stats> mStats;
 
-private:
+  private:
     DataManager();
 };
 

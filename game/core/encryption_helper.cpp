@@ -44,7 +44,8 @@ std::string EncryptionHelper::base64Encode(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        uint32_t v =
+            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
@@ -155,7 +156,9 @@ std::optional<std::string> EncryptionHelper::utf16leToUtf8(std::string_view b) {
     return out;
 }
 
-std::string EncryptionHelper::Encrypt(std::string_view text) { return base64Encode(utf8ToUtf16le(text)); }
+std::string EncryptionHelper::Encrypt(std::string_view text) {
+    return base64Encode(utf8ToUtf16le(text));
+}
 
 std::optional<std::string> EncryptionHelper::Decrypt(std::string_view data) {
     auto bytes = base64Decode(data);

@@ -9,7 +9,7 @@
 namespace game {
 
 class EncryptionHelper {
-public:
+  public:
     /// UTF-8 text -> Base64 of its UTF-16LE bytes. Invalid UTF-8 bytes become U+FFFD.
     static std::string Encrypt(std::string_view text);
     /// Exact reverse of Encrypt; nullopt when `data` is not Base64 or not UTF-16LE text.

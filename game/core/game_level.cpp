@@ -12,13 +12,13 @@
 #include "game/cameras/camera_manager.h"
 #include "game/common/asset_manager.h"
 #include "game/common/audio_port.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/in_game_state.h"
 #include "game/ui/road_select_state.h"
-#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/ai_car.h"
 #include "game/world/entity_manager.h"
@@ -38,7 +38,8 @@ void GameLevel::Init(const LevelChangeInfo* info) {
     defaults.distanceLimit = 1000.0f;
     defaults.bonusRatio = 1.0f;
     if (!info) {
-        eng::Log::warning("[game] race level \"" + mName + "\" built without run settings; using a 60 s run");
+        eng::Log::warning("[game] race level \"" + mName +
+                          "\" built without run settings; using a 60 s run");
         info = &defaults;
     }
     mRequest = *info;
@@ -94,7 +95,8 @@ PlayerCar* GameLevel::addPlayerCar(const eng::Model* model) {
             eng::SceneObject::destroy(sp);
         }
     }
-    BaseVehicle* v = mEntityManager->addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT, model, start);
+    BaseVehicle* v = mEntityManager->addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT,
+                                                model, start);
     if (!v) return nullptr;
     if (eng::SceneObject* units = eng::SceneObject::find("Units"))
         v->sceneObject().transform().setParent(&units->transform(), true);
@@ -102,7 +104,8 @@ PlayerCar* GameLevel::addPlayerCar(const eng::Model* model) {
 }
 
 BaseVehicle* GameLevel::addAICar(const eng::Model* model, const eng::Vec3& position) {
-    BaseVehicle* v = mEntityManager->addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI, model, position);
+    BaseVehicle* v = mEntityManager->addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI,
+                                                model, position);
     if (!v) return nullptr;
     if (eng::SceneObject* units = eng::SceneObject::find("Units"))
         v->sceneObject().transform().setParent(&units->transform(), true);
@@ -112,9 +115,11 @@ BaseVehicle* GameLevel::addAICar(const eng::Model* model, const eng::Vec3& posit
 BaseVehicle* GameLevel::addNextAI(int type, int index, const eng::Vec3& position) {
     AssetManager& assets = AssetManager::GetInstance();
     std::shared_ptr<eng::Model> model;
-    if (type >= 0 && type < assets.getTotalAICars()) model = eng::Resources::load<eng::Model>("Entity/" + assets.getAICar(type));
+    if (type >= 0 && type < assets.getTotalAICars())
+        model = eng::Resources::load<eng::Model>("Entity/" + assets.getAICar(type));
     BaseVehicle* v = addAICar(model.get(), position);
-    // No model at all (the default one missing too): nothing will park itself, so nothing is counted.
+    // No model at all (the default one missing too): nothing will park itself, so nothing is
+    // counted.
     if (!v) return nullptr;
     ++activeCount;
     if (mDoubleWay) {
@@ -131,11 +136,14 @@ BaseVehicle* GameLevel::addNextAI(int type, int index, const eng::Vec3& position
 }
 
 PlayerCar* GameLevel::getPlayerCar() const {
-    if (!mEntityManager || !mEntityManager->mVehicles || mEntityManager->getTotalVehicles() == 0) return nullptr;
+    if (!mEntityManager || !mEntityManager->mVehicles || mEntityManager->getTotalVehicles() == 0)
+        return nullptr;
     return dynamic_cast<PlayerCar*>(mEntityManager->getVehicle(0));
 }
 
-BaseVehicle* GameLevel::getVehicle(const eng::SceneObject* obj) const { return EntityManager::getVehicle(obj); }
+BaseVehicle* GameLevel::getVehicle(const eng::SceneObject* obj) const {
+    return EntityManager::getVehicle(obj);
+}
 
 void GameLevel::Update() {
     CameraManager::GetInstance().Update();
@@ -159,13 +167,16 @@ void GameLevel::Update() {
             // Five seconds after the time ran out: the results panel opens.
             mGameTime = extraTime;
             if (GuiManager::HasInstance())
-                if (auto* hud = dynamic_cast<InGameState*>(GuiManager::GetInstance().GetCurrentState()))
+                if (auto* hud =
+                        dynamic_cast<InGameState*>(GuiManager::GetInstance().GetCurrentState()))
                     hud->setPause(true);
         }
     }
 
-    if (mNextSongTime > 0.0f) mNextSongTime -= dt;
-    else playNextTrack(false);
+    if (mNextSongTime > 0.0f)
+        mNextSongTime -= dt;
+    else
+        playNextTrack(false);
 }
 
 void GameLevel::FixedUpdate() { CameraManager::GetInstance().FixedUpdate(); }
@@ -194,7 +205,8 @@ void GameLevel::playNextTrack(bool first) {
 }
 
 int GameLevel::moneyFor(float bonusRatio, int score, int penaltyScore) {
-    double m = static_cast<double>(bonusRatio) * (static_cast<double>(score) - static_cast<double>(penaltyScore));
+    double m = static_cast<double>(bonusRatio) *
+               (static_cast<double>(score) - static_cast<double>(penaltyScore));
     // Saturates: a huge score must not wrap into a negative pay-out.
     m = std::trunc(m);
     return m > 0 ? (m < 2147483647.0 ? static_cast<int>(m) : 2147483647) : 0;

@@ -23,7 +23,7 @@ class EntityManager;
 class PlayerCar;
 
 class GameLevel : public Level, public RaceRun {
-public:
+  public:
     explicit GameLevel(std::string name);
     ~GameLevel() override;
 
@@ -43,7 +43,9 @@ public:
     float getTotalTime() const override { return mTotalTime; }
     float getTargetRange() const override { return mGameTargetDistance; }
     /// Elapsed fraction of the current stretch.
-    float getRemainTimeRatio() const override { return mGameTimeLimit != 0.0f ? 1.0f - mGameTime / mGameTimeLimit : 1.0f; }
+    float getRemainTimeRatio() const override {
+        return mGameTimeLimit != 0.0f ? 1.0f - mGameTime / mGameTimeLimit : 1.0f;
+    }
     float getBonusRatio() const override { return mBonusRatio; }
     /// The request this run was started with (a retry asks for it again).
     const LevelChangeInfo& getRequest() const override { return mRequest; }
@@ -85,7 +87,7 @@ public:
     float mNextSongTime = 0.0f;
     LevelChangeInfo mRequest;  // the run's settings as requested
 
-protected:
+  protected:
     std::string mCarType;
 };
 

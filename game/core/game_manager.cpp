@@ -5,8 +5,8 @@
 
 #include "engine/ads/ads_module.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/prefs.h"
+#include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -14,13 +14,13 @@
 #include "game/common/asset_manager.h"
 #include "game/common/audio_port.h"
 #include "game/common/curve_source.h"
+#include "game/common/overlay_port.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
 #include "game/core/input_manager.h"
 #include "game/core/level_manager.h"
-#include "game/common/overlay_port.h"
-#include "game/ui/settings.h"
 #include "game/ui/gui_manager.h"
-#include "game/common/utility.h"
+#include "game/ui/settings.h"
 
 namespace game {
 
@@ -28,7 +28,8 @@ GameManager* GameManager::mInstance = nullptr;
 
 namespace {
 // The screens reach the live root component through GamePort.
-[[maybe_unused]] const bool gGamePortSource = (GamePort::setSource([]() -> GamePort* { return GameManager::mInstance; }), true);
+[[maybe_unused]] const bool gGamePortSource =
+    (GamePort::setSource([]() -> GamePort* { return GameManager::mInstance; }), true);
 }  // namespace
 int GameManager::RunCount = 0;
 std::optional<uint32_t> GameManager::sFixedSeed;
@@ -64,7 +65,8 @@ void GameManager::awake() {
     mInstance = this;
     sceneObject().setDontDestroyOnLoad(true);
     // 60 unless the player chose another cap in the display settings.
-    eng::Time::setTargetFrameRate(Settings::mDisplay.frameCap > 0 ? Settings::mDisplay.frameCap : -1);
+    eng::Time::setTargetFrameRate(Settings::mDisplay.frameCap > 0 ? Settings::mDisplay.frameCap
+                                                                  : -1);
 }
 
 void GameManager::start() {
@@ -142,7 +144,8 @@ void GameManager::onGui() {
         GuiManager::GetInstance().GuiUpdate();
     }
     // A save that failed is not only a log line: the player sees it until a save works.
-    const std::string& why = eng::Prefs::savingBlocked().empty() ? eng::Prefs::lastError() : eng::Prefs::savingBlocked();
+    const std::string& why =
+        eng::Prefs::savingBlocked().empty() ? eng::Prefs::lastError() : eng::Prefs::savingBlocked();
     if (!why.empty() && !eng::Prefs::file().empty()) {
         OverlayPort& o = OverlayPort::get();
         OverlayPort::LabelStyle style;
@@ -186,7 +189,8 @@ void GameManager::onApplicationQuit() {
     eng::ads::service().hideBanner(true);  // the banner goes first
     mAdCalls.push_back("HideBanner destroy");
     if (AssetManager::mInstance) AssetManager::GetInstance().Deinit();
-    if (LevelManager::mInstance) LevelManager::GetInstance().Deinit();  // a race stores its earnings here
+    if (LevelManager::mInstance)
+        LevelManager::GetInstance().Deinit();  // a race stores its earnings here
     if (GuiManager::HasInstance()) GuiManager::GetInstance().Deinit();
     if (CameraManager::HasInstance()) CameraManager::GetInstance().Deinit();
     if (mInstance == this) mInstance = nullptr;
@@ -214,9 +218,13 @@ void GameManager::ShowBanner(const std::string& id, bool show) {
     mBannerRoutine = startRoutine(show ? ShowBannerWhenReady(id) : HideBannerWhenReady(id));
 }
 
-eng::Routine GameManager::ShowAdWhenReady(std::string id) { return showVideoWhenReady(std::move(id), false); }
+eng::Routine GameManager::ShowAdWhenReady(std::string id) {
+    return showVideoWhenReady(std::move(id), false);
+}
 
-eng::Routine GameManager::ShowRewAdWhenReady(std::string id) { return showVideoWhenReady(std::move(id), true); }
+eng::Routine GameManager::ShowRewAdWhenReady(std::string id) {
+    return showVideoWhenReady(std::move(id), true);
+}
 
 eng::Routine GameManager::showVideoWhenReady(std::string id, bool rewarded) {
     // A placement that never becomes ready keeps this polling until a race is left.

@@ -15,7 +15,7 @@
 namespace game {
 
 class GameManager : public eng::Component, public GamePort {
-public:
+  public:
     /// The root component; never built on demand (nullptr before creation and after quit).
     static GameManager* GetInstance() { return mInstance; }
 
@@ -94,7 +94,7 @@ public:
     float mTimeleft = 0.0f;
     float mFps = 0.0f;
 
-private:
+  private:
     void updateClock();
     eng::RoutineId mBannerRoutine = 0;
     eng::Routine showVideoWhenReady(std::string id, bool rewarded);

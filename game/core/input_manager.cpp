@@ -17,7 +17,8 @@ bool escapeDown() {
     if (Input::getKeyDown(eng::Key::Escape)) return true;
     // A gamepad's Start and Back act as Escape (pause in a race, back in the menus).
     for (int pad = 0; pad < Input::gamepadCount(); ++pad)
-        if (Input::gamepadButtonDown(eng::PadButton::Start, pad) || Input::gamepadButtonDown(eng::PadButton::Back, pad))
+        if (Input::gamepadButtonDown(eng::PadButton::Start, pad) ||
+            Input::gamepadButtonDown(eng::PadButton::Back, pad))
             return true;
     return false;
 }
@@ -49,8 +50,8 @@ void InputManager::Update() {
     }
 }
 
-void InputManager::GetCameraInput(bool& up, bool& down, bool& left, bool& right, float& mx, float& my, float& mz,
-                                  float& dmx, float& dmy, float& dmz) const {
+void InputManager::GetCameraInput(bool& up, bool& down, bool& left, bool& right, float& mx,
+                                  float& my, float& mz, float& dmx, float& dmy, float& dmz) const {
     ReadCameraControls(up, down, left, right, mx, my, mz, dmx, dmy, dmz);
 }
 

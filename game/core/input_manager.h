@@ -6,7 +6,7 @@
 namespace game {
 
 class InputManager {
-public:
+  public:
     /// Built on first use: turns on multi-touch and the gyroscope.
     static InputManager& GetInstance();
     static bool HasInstance() { return mInstance != nullptr; }
@@ -19,12 +19,12 @@ public:
     void UpdateAlways() {}
     /// Arrow keys held; mouse position (pixels); mz from Page Up / Page Down
     /// (4 x frame time, Page Up first); mouse and wheel movement of this frame.
-    void GetCameraInput(bool& up, bool& down, bool& left, bool& right, float& mx, float& my, float& mz,
-                        float& dmx, float& dmy, float& dmz) const;
+    void GetCameraInput(bool& up, bool& down, bool& left, bool& right, float& mx, float& my,
+                        float& mz, float& dmx, float& dmy, float& dmz) const;
 
     static InputManager* mInstance;
 
-private:
+  private:
     InputManager();
 };
 

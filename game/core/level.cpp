@@ -4,7 +4,9 @@
 
 namespace game {
 
-Level::Level(std::string name) : mName(std::move(name)) { mLevelContent = eng::SceneObject::find(mName + "Content"); }
+Level::Level(std::string name) : mName(std::move(name)) {
+    mLevelContent = eng::SceneObject::find(mName + "Content");
+}
 
 void Level::Init(const LevelChangeInfo* /*info*/) {}
 

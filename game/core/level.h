@@ -12,7 +12,7 @@ class SceneObject;
 namespace game {
 
 class Level {
-public:
+  public:
     /// Finds the content object named `name` + "Content" (nullptr when the scene has none).
     explicit Level(std::string name);
     virtual ~Level() = default;
@@ -31,7 +31,7 @@ public:
     const std::string& GetName() const { return mName; }
     eng::SceneObject* GetLevelContent() const { return mLevelContent; }
 
-protected:
+  protected:
     std::string mName;
     eng::SceneObject* mLevelContent = nullptr;
 };

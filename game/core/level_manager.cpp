@@ -15,8 +15,10 @@ namespace {
 // The level as the layers below reach it: the race for the road, cameras and
 // HUD, level requests and the level content for the screens.
 class LevelRequests final : public LevelPort {
-public:
-    void SetLevelChangeInfo(const LevelChangeInfo& info) override { LevelManager::GetInstance().SetLevelChangeInfo(info); }
+  public:
+    void SetLevelChangeInfo(const LevelChangeInfo& info) override {
+        LevelManager::GetInstance().SetLevelChangeInfo(info);
+    }
     eng::SceneObject* GetCurrentLevelContent() const override {
         if (!LevelManager::mInstance) return nullptr;
         Level* level = LevelManager::GetInstance().GetCurrentLevel();
@@ -71,7 +73,8 @@ void LevelManager::CheckLevelChangeInfo() {
     // A missing scene would leave the game with no level and a load that never ends:
     // refuse it while the current level still stands.
     if (!eng::Resources::findFile("scenes/" + mLevelChangeInfo->levelName, {".json"})) {
-        eng::Log::error("[game] no scene named \"" + mLevelChangeInfo->levelName + "\"; level change dropped");
+        eng::Log::error("[game] no scene named \"" + mLevelChangeInfo->levelName +
+                        "\"; level change dropped");
         mLevelChangeInfo.reset();
         return;
     }
@@ -107,8 +110,14 @@ void LevelManager::UnloadCurrentLevel() {
     eng::Resources::unloadUnused();
 }
 
-GameLevel* LevelManager::GetCurrentGameLevel() const { return dynamic_cast<GameLevel*>(mLevel.get()); }
-MenuLevel* LevelManager::GetCurrentMenuLevel() const { return dynamic_cast<MenuLevel*>(mLevel.get()); }
-std::string LevelManager::GetCurrentLevelName() const { return mLevel ? mLevel->GetName() : std::string(); }
+GameLevel* LevelManager::GetCurrentGameLevel() const {
+    return dynamic_cast<GameLevel*>(mLevel.get());
+}
+MenuLevel* LevelManager::GetCurrentMenuLevel() const {
+    return dynamic_cast<MenuLevel*>(mLevel.get());
+}
+std::string LevelManager::GetCurrentLevelName() const {
+    return mLevel ? mLevel->GetName() : std::string();
+}
 
 }  // namespace game

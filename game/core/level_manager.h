@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "game/core/level.h"
 #include "game/common/level_change_info.h"
+#include "game/core/level.h"
 
 namespace game {
 
@@ -14,7 +14,7 @@ class GameLevel;
 class MenuLevel;
 
 class LevelManager {
-public:
+  public:
     /// Built on first use.
     static LevelManager& GetInstance();
     /// Drops the singleton without unloading (tests).
@@ -44,7 +44,7 @@ public:
 
     static LevelManager* mInstance;
 
-private:
+  private:
     LevelManager() = default;
     std::unique_ptr<Level> mLevel;
     std::unique_ptr<LevelChangeInfo> mLevelChangeInfo;

@@ -11,7 +11,8 @@ void LoadingLevel::Init(const LevelChangeInfo* info) {
     if (info) copy = *info;
     GameManager* gm = GameManager::GetInstance();
     if (!gm) {
-        eng::Log::warning("[game] LoadingLevel: no root component to wait on; menu requested at once");
+        eng::Log::warning(
+            "[game] LoadingLevel: no root component to wait on; menu requested at once");
         LevelChangeInfo menu;
         menu.levelName = "MenuLevel";
         LevelManager::GetInstance().SetLevelChangeInfo(copy ? *copy : menu);

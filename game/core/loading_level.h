@@ -8,12 +8,12 @@
 namespace game {
 
 class LoadingLevel : public Level {
-public:
+  public:
     LoadingLevel() : Level("LoadingLevel") {}
     /// Starts the wait on the root component.
     void Init(const LevelChangeInfo* info) override;
 
-private:
+  private:
     static eng::Routine setLevelChangeInfo(std::optional<LevelChangeInfo> info);
 };
 

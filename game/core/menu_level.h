@@ -6,7 +6,7 @@
 namespace game {
 
 class MenuLevel : public Level {
-public:
+  public:
     MenuLevel() : Level("MenuLevel") {}
     void Init(const LevelChangeInfo* info) override;
     void Deinit() override;

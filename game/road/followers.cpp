@@ -10,8 +10,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/spline/spline_group.h"
-#include "game/road/path_generator.h"
 #include "game/common/utility.h"
+#include "game/road/path_generator.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/ai_car.h"
 #include "game/world/traffic_pool.h"
@@ -50,7 +50,8 @@ void OriginFixer::shiftWorld(const eng::Vec3& p) {
         if (e->space != eng::ParticleEmitter::Space::World || e->maxParticles <= 0) continue;
         bool wasPlaying = e->isPlaying() && !e->isPaused();
         if (!e->isPaused()) e->pause();
-        if (parts.size() < static_cast<size_t>(e->maxParticles)) parts.resize(static_cast<size_t>(e->maxParticles));
+        if (parts.size() < static_cast<size_t>(e->maxParticles))
+            parts.resize(static_cast<size_t>(e->maxParticles));
         int n = e->getParticles(parts.data(), e->maxParticles);
         for (int i = 0; i < n; ++i) parts[static_cast<size_t>(i)].position -= p;
         e->setParticles(parts.data(), n);
@@ -68,8 +69,10 @@ void PosKeeperBlob::lateUpdate() {
     if (!mTarget) return;
     // Heading: the parent's forward flattened onto the ground.
     eng::Vec3 f = mTarget->forward();
-    float heading = (f.x == 0.0f && f.z == 0.0f) ? mTarget->eulerAngles().y : std::atan2(f.x, f.z) * eng::kRad2Deg;
-    mTrans->setPositionAndRotation(mTarget->position() + mFirstDelta, eng::euler(90.0f, heading, 0.0f));
+    float heading = (f.x == 0.0f && f.z == 0.0f) ? mTarget->eulerAngles().y
+                                                 : std::atan2(f.x, f.z) * eng::kRad2Deg;
+    mTrans->setPositionAndRotation(mTarget->position() + mFirstDelta,
+                                   eng::euler(90.0f, heading, 0.0f));
 }
 
 void PosKeeperDome::start() {

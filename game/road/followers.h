@@ -5,7 +5,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-
 #include "engine/render/particle_emitter.h"
 
 namespace eng {
@@ -17,7 +16,7 @@ namespace game {
 /// Moves the whole world back once the tracked car is more than 3 km out, so
 /// single-precision positions stay accurate on the endless road.
 class OriginFixer : public eng::Component {
-public:
+  public:
     /// Field: "threshold" (squared metres).
     void read(const eng::Json& fields) override;
     void lateUpdate() override;
@@ -31,7 +30,7 @@ public:
 
 /// Keeps a flat object level under its parent, turning only with the parent's heading.
 class PosKeeperBlob : public eng::Component {
-public:
+  public:
     void start() override;
     void lateUpdate() override;
 
@@ -42,7 +41,7 @@ public:
 
 /// Keeps the sky dome centred over the registered car at a fixed height.
 class PosKeeperDome : public eng::Component {
-public:
+  public:
     ~PosKeeperDome() override;
     void start() override;
     void lateUpdate() override;
@@ -57,7 +56,7 @@ public:
     eng::Transform* mTarget = nullptr;
     eng::Vec3 mFirstDelta{0.0f};
 
-private:
+  private:
     void unlink();
     bool mHaveDelta = false;
     class TargetLink* mLink = nullptr;
@@ -65,7 +64,7 @@ private:
 
 /// Sits on the followed car's object and tells its dome when the car goes.
 class TargetLink : public eng::Component {
-public:
+  public:
     ~TargetLink() override;
     void onDestroy() override;
     PosKeeperDome* dome = nullptr;

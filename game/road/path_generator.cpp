@@ -36,9 +36,9 @@ namespace {
 
 // The block fields in the order of the start list.
 constexpr const char* kBlockFields[] = {
-    "mStraightRoad1", "mStraightRoad2", "mStraightRoad3", "mStraightRoad4", "mStraightRoadP",
-    "mStraightRoadUp", "mStraightRoadDown", "mLeft90Road1", "mLeft90Road2", "mLeft45Road1",
-    "mLeft45Road2", "mRight90Road1", "mRight90Road2", "mRight45Road1", "mRight45Road2"};
+    "mStraightRoad1",  "mStraightRoad2",    "mStraightRoad3", "mStraightRoad4", "mStraightRoadP",
+    "mStraightRoadUp", "mStraightRoadDown", "mLeft90Road1",   "mLeft90Road2",   "mLeft45Road1",
+    "mLeft45Road2",    "mRight90Road1",     "mRight90Road2",  "mRight45Road1",  "mRight45Road2"};
 constexpr const char* kOtherFields[] = {"mBackLimit", "mForwardLimit", "mCheckPoint"};
 
 eng::SceneObject* findBelow(eng::SceneObject& obj, const std::string& name) {
@@ -103,10 +103,10 @@ eng::SceneObject* PathGenerator::findNamed(const std::string& name) const {
 
 void PathGenerator::awake() {
     mInstance = this;
-    eng::SceneObject** slots[] = {&mStraightRoad1, &mStraightRoad2, &mStraightRoad3, &mStraightRoad4,
-                                  &mStraightRoadP, &mStraightRoadUp, &mStraightRoadDown, &mLeft90Road1,
-                                  &mLeft90Road2,   &mLeft45Road1,    &mLeft45Road2,      &mRight90Road1,
-                                  &mRight90Road2,  &mRight45Road1,   &mRight45Road2};
+    eng::SceneObject** slots[] = {
+        &mStraightRoad1,  &mStraightRoad2,    &mStraightRoad3, &mStraightRoad4, &mStraightRoadP,
+        &mStraightRoadUp, &mStraightRoadDown, &mLeft90Road1,   &mLeft90Road2,   &mLeft45Road1,
+        &mLeft45Road2,    &mRight90Road1,     &mRight90Road2,  &mRight45Road1,  &mRight45Road2};
     for (size_t i = 0; i < std::size(kBlockFields); ++i) {
         auto it = mNames.find(kBlockFields[i]);
         if (it == mNames.end()) continue;
@@ -126,9 +126,9 @@ void PathGenerator::onDestroy() {
 }
 
 std::vector<eng::SceneObject*> PathGenerator::allBlocks() const {
-    return {mStraightRoad1, mStraightRoad2, mStraightRoad3, mStraightRoad4, mStraightRoadP,
-            mStraightRoadUp, mStraightRoadDown, mLeft90Road1, mLeft90Road2, mLeft45Road1,
-            mLeft45Road2, mRight90Road1, mRight90Road2, mRight45Road1, mRight45Road2};
+    return {mStraightRoad1,  mStraightRoad2,    mStraightRoad3, mStraightRoad4, mStraightRoadP,
+            mStraightRoadUp, mStraightRoadDown, mLeft90Road1,   mLeft90Road2,   mLeft45Road1,
+            mLeft45Road2,    mRight90Road1,     mRight90Road2,  mRight45Road1,  mRight45Road2};
 }
 
 void PathGenerator::getRoadOffsets() {
@@ -176,10 +176,12 @@ void PathGenerator::start() {
     if (Utility::straightRoads) {
         roadLimit = 4;
         if (mStraightRoadP)
-            if (eng::SceneObject* cw = Utility::FindChild(mStraightRoadP, "crosswalk")) cw->setActive(false);
+            if (eng::SceneObject* cw = Utility::FindChild(mStraightRoadP, "crosswalk"))
+                cw->setActive(false);
     }
 
-    mPoolSize = stCount + stPCount + stUpCount + stDownCount + l90Count + l45Count + r90Count + r45Count;
+    mPoolSize =
+        stCount + stPCount + stUpCount + stDownCount + l90Count + l45Count + r90Count + r45Count;
     mTypePool.clear();
     mTypePool.reserve(static_cast<size_t>(std::max(0, mPoolSize)));
     auto addType = [&](int n, RoadType t) {
@@ -195,9 +197,10 @@ void PathGenerator::start() {
     addType(r45Count, RT_RIGHT45);
     mPoolSize = static_cast<int>(mTypePool.size());
 
-    const RoadType types[] = {RT_STRAIGHT1, RT_STRAIGHT1,    RT_STRAIGHT1, RT_STRAIGHT1, RT_STRAIGHTP,
-                              RT_STRAIGHTUP, RT_STRAIGHTDOWN, RT_LEFT90,    RT_LEFT90,    RT_LEFT45,
-                              RT_LEFT45,     RT_RIGHT90,      RT_RIGHT90,   RT_RIGHT45,   RT_RIGHT45};
+    const RoadType types[] = {RT_STRAIGHT1, RT_STRAIGHT1,  RT_STRAIGHT1,    RT_STRAIGHT1,
+                              RT_STRAIGHTP, RT_STRAIGHTUP, RT_STRAIGHTDOWN, RT_LEFT90,
+                              RT_LEFT90,    RT_LEFT45,     RT_LEFT45,       RT_RIGHT90,
+                              RT_RIGHT90,   RT_RIGHT45,    RT_RIGHT45};
     std::vector<eng::SceneObject*> blocks = allBlocks();
     mRoadTypes.clear();
     mAvailables.clear();
@@ -207,8 +210,9 @@ void PathGenerator::start() {
         mAvailables.push_back(blocks[i]);
     }
     int nextIdx = roadLimit - 3;
-    mNextRoad = nextIdx >= 0 && nextIdx < static_cast<int>(mAvailables.size()) ? mAvailables[static_cast<size_t>(nextIdx)]
-                                                                               : nullptr;
+    mNextRoad = nextIdx >= 0 && nextIdx < static_cast<int>(mAvailables.size())
+                    ? mAvailables[static_cast<size_t>(nextIdx)]
+                    : nullptr;
     for (size_t i = static_cast<size_t>(std::max(0, roadLimit - 2)); i < mAvailables.size(); ++i)
         mAvailables[i]->transform().setPosition(roadDeadPos);
 
@@ -250,9 +254,11 @@ void PathGenerator::placeStartBarrier() {
         box->setSharedMaterial(eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat"));
         eng::MeshBuilder mb;
         for (int i = 0; i < 8; ++i) {  // red and white stripes
-            mb.setColor(i % 2 ? eng::Color{0.95f, 0.95f, 0.95f, 1.0f} : eng::Color{0.8f, 0.1f, 0.08f, 1.0f});
+            mb.setColor(i % 2 ? eng::Color{0.95f, 0.95f, 0.95f, 1.0f}
+                              : eng::Color{0.8f, 0.1f, 0.08f, 1.0f});
             const float w = size.x / 8.0f;
-            mb.addBox({-size.x * 0.5f + w * (static_cast<float>(i) + 0.5f), 0.0f, 0.0f}, {w, size.y, size.z});
+            mb.addBox({-size.x * 0.5f + w * (static_cast<float>(i) + 0.5f), 0.0f, 0.0f},
+                      {w, size.y, size.z});
         }
         auto* mr = mStartBarrier->addComponent<eng::MeshRenderer>();
         mr->mesh = mb.build();
@@ -289,12 +295,14 @@ void PathGenerator::setupPhysicMaterials() {
         b->getComponentsInChildren(meshes, true);
         b->getComponentsInChildren(boxes, true);
         for (eng::MeshCollider* m : meshes) m->setSharedMaterial(roadMat);
-        for (eng::BoxCollider* bx : boxes) bx->setSharedMaterial(bx->size().y == 1.0f ? roadMat : mapMat);
+        for (eng::BoxCollider* bx : boxes)
+            bx->setSharedMaterial(bx->size().y == 1.0f ? roadMat : mapMat);
     }
 }
 
 void PathGenerator::setupShadowSettings() {
-    static const char* kReceivers[] = {"road1Mat", "road2Mat", "road3Mat", "road4Mat", "road5Mat", "passage"};
+    static const char* kReceivers[] = {"road1Mat", "road2Mat", "road3Mat",
+                                       "road4Mat", "road5Mat", "passage"};
     std::vector<eng::MeshRenderer*> rs;
     for (eng::SceneObject* b : mAvailables) {
         rs.clear();
@@ -302,8 +310,9 @@ void PathGenerator::setupShadowSettings() {
         for (eng::MeshRenderer* r : rs) {
             r->castShadows = false;
             const std::string& n = r->materialName();
-            r->receiveShadows = std::find_if(std::begin(kReceivers), std::end(kReceivers),
-                                             [&](const char* k) { return n == k; }) != std::end(kReceivers);
+            r->receiveShadows =
+                std::find_if(std::begin(kReceivers), std::end(kReceivers),
+                             [&](const char* k) { return n == k; }) != std::end(kReceivers);
         }
     }
 }
@@ -320,7 +329,8 @@ void setPoints(eng::SceneObject* block, const eng::Vec3 (&pts)[4]) {
     if (!block) return;
     const char* names[4] = {"CP000", "CP001", "CP002", "CP003"};
     for (int i = 0; i < 4; ++i)
-        if (eng::SceneObject* cp = Utility::FindChild(block, names[i])) cp->transform().setLocalPosition(pts[i]);
+        if (eng::SceneObject* cp = Utility::FindChild(block, names[i]))
+            cp->transform().setLocalPosition(pts[i]);
 }
 }  // namespace
 
@@ -363,10 +373,14 @@ eng::SceneObject* PathGenerator::pickNextRoad(RoadType /*endType*/, RoadType& ne
     if (mPoolSize <= 0) return nullptr;
     for (int i = 0; !mAvailables.empty(); ++i) {
         RoadType t;
-        if (i > 9) t = mTypePool[static_cast<size_t>(eng::Random::range(0, mPoolSize))];
-        else if (mDirStatus >= 150) t = getRandomAnti90(true);
-        else if (mDirStatus <= -150) t = getRandomAnti90(false);
-        else t = mTypePool[static_cast<size_t>(eng::Random::range(0, mPoolSize))];
+        if (i > 9)
+            t = mTypePool[static_cast<size_t>(eng::Random::range(0, mPoolSize))];
+        else if (mDirStatus >= 150)
+            t = getRandomAnti90(true);
+        else if (mDirStatus <= -150)
+            t = getRandomAnti90(false);
+        else
+            t = mTypePool[static_cast<size_t>(eng::Random::range(0, mPoolSize))];
         nextType = t;
         if (eng::SceneObject* b = firstOfType(t)) return b;
         // Guard against a pool whose types are all in use: past the balance rule
@@ -391,12 +405,24 @@ bool PathGenerator::triggerVehicle(BaseVehicle* v, eng::SceneObject* road) {
         int code = NextTurnEvent::kNone;
         if (mRoads.size() > 3) {
             switch (typeOf(mRoads[3])) {
-                case RT_LEFT45: code = NextTurnEvent::kLeft45; break;
-                case RT_LEFT90: code = NextTurnEvent::kLeft90; break;
-                case RT_RIGHT45: code = NextTurnEvent::kRight45; break;
-                case RT_RIGHT90: code = NextTurnEvent::kRight90; break;
-                case RT_STRAIGHTP: code = NextTurnEvent::kCrossing; break;
-                default: code = NextTurnEvent::kNone; break;
+                case RT_LEFT45:
+                    code = NextTurnEvent::kLeft45;
+                    break;
+                case RT_LEFT90:
+                    code = NextTurnEvent::kLeft90;
+                    break;
+                case RT_RIGHT45:
+                    code = NextTurnEvent::kRight45;
+                    break;
+                case RT_RIGHT90:
+                    code = NextTurnEvent::kRight90;
+                    break;
+                case RT_STRAIGHTP:
+                    code = NextTurnEvent::kCrossing;
+                    break;
+                default:
+                    code = NextTurnEvent::kNone;
+                    break;
             }
         }
         if (Events<NextTurnEvent>::publish({code})) mLastImageDir = code;
@@ -416,19 +442,30 @@ bool PathGenerator::triggerVehicle(BaseVehicle* v, eng::SceneObject* road) {
         return true;
     }
     switch (b) {
-        case RT_LEFT90: mDirStatus -= 100; break;
-        case RT_LEFT45: mDirStatus -= 50; break;
-        case RT_RIGHT45: mDirStatus += 50; break;
-        case RT_RIGHT90: mDirStatus += 100; break;
+        case RT_LEFT90:
+            mDirStatus -= 100;
+            break;
+        case RT_LEFT45:
+            mDirStatus -= 50;
+            break;
+        case RT_RIGHT45:
+            mDirStatus += 50;
+            break;
+        case RT_RIGHT90:
+            mDirStatus += 100;
+            break;
         default:
-            if (std::abs(mDirStatus) <= 50) mDirStatus = 0;
-            else mDirStatus += mDirStatus > 0 ? -50 : 50;
+            if (std::abs(mDirStatus) <= 50)
+                mDirStatus = 0;
+            else
+                mDirStatus += mDirStatus > 0 ? -50 : 50;
             break;
     }
 
     if (mNextRoad) {
         eng::SceneObject* exit = Utility::FindChild(mNextRoad, isStraight(a) ? "CP002" : "CP003");
-        if (!exit) eng::Log::warning("[road] block \"" + mNextRoad->name() + "\" has no exit point");
+        if (!exit)
+            eng::Log::warning("[road] block \"" + mNextRoad->name() + "\" has no exit point");
         block->setActive(true);
         placeAt(block, exit);
     } else {
@@ -460,7 +497,8 @@ void PathGenerator::showCheckPoint(const eng::Vec3& p, const eng::Quat& q) {
     float y = p.y;
     eng::RaycastHit hit;
     unsigned mask = ~static_cast<unsigned>(BaseVehicle::carzMask);
-    if (eng::Physics::raycast(p + eng::Vec3(0, 10, 0), eng::Vec3(0, -1, 0), 25.0f, hit, mask)) y = hit.point.y;
+    if (eng::Physics::raycast(p + eng::Vec3(0, 10, 0), eng::Vec3(0, -1, 0), 25.0f, hit, mask))
+        y = hit.point.y;
     mCheckPoint->setActive(true);
     mCheckPoint->transform().setPositionAndRotation(eng::Vec3(p.x, y, p.z), q);
 }

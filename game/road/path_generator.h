@@ -26,13 +26,13 @@ class BaseVehicle;
 /// 1 left 90, 2 right 90, 4 straight with a crossing, 5 left 45, 6 right 45.
 struct NextTurnEvent {
     /// The HUD arrow's codes: clear the wrong-way sign, none, then the signs.
-    static constexpr int kClear = -1, kNone = 0, kLeft90 = 1, kRight90 = 2, kWrongWay = 3, kCrossing = 4,
-                         kLeft45 = 5, kRight45 = 6;
+    static constexpr int kClear = -1, kNone = 0, kLeft90 = 1, kRight90 = 2, kWrongWay = 3,
+                         kCrossing = 4, kLeft45 = 5, kRight45 = 6;
     int code = kNone;
 };
 
 class PathGenerator : public eng::Component {
-public:
+  public:
     enum RoadType : int32_t {
         RT_STRAIGHT1 = 0,
         RT_STRAIGHTP = 1,
@@ -145,7 +145,7 @@ public:
     /// The arrow code last given to the HUD (-1: none yet).
     int mLastImageDir = -1;
 
-private:
+  private:
     // Object names from the scene, bound in awake().
     std::map<std::string, std::string> mNames;
     eng::SceneObject* findNamed(const std::string& name) const;

@@ -82,7 +82,8 @@ void RoadMesh::read(const eng::Json& f) {
 
 void RoadMesh::awake() { rebuild(); }
 
-bool RoadMesh::collectPoints(std::vector<eng::Vec3>& pts, eng::Vec3& startDir, eng::Vec3& endDir) const {
+bool RoadMesh::collectPoints(std::vector<eng::Vec3>& pts, eng::Vec3& startDir,
+                             eng::Vec3& endDir) const {
     eng::SceneObject& self = sceneObject();
     eng::SceneObject* block = self.parent() ? self.parent() : &self;
     eng::Transform& me = self.transform();
@@ -100,7 +101,8 @@ bool RoadMesh::collectPoints(std::vector<eng::Vec3>& pts, eng::Vec3& startDir, e
         }
     }
     if (found.size() < 2) return false;
-    for (eng::SceneObject* o : found) pts.push_back(me.inverseTransformPoint(o->transform().position()));
+    for (eng::SceneObject* o : found)
+        pts.push_back(me.inverseTransformPoint(o->transform().position()));
     startDir = me.inverseTransformDirection(found.front()->transform().forward());
     endDir = me.inverseTransformDirection(found.back()->transform().forward());
     return true;
@@ -110,7 +112,8 @@ void RoadMesh::rebuild() {
     std::vector<eng::Vec3> pts;
     eng::Vec3 startDir, endDir;
     if (!collectPoints(pts, startDir, endDir)) {
-        eng::Log::warning("[road] RoadMesh on \"" + sceneObject().name() + "\" finds fewer than two control points");
+        eng::Log::warning("[road] RoadMesh on \"" + sceneObject().name() +
+                          "\" finds fewer than two control points");
         return;
     }
     eng::SplineCurve curve;
@@ -136,9 +139,9 @@ void RoadMesh::rebuild() {
     // The cross-section, left to right.
     const float H = lanes * laneWidth * 0.5f;
     const float lw = 0.15f;
-    const float xs = H + shoulder;          // paved edge
-    const float xk = xs + kerbWidth;        // kerb back
-    const float xw = xk + sidewalk;         // sidewalk back
+    const float xs = H + shoulder;    // paved edge
+    const float xk = xs + kerbWidth;  // kerb back
+    const float xw = xk + sidewalk;   // sidewalk back
     const float kh = kerbHeight;
     std::vector<Band> bands;
     auto flat = [&](float a, float b, eng::Color c, bool dashed = false, eng::Color alt = {}) {
@@ -203,22 +206,27 @@ void RoadMesh::rebuild() {
                 float mid = 0.5f * (r0.s + r1.s);
                 if (std::fmod(mid, period) >= dash) c = b.alt;
             }
-            eng::Vec3 p[4] = {r0.pos + r0.right * b.x0 + r0.up * b.y0, r0.pos + r0.right * b.x1 + r0.up * b.y1,
-                              r1.pos + r1.right * b.x1 + r1.up * b.y1, r1.pos + r1.right * b.x0 + r1.up * b.y0};
+            eng::Vec3 p[4] = {
+                r0.pos + r0.right * b.x0 + r0.up * b.y0, r0.pos + r0.right * b.x1 + r0.up * b.y1,
+                r1.pos + r1.right * b.x1 + r1.up * b.y1, r1.pos + r1.right * b.x0 + r1.up * b.y0};
             if (b.outer != 0) {
-                // Above the ground an embankment slopes down to it; below it a wall rises to a parapet.
+                // Above the ground an embankment slopes down to it; below it a wall rises to a
+                // parapet.
                 auto foot = [&](const Row& r) {
                     eng::Vec3 top = r.pos + r.right * (b.outer * xw) + r.up * kh;
                     float h = top.y - groundY;
                     if (h >= 0.0f) {
-                        eng::Vec3 q = top + r.right * (b.outer * std::max(0.6f, (h + skirt) * 1.5f));
+                        eng::Vec3 q =
+                            top + r.right * (b.outer * std::max(0.6f, (h + skirt) * 1.5f));
                         q.y = groundY - skirt;
                         return q;
                     }
                     return eng::Vec3(top.x, groundY + parapet, top.z);
                 };
-                if (b.outer < 0) p[0] = foot(r0), p[3] = foot(r1);
-                else p[1] = foot(r0), p[2] = foot(r1);
+                if (b.outer < 0)
+                    p[0] = foot(r0), p[3] = foot(r1);
+                else
+                    p[1] = foot(r0), p[2] = foot(r1);
             }
             eng::Vec3 n0 = eng::normalizeSafe(r0.right * b.nx + r0.up * b.ny);
             eng::Vec3 n1 = eng::normalizeSafe(r1.right * b.nx + r1.up * b.ny);
@@ -229,7 +237,8 @@ void RoadMesh::rebuild() {
                 float innerY = b.outer < 0 ? p[1].y + p[2].y : p[0].y + p[3].y;
                 float outerY = b.outer < 0 ? p[0].y + p[3].y : p[1].y + p[2].y;
                 float side = outerY > innerY ? -1.0f : 1.0f;
-                eng::Vec3 want = r0.right * (side * static_cast<float>(b.outer)) + eng::vec3::up * 0.3f;
+                eng::Vec3 want =
+                    r0.right * (side * static_cast<float>(b.outer)) + eng::vec3::up * 0.3f;
                 if (glm::dot(fn, want) < 0.0f) fn = -fn;
                 n0 = n1 = fn;
             }
@@ -281,8 +290,9 @@ void RoadMesh::rebuild() {
     if (auto* mr = getComponent<eng::MeshRenderer>()) mr->mesh = mesh;
     if (collider)
         if (auto* mc = getComponent<eng::MeshCollider>()) {
-            std::vector<uint32_t> tris(mesh->triangles.begin(),
-                                       mesh->triangles.begin() + static_cast<std::ptrdiff_t>(mGroundStart));
+            std::vector<uint32_t> tris(
+                mesh->triangles.begin(),
+                mesh->triangles.begin() + static_cast<std::ptrdiff_t>(mGroundStart));
             mc->setTriangles(mesh->positions, tris);
         }
 }

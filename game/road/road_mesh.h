@@ -32,7 +32,7 @@ class MeshBuilder;
 namespace game {
 
 class RoadMesh : public eng::Component {
-public:
+  public:
     void read(const eng::Json& fields) override;
     void awake() override;
 
@@ -72,7 +72,7 @@ public:
     /// the road's own, the collider's, come before it.
     size_t groundTriangleStart() const { return mGroundStart; }
 
-private:
+  private:
     size_t mGroundStart = 0;
     bool collectPoints(std::vector<eng::Vec3>& pts, eng::Vec3& startDir, eng::Vec3& endDir) const;
 };

@@ -6,8 +6,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "game/road/path_generator.h"
-#include "game/world/ai_car.h"
 #include "game/vehicles/race_run.h"
+#include "game/world/ai_car.h"
 
 namespace game {
 
@@ -17,7 +17,8 @@ void useZoneLayer(eng::SceneObject& obj) {
     int z = eng::Layers::nameToLayer("roadZone");
     if (z < 0) z = eng::Layers::add("roadZone");
     if (z < 0) return;
-    if (!eng::Physics::getIgnoreLayerCollision(z, 0)) eng::Physics::ignoreLayerCollision(z, 0, true);
+    if (!eng::Physics::getIgnoreLayerCollision(z, 0))
+        eng::Physics::ignoreLayerCollision(z, 0, true);
     obj.setLayer(z);
 }
 
@@ -31,7 +32,8 @@ BaseVehicle* vehicleOfCollider(const eng::Collider& c) {
 void RoadCollision::awake() { useZoneLayer(sceneObject()); }
 
 void RoadCollision::start() {
-    if (eng::SceneObject* track = eng::SceneObject::find("Track")) mGenerator = track->getComponent<PathGenerator>();
+    if (eng::SceneObject* track = eng::SceneObject::find("Track"))
+        mGenerator = track->getComponent<PathGenerator>();
     if (!mGenerator) mGenerator = PathGenerator::GetInstance();
     po = sceneObject().parent();
 }
@@ -62,8 +64,10 @@ void StartRoadLeave::start() { AICar::resetOk = false; }
 void StartRoadLeave::onTriggerExit(eng::Collider& other) {
     BaseVehicle* v = vehicleOfCollider(other);
     if (!v || v->isAI()) return;
-    if (eng::SceneObject* area = sceneObject().parent()) eng::SceneObject::destroy(area);
-    else eng::SceneObject::destroy(&sceneObject());
+    if (eng::SceneObject* area = sceneObject().parent())
+        eng::SceneObject::destroy(area);
+    else
+        eng::SceneObject::destroy(&sceneObject());
     AICar::resetOk = true;
 }
 

@@ -21,7 +21,7 @@ void useZoneLayer(eng::SceneObject& obj);
 
 /// On the zone covering a road block (a child of the block).
 class RoadCollision : public eng::Component {
-public:
+  public:
     void awake() override;
     void start() override;
     void onTriggerEnter(eng::Collider& other) override;
@@ -32,7 +32,7 @@ public:
 
 /// On the two world-limit zones: traffic cars that enter leave play.
 class LimitCollision : public eng::Component {
-public:
+  public:
     /// Field: "isBack".
     void read(const eng::Json& fields) override;
     void awake() override;
@@ -43,7 +43,7 @@ public:
 
 /// On the start area: traffic starts once the player's car has left it.
 class StartRoadLeave : public eng::Component {
-public:
+  public:
     void awake() override;
     /// Clears AICar::resetOk: no traffic until the player's car has left the area.
     void start() override;

@@ -8,13 +8,18 @@ void SetAnchor(RectLayout& source, AnchorPresets allign, int offsetX, int offset
         float minX, minY, maxX, maxY;
     };
     static constexpr Row kRows[] = {
-        {0, 1, 0, 1},     {0.5f, 1, 0.5f, 1},     {1, 1, 1, 1},      // top
-        {0, 0.5f, 0, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 1, 0.5f},  // middle
-        {0, 0, 0, 0},     {0.5f, 0, 0.5f, 0},     {1, 0, 1, 0},      // bottom
-        {0, 0, 0, 0},                                                  // BottomStretch: unused
-        {0, 0, 0, 1},     {1, 0, 1, 1},           {0.5f, 0, 0.5f, 1},  // vertical stretch
-        {0, 1, 1, 1},     {0, 0.5f, 1, 0.5f},     {0, 0, 1, 0},      // horizontal stretch
-        {0, 0, 1, 1},                                                  // all
+        {0, 1, 0, 1},       {0.5f, 1, 0.5f, 1},
+        {1, 1, 1, 1},  // top
+        {0, 0.5f, 0, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f},
+        {1, 0.5f, 1, 0.5f},  // middle
+        {0, 0, 0, 0},       {0.5f, 0, 0.5f, 0},
+        {1, 0, 1, 0},  // bottom
+        {0, 0, 0, 0},  // BottomStretch: unused
+        {0, 0, 0, 1},       {1, 0, 1, 1},
+        {0.5f, 0, 0.5f, 1},  // vertical stretch
+        {0, 1, 1, 1},       {0, 0.5f, 1, 0.5f},
+        {0, 0, 1, 0},  // horizontal stretch
+        {0, 0, 1, 1},  // all
     };
     int i = static_cast<int>(allign);
     if (i < 0 || i > 16 || allign == AnchorPresets::BottomStretch) return;
@@ -33,7 +38,8 @@ void SetPivot(RectLayout& source, PivotPresets preset) {
 void setRectSize(RectLayout& trans, const eng::Vec2& currentSize, const eng::Vec2& newSize) {
     eng::Vec2 delta = newSize - currentSize;
     trans.offsetMin -= eng::Vec2(delta.x * trans.pivot.x, delta.y * trans.pivot.y);
-    trans.offsetMax += eng::Vec2(delta.x * (1.0f - trans.pivot.x), delta.y * (1.0f - trans.pivot.y));
+    trans.offsetMax +=
+        eng::Vec2(delta.x * (1.0f - trans.pivot.x), delta.y * (1.0f - trans.pivot.y));
 }
 
 }  // namespace game

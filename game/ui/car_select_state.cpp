@@ -21,16 +21,18 @@ namespace game {
 int CarSelectState::carIndex = 0;
 bool CarSelectState::mAdShowState = false;
 
-eng::Vec3 CarSelectState::cameraTarget(int index) { return {-20.0f * static_cast<float>(index), 4.5f, 10.0f}; }
+eng::Vec3 CarSelectState::cameraTarget(int index) {
+    return {-20.0f * static_cast<float>(index), 4.5f, 10.0f};
+}
 
 void CarSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     GuiState::Init(std::move(info));
     bindShared("SelectCarPanel", "showCamera");
     if (mShowCamera) mShowCamera->transform().setLocalPosition(cameraTarget(carIndex));
 
-    using menu::findComponentBelow;
     using eng::ui::Button;
     using eng::ui::Slider;
+    using menu::findComponentBelow;
     eng::SceneObject* ui = eng::SceneObject::find("_menuUI");
     mSelectButton = findComponentBelow<Button>(mPanel, "SelectButton");
     mExitButton = findComponentBelow<Button>(mPanel, "ExitButton");
@@ -67,7 +69,9 @@ void CarSelectState::updateSelection() {
 void CarSelectState::onButton(int i) {
     AssetManager& assets = AssetManager::GetInstance();
     switch (i) {
-        case kSelect: GuiManager::GetInstance().LoadState(ST_ROADSELECT, nullptr); break;
+        case kSelect:
+            GuiManager::GetInstance().LoadState(ST_ROADSELECT, nullptr);
+            break;
         case kPrevious:
             if (carIndex > 0) {
                 --carIndex;
@@ -80,8 +84,12 @@ void CarSelectState::onButton(int i) {
                 updateSelection();
             }
             break;
-        case kEscape: escPressed(); break;
-        default: handleSharedButton(i); break;
+        case kEscape:
+            escPressed();
+            break;
+        default:
+            handleSharedButton(i);
+            break;
     }
 }
 
@@ -89,7 +97,9 @@ void CarSelectState::answerYes(const std::string& caption) {
     if (caption.find("Exit") != std::string::npos) eng::Engine::requestQuit();
 }
 
-bool CarSelectState::shownUnlocked() const { return PlayerData::get().isVehicleAvailable(carIndex); }
+bool CarSelectState::shownUnlocked() const {
+    return PlayerData::get().isVehicleAvailable(carIndex);
+}
 int CarSelectState::shownPrice() const {
     return PlayerData::get().getPrice(AssetManager::GetInstance().getUserCar(carIndex));
 }
@@ -101,7 +111,8 @@ void CarSelectState::escPressed() {
 
 void CarSelectState::setButtonStates() {
     mLastButtonStates = mButtonStates;
-    for (eng::ui::Button* b : {mSelectButton, mExitButton, mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton})
+    for (eng::ui::Button* b : {mSelectButton, mExitButton, mPrevButton, mNextButton, mBuyButton,
+                               mSettingsButton, mAdButton})
         menu::setInteractable(b, mButtonStates);
     updateSelection();
 }

@@ -20,7 +20,7 @@ class Text;
 namespace game {
 
 class CarSelectState : public SelectionScreen {
-public:
+  public:
     CarSelectState() : SelectionScreen(ST_CARSELECT) {}
 
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
@@ -35,7 +35,7 @@ public:
     static constexpr int kSelect = 0, kEscape = 5;  // besides the shared codes
     void onButton(int i) override;
 
-protected:
+  protected:
     bool shownUnlocked() const override;
     int shownPrice() const override;
     void unlockShown() override;
@@ -43,7 +43,7 @@ protected:
     eng::ui::Button* chooseButton() const override { return mSelectButton; }
     void answerYes(const std::string& caption) override;
 
-public:
+  public:
     /// Shows the car at carIndex: arrows, lock, price, rating bars.
     void updateSelection();
     /// Applies mButtonStates to the buttons.

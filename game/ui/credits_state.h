@@ -12,7 +12,7 @@ class Button;
 namespace game {
 
 class CreditsState : public GuiState {
-public:
+  public:
     CreditsState() : GuiState(ST_CREDITS) {}
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
     void Deinit() override;

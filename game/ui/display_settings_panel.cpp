@@ -8,19 +8,22 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/common/display_port.h"
-#include "game/ui/settings.h"
 #include "game/ui/menu_controls.h"
 #include "game/ui/menu_panel.h"
+#include "game/ui/settings.h"
 
 namespace game {
 
 namespace {
 
-void label(eng::ui::Button* b, const std::string& text) { menu::setText(menu::buttonLabel(b), text); }
+void label(eng::ui::Button* b, const std::string& text) {
+    menu::setText(menu::buttonLabel(b), text);
+}
 
 std::vector<eng::ui::Button*> buttonsOf(const DisplaySettingsPanel& p) {
-    std::vector<eng::ui::Button*> out{p.mWindowButton, p.mResolutionButton, p.mVsyncButton, p.mFrameCapButton,
-                                      p.mScaleButton,  p.mResetKeysButton,  p.mBackButton};
+    std::vector<eng::ui::Button*> out{p.mWindowButton,   p.mResolutionButton, p.mVsyncButton,
+                                      p.mFrameCapButton, p.mScaleButton,      p.mResetKeysButton,
+                                      p.mBackButton};
     for (const auto& slots : p.mKeyButtons)
         for (eng::ui::Button* b : slots) out.push_back(b);
     return out;
@@ -40,10 +43,11 @@ void DisplaySettingsPanel::bind(std::function<void()> onBack) {
     mBackButton = menu::findComponentBelow<Button>(mPanel, "BackButton");
     for (int a = 0; a < CarInput::kActions; ++a)
         for (int s = 0; s < 2; ++s) {
-            std::string name = std::string(CarInput::actionName(static_cast<CarInput::Action>(a))) + "Key" +
-                               std::to_string(s);
+            std::string name = std::string(CarInput::actionName(static_cast<CarInput::Action>(a))) +
+                               "Key" + std::to_string(s);
             mKeyButtons[a][s] = menu::findComponentBelow<Button>(mPanel, name);
-            menu::listen(mKeyButtons[a][s], [this, a, s] { captureKey(static_cast<CarInput::Action>(a), s); });
+            menu::listen(mKeyButtons[a][s],
+                         [this, a, s] { captureKey(static_cast<CarInput::Action>(a), s); });
         }
     menu::listen(mWindowButton, [this] { toggleFullscreen(); });
     menu::listen(mResolutionButton, [this] { nextResolution(); });
@@ -87,12 +91,15 @@ void DisplaySettingsPanel::refresh() {
     label(mResolutionButton, std::to_string(d.width) + " x " + std::to_string(d.height));
     label(mVsyncButton, d.vsync ? "On" : "Off");
     label(mFrameCapButton, d.frameCap > 0 ? std::to_string(d.frameCap) + " fps" : "No cap");
-    label(mScaleButton, std::to_string(static_cast<int>(std::lround(d.renderScale * 100.0f))) + " %");
+    label(mScaleButton,
+          std::to_string(static_cast<int>(std::lround(d.renderScale * 100.0f))) + " %");
     for (int a = 0; a < CarInput::kActions; ++a)
         for (int s = 0; s < 2; ++s) {
             eng::Key k = CarInput::binding(static_cast<CarInput::Action>(a)).keys[s];
             bool waiting = mCaptureAction == a && mCaptureSlot == s;
-            label(mKeyButtons[a][s], waiting ? "Press a key" : k == eng::Key::None ? "-" : eng::Input::keyName(k));
+            label(mKeyButtons[a][s], waiting               ? "Press a key"
+                                     : k == eng::Key::None ? "-"
+                                                           : eng::Input::keyName(k));
         }
 }
 

@@ -19,7 +19,7 @@ class Button;
 namespace game {
 
 class DisplaySettingsPanel {
-public:
+  public:
     /// Finds "DisplayPanel" below "_menuUI" and wires its buttons; `onBack` runs on Back.
     void bind(std::function<void()> onBack);
     /// Removes the listeners and hides the panel.
@@ -57,7 +57,7 @@ public:
     eng::ui::Button* mBackButton = nullptr;
     std::array<std::array<eng::ui::Button*, 2>, CarInput::kActions> mKeyButtons{};
 
-private:
+  private:
     void changed();
 
     int mCaptureAction = -1, mCaptureSlot = 0;

@@ -16,7 +16,7 @@ class CurveSource;
 
 /// The root component as the screens see it; GameManager is the one.
 class GamePort {
-public:
+  public:
     virtual ~GamePort() = default;
     virtual bool IsPaused() const = 0;
     /// Pause flag, time scale (0 or 1) and the audio listener's pause.
@@ -34,13 +34,13 @@ public:
     /// Registered by the game manager.
     static void setSource(GamePort* (*source)()) { sSource = source; }
 
-private:
+  private:
     static GamePort* (*sSource)();
 };
 
 /// Level changes as the screens ask for them.
 class LevelPort {
-public:
+  public:
     virtual ~LevelPort() = default;
     /// Posts a request, replacing any pending one.
     virtual void SetLevelChangeInfo(const LevelChangeInfo& info) = 0;
@@ -51,7 +51,7 @@ public:
     static LevelPort* get() { return sPort; }
     static void install(LevelPort* port) { sPort = port; }
 
-private:
+  private:
     static LevelPort* sPort;
 };
 

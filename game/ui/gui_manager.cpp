@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ui/button.h"
-#include "engine/ui/pointer_hook.h"
-#include "game/common/audio_port.h"
-
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
 #include "engine/render/texture.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/pointer_hook.h"
+#include "game/common/audio_port.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/credits_state.h"
 #include "game/ui/in_game_state.h"
@@ -40,7 +39,8 @@ void GuiManager::Init() {
     RegisterState(std::make_unique<OptionsMenuState>());
     // Every menu and panel button clicks audibly; held race controls do not.
     eng::ui::Button::clickHook = [](eng::ui::Button& b) {
-        if (!b.sceneObject().getComponent<eng::ui::PointerHook>()) AudioPort::get().playUiSound("Sounds/ui_click");
+        if (!b.sceneObject().getComponent<eng::ui::PointerHook>())
+            AudioPort::get().playUiSound("Sounds/ui_click");
     };
     mFadeSpeed = 1.0f;
     mCurrentScreenAlpha = 0.0f;
@@ -65,10 +65,12 @@ void GuiManager::Deinit() {
 
 void GuiManager::RegisterState(std::unique_ptr<GuiState> state) {
     if (!state) return;
-    if (!mStates) mStates = std::make_unique<std::map<GuiState::StateType, std::unique_ptr<GuiState>>>();
+    if (!mStates)
+        mStates = std::make_unique<std::map<GuiState::StateType, std::unique_ptr<GuiState>>>();
     GuiState::StateType t = state->GetStateType();
     // A replaced screen that is current is let go first, so no dangling current state remains.
-    if (auto it = mStates->find(t); it != mStates->end() && it->second.get() == currentState && currentState) {
+    if (auto it = mStates->find(t);
+        it != mStates->end() && it->second.get() == currentState && currentState) {
         currentState->Deinit();
         currentState = nullptr;
     }
@@ -122,7 +124,8 @@ void GuiManager::GuiUpdate() {
         float t = std::clamp(mFadeSpeed * eng::Time::deltaTime(), 0.0f, 1.0f);
         mCurrentScreenAlpha += (mTargetScreenAlpha - mCurrentScreenAlpha) * t;
         // The approach is asymptotic: settle once the step is below one colour level.
-        if (std::abs(mTargetScreenAlpha - mCurrentScreenAlpha) < 0.5f / 255.0f) mCurrentScreenAlpha = mTargetScreenAlpha;
+        if (std::abs(mTargetScreenAlpha - mCurrentScreenAlpha) < 0.5f / 255.0f)
+            mCurrentScreenAlpha = mTargetScreenAlpha;
     }
     if (mCurrentScreenAlpha > 0.0f) {
         eng::Color saved = eng::Gui::color;

@@ -13,7 +13,7 @@ class Texture;
 namespace game {
 
 class GuiManager {
-public:
+  public:
     /// Built empty on first use.
     static GuiManager& GetInstance();
     static bool HasInstance() { return mInstance != nullptr; }
@@ -57,7 +57,7 @@ public:
     float mTargetScreenAlpha = 0.0f;
     float mFadeSpeed = 1.0f;
 
-private:
+  private:
     GuiManager() = default;
 };
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
-#include "game/ui/game_port.h"
 #include "game/common/utility.h"
+#include "game/ui/game_port.h"
 
 namespace game {
 

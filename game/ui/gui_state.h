@@ -10,7 +10,7 @@ namespace game {
 struct GuiStateChangeInfo;
 
 class GuiState {
-public:
+  public:
     enum StateType : int32_t {
         ST_MAINMENU = 0,
         ST_OPTIONSMENU = 1,
@@ -42,7 +42,7 @@ public:
     const std::shared_ptr<GuiStateChangeInfo>& GetChangeInfo() const { return mInfo; }
     void SetChangeInfo(std::shared_ptr<GuiStateChangeInfo> info) { mInfo = std::move(info); }
 
-protected:
+  protected:
     StateType mType;
     std::shared_ptr<GuiStateChangeInfo> mInfo;
 };

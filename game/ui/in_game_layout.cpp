@@ -8,8 +8,8 @@
 #include "engine/core/time.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
-#include "game/ui/in_game_state.h"
 #include "game/common/utility.h"
+#include "game/ui/in_game_state.h"
 #include "game/vehicles/car_input.h"
 
 namespace game {
@@ -39,7 +39,8 @@ std::string InGameState::keyHintText(bool steer) {
     };
     if (steer)
         return "Steer  " + keys(CarInput::Action::Left) + "  " + keys(CarInput::Action::Right);
-    return "Throttle  " + keys(CarInput::Action::Throttle) + "\nBrake  " + keys(CarInput::Action::Brake);
+    return "Throttle  " + keys(CarInput::Action::Throttle) + "\nBrake  " +
+           keys(CarInput::Action::Brake);
 }
 
 void InGameState::bindLayout() {
@@ -112,7 +113,8 @@ void InGameState::applyLayout(HudLayout layout) {
             r.rect->setAnchorMin({1.0f, 0.0f});
             r.rect->setAnchorMax({1.0f, 0.0f});
             r.rect->setSizeDelta(r.size * s);
-            r.rect->setAnchoredPosition({-(r.size.x * s) * 0.5f - 24.0f, (r.size.y * s) * 0.5f + 24.0f});
+            r.rect->setAnchoredPosition(
+                {-(r.size.x * s) * 0.5f - 24.0f, (r.size.y * s) * 0.5f + 24.0f});
         } else {
             r.rect->setAnchoredPosition(r.position * s);
             r.rect->setSizeDelta(r.size * s);

@@ -7,9 +7,9 @@
 #include "engine/core/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "game/common/utility.h"
 #include "game/ui/game_port.h"
 #include "game/ui/in_game_state.h"
-#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/race_run.h"
 
@@ -18,8 +18,10 @@ namespace game {
 namespace {
 
 void pauseGame(bool pause) {
-    if (GamePort* gm = GamePort::get()) gm->_SetPaused(pause);
-    else eng::Time::setTimeScale(pause ? 0.0f : 1.0f);
+    if (GamePort* gm = GamePort::get())
+        gm->_SetPaused(pause);
+    else
+        eng::Time::setTimeScale(pause ? 0.0f : 1.0f);
 }
 
 bool gamePaused() {
@@ -53,8 +55,10 @@ void InGameState::setPause(bool pause) {
         if (mPausePanel) mPausePanel->setActive(true);
         writeResults();
         // The layout's optional title tells a pause from the end of the run.
-        if (eng::SceneObject* t = mPausePanel ? Utility::FindChild(mPausePanel, "TitleText") : nullptr)
-            if (auto* label = t->getComponent<eng::ui::Text>()) label->setText(gameEnded() ? "RESULTS" : "PAUSED");
+        if (eng::SceneObject* t =
+                mPausePanel ? Utility::FindChild(mPausePanel, "TitleText") : nullptr)
+            if (auto* label = t->getComponent<eng::ui::Text>())
+                label->setText(gameEnded() ? "RESULTS" : "PAUSED");
         if (mResumeButton) mResumeButton->setInteractable(!gameEnded());
         if (mRetryButton) mRetryButton->sceneObject().setActive(gameEnded());
         mResumeTime = 0.0f;

@@ -14,11 +14,11 @@
 #include "engine/ui/ui_rect.h"
 #include "game/common/events.h"
 #include "game/common/player_data.h"
+#include "game/common/utility.h"
 #include "game/road/path_generator.h"
 #include "game/ui/game_port.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/race_sprites.h"
-#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/race_run.h"
 
@@ -32,11 +32,13 @@ eng::SceneObject* lookup(const eng::SceneObject* below, const char* name) {
     return o;
 }
 
-template <class T> T* lookupComponent(const eng::SceneObject* below, const char* name) {
+template <class T>
+T* lookupComponent(const eng::SceneObject* below, const char* name) {
     eng::SceneObject* o = lookup(below, name);
     if (!o) return nullptr;
     T* c = o->getComponent<T>();
-    if (!c) eng::Log::warning(std::string("[ui] race screen: \"") + name + "\" lacks its component");
+    if (!c)
+        eng::Log::warning(std::string("[ui] race screen: \"") + name + "\" lacks its component");
     return c;
 }
 
@@ -46,7 +48,8 @@ InGameState::InGameState() : GuiState(ST_INGAME) {
     registerRaceSprites();
     // The road's turn arrow, while this is the current screen.
     mTurnListener = Events<NextTurnEvent>::subscribe([this](const NextTurnEvent& e) {
-        if (!GuiManager::HasInstance() || GuiManager::GetInstance().GetCurrentState() != this) return false;
+        if (!GuiManager::HasInstance() || GuiManager::GetInstance().GetCurrentState() != this)
+            return false;
         setImageDir(e.code);
         return true;
     });
@@ -62,9 +65,12 @@ bool InGameState::gameEnded() const { return mGameLevel && mGameLevel->isGameEnd
 
 bool InGameState::panelOpen() const { return mPausePanel && mPausePanel->activeSelf(); }
 
-void InGameState::Init(std::shared_ptr<GuiStateChangeInfo> info) { InitWith(std::move(info), nullptr, nullptr); }
+void InGameState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
+    InitWith(std::move(info), nullptr, nullptr);
+}
 
-void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, RaceRun* level, PlayerCar* car) {
+void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, RaceRun* level,
+                           PlayerCar* car) {
     GuiState::Init(std::move(info));
     mGameLevel = level ? level : RaceRun::current();
     mPlayerCar = car ? car : (mGameLevel ? mGameLevel->getPlayerCar() : nullptr);
@@ -96,7 +102,8 @@ void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, RaceRun* le
 
 void InGameState::bindUi() {
     mGamePanel = mPausePanel = nullptr;
-    mUpButton = mDownButton = mLeftButton = mRightButton = mPauseButton = mResumeButton = mExitButton = mRetryButton = nullptr;
+    mUpButton = mDownButton = mLeftButton = mRightButton = mPauseButton = mResumeButton =
+        mExitButton = mRetryButton = nullptr;
     mWheelImage = mDirImage = mIbreImage = mTimeBack = mInfoBack = nullptr;
     mSpeedText = mDistText = mTimeText = mInfoText = mResumeText = nullptr;
     mDistanceText = mAvgSpeedText = mBustedText = mDriftText = mFlyText = nullptr;
@@ -128,7 +135,8 @@ void InGameState::bindUi() {
     mSpeedText = lookupComponent<eng::ui::Text>(game, "speedText");
     mDistSlider = lookupComponent<eng::ui::Slider>(game, "progressSlider");
     mTimeSlider = lookupComponent<eng::ui::Slider>(game, "timerSlider");
-    mTimeBack = lookupComponent<eng::ui::Image>(mTimeSlider ? &mTimeSlider->sceneObject() : nullptr, "Background");
+    mTimeBack = lookupComponent<eng::ui::Image>(mTimeSlider ? &mTimeSlider->sceneObject() : nullptr,
+                                                "Background");
     mInfoBack = lookupComponent<eng::ui::Image>(game, "infoPanel");
     mDistanceText = lookupComponent<eng::ui::Text>(pause, "DistanceText");
     mAvgSpeedText = lookupComponent<eng::ui::Text>(pause, "AvgSpeedText");
@@ -160,8 +168,10 @@ void InGameState::Deinit() {
 }
 
 void InGameState::Update() {
-    if (mController == 1) gyroUpdate();
-    else if (mController == 2) wheelUpdate();
+    if (mController == 1)
+        gyroUpdate();
+    else if (mController == 2)
+        wheelUpdate();
 
     takometerUpdate();
     updateLayout();
@@ -173,7 +183,8 @@ void InGameState::Update() {
     // pressed a focused button with that key.
     if (panelOpen() && !eng::ui::Navigation::submittedThisFrame()) {
         using eng::Input;
-        bool confirm = Input::getKeyDown(eng::Key::Return) || Input::getKeyDown(eng::Key::KeypadEnter);
+        bool confirm =
+            Input::getKeyDown(eng::Key::Return) || Input::getKeyDown(eng::Key::KeypadEnter);
         for (int pad = 0; pad < Input::gamepadCount() && !confirm; ++pad)
             confirm = Input::gamepadButtonDown(eng::PadButton::A, pad);
         if (confirm) onButton(gameEnded() ? kExit : kResume);
@@ -192,19 +203,41 @@ void InGameState::Update() {
 
 void InGameState::onButton(int i) {
     switch (i) {
-        case kThrottleDown: PlayerCar::iup = true; break;
-        case kThrottleUp: PlayerCar::iup = false; break;
-        case kBrakeDown: PlayerCar::idown = true; break;
-        case kBrakeUp: PlayerCar::idown = false; break;
-        case kLeftDown: PlayerCar::ileft = true; break;
-        case kLeftUp: PlayerCar::ileft = false; break;
-        case kRightDown: PlayerCar::iright = true; break;
-        case kRightUp: PlayerCar::iright = false; break;
-        case kPause: setPause(true); break;
-        case kResume: setPause(false); break;
+        case kThrottleDown:
+            PlayerCar::iup = true;
+            break;
+        case kThrottleUp:
+            PlayerCar::iup = false;
+            break;
+        case kBrakeDown:
+            PlayerCar::idown = true;
+            break;
+        case kBrakeUp:
+            PlayerCar::idown = false;
+            break;
+        case kLeftDown:
+            PlayerCar::ileft = true;
+            break;
+        case kLeftUp:
+            PlayerCar::ileft = false;
+            break;
+        case kRightDown:
+            PlayerCar::iright = true;
+            break;
+        case kRightUp:
+            PlayerCar::iright = false;
+            break;
+        case kPause:
+            setPause(true);
+            break;
+        case kResume:
+            setPause(false);
+            break;
         case kExit: {
-            if (GamePort* gm = GamePort::get()) gm->_SetPaused(false);
-            else eng::Time::setTimeScale(1.0f);
+            if (GamePort* gm = GamePort::get())
+                gm->_SetPaused(false);
+            else
+                eng::Time::setTimeScale(1.0f);
             LevelChangeInfo menu;
             menu.levelName = "MenuLevel";
             if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(menu);
@@ -213,12 +246,15 @@ void InGameState::onButton(int i) {
         case kRetry: {
             if (!mGameLevel) break;
             LevelChangeInfo again = mGameLevel->getRequest();
-            if (GamePort* gm = GamePort::get()) gm->_SetPaused(false);
-            else eng::Time::setTimeScale(1.0f);
+            if (GamePort* gm = GamePort::get())
+                gm->_SetPaused(false);
+            else
+                eng::Time::setTimeScale(1.0f);
             if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(again);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

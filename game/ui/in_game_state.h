@@ -29,7 +29,7 @@ class RaceRun;
 class PlayerCar;
 
 class InGameState : public GuiState {
-public:
+  public:
     /// Also registers the race-screen sprites, so the race scenes find them when they load.
     InGameState();
     ~InGameState() override;
@@ -55,14 +55,15 @@ public:
     /// 11 retry (the same race request again).
     /// Button codes: the pedals and steering buttons (pressed, let go), the
     /// pause button, and the panel's Resume, Exit and Retry.
-    static constexpr int kThrottleDown = 0, kThrottleUp = 1, kBrakeDown = 2, kBrakeUp = 3, kLeftDown = 4,
-                         kLeftUp = 5, kRightDown = 6, kRightUp = 7, kPause = 8, kResume = 9, kExit = 10,
-                         kRetry = 11;
+    static constexpr int kThrottleDown = 0, kThrottleUp = 1, kBrakeDown = 2, kBrakeUp = 3,
+                         kLeftDown = 4, kLeftUp = 5, kRightDown = 6, kRightUp = 7, kPause = 8,
+                         kResume = 9, kExit = 10, kRetry = 11;
     void onButton(int i);
     /// Wheel events, and the controller options (Buttons, Tilt, Wheel).
     static constexpr int kWheelDown = 0, kWheelUp = 1, kWheelDrag = 2;
     static constexpr int kControlButtons = 0, kControlTilt = 1, kControlWheel = 2;
-    /// Finger on the wheel (kWheelDown, kWheelUp, kWheelDrag); the point is found from the touches / mouse.
+    /// Finger on the wheel (kWheelDown, kWheelUp, kWheelDrag); the point is found from the touches
+    /// / mouse.
     void onWheel(int type);
     /// The same with the pointer's screen point (pixels, origin bottom left).
     void onWheel(int type, eng::Vec2 point);
@@ -138,7 +139,7 @@ public:
     float minWheelAngle = -360.0f;
     float maxWheelAngle = 360.0f;
 
-private:
+  private:
     /// The car faces against the road.
     bool carInversed() const;
 
@@ -168,7 +169,8 @@ private:
         eng::ui::Text* text = nullptr;
         int fontSize = 0;
     };
-    std::vector<LayoutRect> mLayoutRects;  // touch-layout values of the dial (first) and the countdown
+    std::vector<LayoutRect>
+        mLayoutRects;  // touch-layout values of the dial (first) and the countdown
     size_t mDialRectCount = 0;
     eng::SceneObject* mTouchControls = nullptr;
     eng::SceneObject* mKeyHints = nullptr;

@@ -14,8 +14,8 @@
 #include "engine/ui/ui_rect.h"
 #include "game/common/curve_source.h"
 #include "game/common/player_data.h"
-#include "game/ui/game_port.h"
 #include "game/ui/anchor_presets.h"
+#include "game/ui/game_port.h"
 #include "game/ui/in_game_state.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/race_run.h"
@@ -26,7 +26,9 @@ namespace {
 
 using eng::ui::PointerEventType;
 
-eng::ui::UiRect* rectOf(eng::Component* c) { return c ? c->sceneObject().getComponent<eng::ui::UiRect>() : nullptr; }
+eng::ui::UiRect* rectOf(eng::Component* c) {
+    return c ? c->sceneObject().getComponent<eng::ui::UiRect>() : nullptr;
+}
 
 void anchorAt(eng::Component* c, AnchorPresets preset, float x, float y) {
     eng::ui::UiRect* r = rectOf(c);
@@ -66,25 +68,30 @@ void InGameState::setupButtonInput(eng::ui::Button* b, int actionEnterIndex, int
     if (!hook) return;
     // Several fingers may hold one button: it lets go when the last one lifts.
     auto holders = std::make_shared<std::vector<int>>();
-    hook->addEntry(PointerEventType::PointerDown, [this, holders, actionEnterIndex](const eng::ui::PointerEventData& e) {
+    hook->addEntry(PointerEventType::PointerDown, [this, holders, actionEnterIndex](
+                                                      const eng::ui::PointerEventData& e) {
         if (std::find(holders->begin(), holders->end(), e.pointerId) != holders->end()) return;
         holders->push_back(e.pointerId);
         if (holders->size() == 1) onButton(actionEnterIndex);
     });
-    hook->addEntry(PointerEventType::PointerUp, [this, holders, actionExitIndex](const eng::ui::PointerEventData& e) {
-        auto it = std::find(holders->begin(), holders->end(), e.pointerId);
-        if (it == holders->end()) return;
-        holders->erase(it);
-        if (holders->empty()) onButton(actionExitIndex);
-    });
+    hook->addEntry(PointerEventType::PointerUp,
+                   [this, holders, actionExitIndex](const eng::ui::PointerEventData& e) {
+                       auto it = std::find(holders->begin(), holders->end(), e.pointerId);
+                       if (it == holders->end()) return;
+                       holders->erase(it);
+                       if (holders->empty()) onButton(actionExitIndex);
+                   });
 }
 
 void InGameState::setupWheelInput() {
     eng::ui::PointerHook* hook = hookOf(mWheelImage);
     if (!hook) return;
-    hook->addEntry(PointerEventType::PointerDown, [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelDown, e); });
-    hook->addEntry(PointerEventType::PointerUp, [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelUp, e); });
-    hook->addEntry(PointerEventType::Drag, [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelDrag, e); });
+    hook->addEntry(PointerEventType::PointerDown,
+                   [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelDown, e); });
+    hook->addEntry(PointerEventType::PointerUp,
+                   [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelUp, e); });
+    hook->addEntry(PointerEventType::Drag,
+                   [this](const eng::ui::PointerEventData& e) { onWheelPointer(kWheelDrag, e); });
 }
 
 void InGameState::setupControls() {
@@ -133,7 +140,8 @@ void InGameState::layoutControls(bool mirrored) {
             hide(mLeftButton);
             hide(mRightButton);
             place(mUpButton, -100.0f * m, 100.0f);
-            anchorAt(mDownButton, mirrored ? AnchorPresets::BottomRight : AnchorPresets::BottomLeft, 100.0f * m, 100.0f);
+            anchorAt(mDownButton, mirrored ? AnchorPresets::BottomRight : AnchorPresets::BottomLeft,
+                     100.0f * m, 100.0f);
             hide(mWheelImage);
             break;
         case kControlWheel:
@@ -143,7 +151,8 @@ void InGameState::layoutControls(bool mirrored) {
             place(mDownButton, mirrored ? 100.0f : -280.0f, 100.0f);
             place(mWheelImage, 175.0f * m, 150.0f);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -193,10 +202,12 @@ void InGameState::onWheel(int type, eng::Vec2 point) {
             if (step > 180.0f) step -= 360.0f;
             if (step < -180.0f) step += 360.0f;
             mWheelRotation = a;
-            mCumulativeRotation = std::clamp(mCumulativeRotation + step, minWheelAngle, maxWheelAngle);
+            mCumulativeRotation =
+                std::clamp(mCumulativeRotation + step, minWheelAngle, maxWheelAngle);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -222,7 +233,8 @@ void InGameState::gyroUpdate() {
     float s = x < 0.0f ? -1.0f : 1.0f;
     GamePort* gm = GamePort::get();
     CurveSource* curves = gm ? gm->GetCurveSource() : nullptr;
-    float c = curves ? curves->mGyroCurve.Evaluate(std::fabs(x)) : std::min(std::fabs(x) * 2.0f, 1.0f);
+    float c =
+        curves ? curves->mGyroCurve.Evaluate(std::fabs(x)) : std::min(std::fabs(x) * 2.0f, 1.0f);
     PlayerCar::isteer = std::clamp(s * c * PlayerData::get().getSensivity(false), -1.0f, 1.0f);
 }
 

@@ -14,9 +14,11 @@ void MainMenuState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     mPlayButton = menu::findComponentBelow<eng::ui::Button>(mPanel, "PlayButton");
     mAboutButton = menu::findComponentBelow<eng::ui::Button>(mPanel, "AboutButton");
     if (mPlayButton)
-        mPlayButton->onClick.addListener([] { GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); });
+        mPlayButton->onClick.addListener(
+            [] { GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); });
     if (mAboutButton)
-        mAboutButton->onClick.addListener([] { GuiManager::GetInstance().LoadState(ST_CREDITS, nullptr); });
+        mAboutButton->onClick.addListener(
+            [] { GuiManager::GetInstance().LoadState(ST_CREDITS, nullptr); });
 }
 
 void MainMenuState::Deinit() {

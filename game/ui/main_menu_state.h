@@ -14,7 +14,7 @@ class Button;
 namespace game {
 
 class MainMenuState : public GuiState {
-public:
+  public:
     MainMenuState() : GuiState(ST_MAINMENU) {}
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
     void Deinit() override;

@@ -5,8 +5,8 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
-#include "engine/ui/raw_image.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/common/player_data.h"
@@ -50,8 +50,8 @@ inline eng::ui::Text* buttonLabel(eng::ui::Button* b) {
 
 /// The look of the car or road on show: choosable when unlocked, else the buy
 /// button with the lock and the price.
-inline void showUnlocked(bool available, eng::ui::Button* choose, eng::ui::Button* buy, eng::ui::RawImage* lock,
-                         eng::ui::Text* price) {
+inline void showUnlocked(bool available, eng::ui::Button* choose, eng::ui::Button* buy,
+                         eng::ui::RawImage* lock, eng::ui::Text* price) {
     setInteractable(choose, available);
     setShown(buy, !available);
     setShown(lock, !available);

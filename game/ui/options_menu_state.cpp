@@ -9,9 +9,9 @@
 #include "engine/ui/toggle.h"
 #include "game/common/audio_port.h"
 #include "game/common/player_data.h"
-#include "game/ui/settings.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_panel.h"
+#include "game/ui/settings.h"
 
 namespace game {
 
@@ -22,7 +22,8 @@ std::function<bool(const std::string&)> OptionsMenuState::sOpenUrl = [](const st
 namespace {
 void setButtonLabel(eng::ui::Button* b, const char* text) {
     if (!b) return;
-    if (auto* t = menu::findComponentBelow<eng::ui::Text>(&b->sceneObject(), "Text")) t->setText(text);
+    if (auto* t = menu::findComponentBelow<eng::ui::Text>(&b->sceneObject(), "Text"))
+        t->setText(text);
 }
 }  // namespace
 
@@ -30,7 +31,8 @@ void OptionsMenuState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     GuiState::Init(info);
     mNextState = ST_MAINMENU;
     // A change info without a valid return screen still leads somewhere.
-    if (info && info->nextState >= ST_MAINMENU && info->nextState < ST_COUNT) mNextState = info->nextState;
+    if (info && info->nextState >= ST_MAINMENU && info->nextState < ST_COUNT)
+        mNextState = info->nextState;
 
     mPanel = menu::findPanel("SettingsPanel");
     if (mPanel) mPanel->setActive(true);
@@ -58,8 +60,10 @@ void OptionsMenuState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     if (mShadowButton) mShadowButton->onClick.addListener([this] { onButton(kShadows); });
     if (mPolicyButton) mPolicyButton->onClick.addListener([this] { onButton(kPrivacyPolicy); });
     if (mSensSlider) mSensSlider->onValueChanged.addListener([this](float v) { onSensSlider(v); });
-    if (mSoundSlider) mSoundSlider->onValueChanged.addListener([this](float v) { onSoundSlider(v); });
-    if (mMusicSlider) mMusicSlider->onValueChanged.addListener([this](float v) { onMusicSlider(v); });
+    if (mSoundSlider)
+        mSoundSlider->onValueChanged.addListener([this](float v) { onSoundSlider(v); });
+    if (mMusicSlider)
+        mMusicSlider->onValueChanged.addListener([this](float v) { onMusicSlider(v); });
 
     // The screen offers no reset.
     if (mResetButton) mResetButton->sceneObject().setActive(false);
@@ -96,8 +100,8 @@ void OptionsMenuState::Deinit() {
     PlayerData::get().StoreData();
     mDisplayPanel.unbind();
     if (mPanel) {
-        for (eng::ui::Button* b : {mBackButton, mControlButton, mResetButton, mShadowButton, mPolicyButton,
-                                   mDisplayButton, mAboutButton})
+        for (eng::ui::Button* b : {mBackButton, mControlButton, mResetButton, mShadowButton,
+                                   mPolicyButton, mDisplayButton, mAboutButton})
             if (b) b->onClick.removeAllListeners();
         for (eng::ui::Slider* s : {mSensSlider, mSoundSlider, mMusicSlider})
             if (s) s->onValueChanged.removeAllListeners();

@@ -20,7 +20,7 @@ class Toggle;
 namespace game {
 
 class OptionsMenuState : public GuiState {
-public:
+  public:
     OptionsMenuState() : GuiState(ST_OPTIONSMENU) {}
 
     /// Shows "SettingsPanel", fills the controls from the data store, then listens.

@@ -7,10 +7,10 @@
 #include "engine/ui/raw_image.h"
 #include "game/common/asset_manager.h"
 #include "game/common/audio_port.h"
-#include "game/common/player_data.h"
-#include "game/ui/game_port.h"
 #include "game/common/level_change_info.h"
+#include "game/common/player_data.h"
 #include "game/ui/car_select_state.h"
+#include "game/ui/game_port.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_controls.h"
 #include "game/ui/menu_panel.h"
@@ -25,7 +25,9 @@ int RoadSelectState::roadBonus(int index) {
     return 10 * index;
 }
 
-eng::Vec3 RoadSelectState::cameraPosition(int index) { return {500.0f - 250.0f * static_cast<float>(index), 10.0f, -300.0f}; }
+eng::Vec3 RoadSelectState::cameraPosition(int index) {
+    return {500.0f - 250.0f * static_cast<float>(index), 10.0f, -300.0f};
+}
 
 void RoadSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     GuiState::Init(std::move(info));
@@ -33,8 +35,8 @@ void RoadSelectState::Init(std::shared_ptr<GuiStateChangeInfo> info) {
     trafficTypeIndex = 1;
     bindShared("SelectRoadPanel", "showCamera2");
 
-    using menu::findComponentBelow;
     using eng::ui::Button;
+    using menu::findComponentBelow;
     mBonusText = findComponentBelow<eng::ui::Text>(mPanel, "bonusText");
     mStartButton = findComponentBelow<Button>(mPanel, "StartButton");
     mBackButton = findComponentBelow<Button>(mPanel, "BackButton");
@@ -74,7 +76,8 @@ void RoadSelectState::updateBonusRate() {
 
 void RoadSelectState::onTrafficChange() {
     static const char* kLabels[] = {"Low", "Normal", "High"};
-    if (trafficDensity >= 0 && trafficDensity <= 2) menu::setText(menu::buttonLabel(mDensityButton), kLabels[trafficDensity]);
+    if (trafficDensity >= 0 && trafficDensity <= 2)
+        menu::setText(menu::buttonLabel(mDensityButton), kLabels[trafficDensity]);
     updateBonusRate();
 }
 
@@ -102,7 +105,9 @@ void RoadSelectState::onButton(int i) {
             if (LevelPort* levels = LevelPort::get()) levels->SetLevelChangeInfo(request);
             break;
         }
-        case kBack: GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr); break;
+        case kBack:
+            GuiManager::GetInstance().LoadState(ST_CARSELECT, nullptr);
+            break;
         case kPrevious:
             if (roadIndex > 0) {
                 --roadIndex;
@@ -123,7 +128,9 @@ void RoadSelectState::onButton(int i) {
             trafficTypeIndex = trafficTypeIndex >= 1 ? 0 : trafficTypeIndex + 1;
             onLaneChange();
             break;
-        default: handleSharedButton(i); break;
+        default:
+            handleSharedButton(i);
+            break;
     }
 }
 
@@ -139,8 +146,8 @@ void RoadSelectState::escPressed() {
 
 void RoadSelectState::setButtonStates() {
     mLastButtonStates = mButtonStates;
-    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton, mNextButton, mPrevButton, mBuyButton,
-                               mSettingsButton, mAdButton})
+    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton, mNextButton,
+                               mPrevButton, mBuyButton, mSettingsButton, mAdButton})
         menu::setInteractable(b, mButtonStates);
     updateSelection();
 }
@@ -169,7 +176,8 @@ void RoadSelectState::Update() {
 void RoadSelectState::Deinit() {
     mInfo = nullptr;
     if (!mPanel) return;
-    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton}) menu::unlisten(b);
+    for (eng::ui::Button* b : {mStartButton, mBackButton, mDensityButton, mLaneButton})
+        menu::unlisten(b);
     unbindShared();
 }
 

@@ -19,7 +19,7 @@ class Text;
 namespace game {
 
 class RoadSelectState : public SelectionScreen {
-public:
+  public:
     RoadSelectState() : SelectionScreen(ST_ROADSELECT) {}
 
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override;
@@ -30,18 +30,20 @@ public:
     void AdShown(bool rewarded) override;
     void AdFinished(bool rewarded) override;
 
-    /// 0 start, 1 back, 2 previous, 3 next, 4 buy, 5 density, 6 lanes, 10 yes, 11 no, -1 options, -2 advert.
-    static constexpr int kStart = 0, kBack = 1, kDensity = 5, kLanes = 6;  // besides the shared codes
+    /// 0 start, 1 back, 2 previous, 3 next, 4 buy, 5 density, 6 lanes, 10 yes, 11 no, -1 options,
+    /// -2 advert.
+    static constexpr int kStart = 0, kBack = 1, kDensity = 5,
+                         kLanes = 6;  // besides the shared codes
     void onButton(int i) override;
 
-protected:
+  protected:
     bool shownUnlocked() const override;
     int shownPrice() const override;
     void unlockShown() override;
     const char* shownNoun() const override { return "road"; }
     eng::ui::Button* chooseButton() const override { return mStartButton; }
 
-public:
+  public:
     /// Shows the road at roadIndex: arrows, lock, price, camera, bonus.
     void updateSelection();
     void setButtonStates();

@@ -4,8 +4,8 @@
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/navigation.h"
-#include "game/ui/game_port.h"
 #include "game/ui/car_select_state.h"
+#include "game/ui/game_port.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/menu_controls.h"
 #include "game/ui/menu_panel.h"
@@ -54,7 +54,8 @@ void SelectionScreen::bindShared(const char* panelName, const char* cameraName) 
 }
 
 void SelectionScreen::unbindShared() {
-    for (eng::ui::Button* b : {mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton, mYesButton, mNoButton})
+    for (eng::ui::Button* b :
+         {mPrevButton, mNextButton, mBuyButton, mSettingsButton, mAdButton, mYesButton, mNoButton})
         menu::unlisten(b);
     if (mPanel) mPanel->setActive(false);
     eng::ui::Navigation::setHorizontalMoves(true);
@@ -66,13 +67,16 @@ void SelectionScreen::unbindShared() {
 void SelectionScreen::showConfirmation(const std::string& txt, bool warning) {
     menu::setShown(mYesNoPanel, true);
     menu::setText(mYesNoText, txt);
-    menu::setAnchoredPosition(mYesButton, warning ? eng::Vec2(0.0f, 20.0f) : eng::Vec2(-185.0f, 20.0f));
+    menu::setAnchoredPosition(mYesButton,
+                              warning ? eng::Vec2(0.0f, 20.0f) : eng::Vec2(-185.0f, 20.0f));
     menu::setShown(mNoButton, !warning);
     // A notice's single button only closes the dialog.
     menu::setText(menu::buttonLabel(mYesButton), warning ? "OK" : "Yes");
     // Questions that quit or spend credits start on No, so a stray Return never answers yes.
-    bool destructive = !warning && (txt.find("Exit") != std::string::npos || txt.find("credits?") != std::string::npos) &&
-                       txt.find("Watch") == std::string::npos;
+    bool destructive =
+        !warning &&
+        (txt.find("Exit") != std::string::npos || txt.find("credits?") != std::string::npos) &&
+        txt.find("Watch") == std::string::npos;
     if (mYesButton) mYesButton->setDefaultFocus(!destructive);
     if (mNoButton) mNoButton->setDefaultFocus(destructive);
 }
@@ -96,7 +100,9 @@ void SelectionScreen::browseWithArrows() {
         right = right || Input::gamepadButtonDown(PadButton::DPadRight, pad);
     }
     // Through the arrow buttons, so an advert or the ends of the list stop it as they stop a click.
-    auto usable = [](eng::ui::Button* b) { return b && b->isActiveAndEnabled() && b->interactable(); };
+    auto usable = [](eng::ui::Button* b) {
+        return b && b->isActiveAndEnabled() && b->interactable();
+    };
     if (left && !right && usable(mPrevButton)) onButton(kPrevious);
     if (right && !left && usable(mNextButton)) onButton(kNext);
 }
@@ -108,7 +114,8 @@ bool SelectionScreen::handleSharedButton(int i) {
             if (PlayerData::get().money() < price)
                 showConfirmation("Insufficient credits!", true);
             else
-                showConfirmation(std::string("Unlock ") + shownNoun() + " for " + std::to_string(price) + " credits?",
+                showConfirmation(std::string("Unlock ") + shownNoun() + " for " +
+                                     std::to_string(price) + " credits?",
                                  false);
             return true;
         }
@@ -122,13 +129,16 @@ bool SelectionScreen::handleSharedButton(int i) {
                 if (shownUnlocked() || !menu::spendCredits(shownPrice(), mMoneyText)) return true;
                 unlockShown();
                 PlayerData::get().StoreData();
-                menu::showUnlocked(shownUnlocked(), chooseButton(), mBuyButton, mLockImage, mPriceText);
+                menu::showUnlocked(shownUnlocked(), chooseButton(), mBuyButton, mLockImage,
+                                   mPriceText);
             } else {
                 answerYes(caption);
             }
             return true;
         }
-        case kNo: menu::setShown(mYesNoPanel, false); return true;
+        case kNo:
+            menu::setShown(mYesNoPanel, false);
+            return true;
         case kOptions: {
             auto next = std::make_shared<GuiStateChangeInfo>();
             next->nextState = GetStateType();
@@ -141,7 +151,8 @@ bool SelectionScreen::handleSharedButton(int i) {
             else
                 showConfirmation("Watch a video for 2000 credits?", false);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -19,7 +19,7 @@ class Text;
 namespace game {
 
 class SelectionScreen : public GuiState {
-public:
+  public:
     using GuiState::GuiState;
 
     /// Opens the dialog: a question (yes / no) or a notice (`warning`: one centred "OK").
@@ -46,9 +46,10 @@ public:
     eng::ui::Button* mNoButton = nullptr;
     eng::ui::Text* mYesNoText = nullptr;
 
-protected:
+  protected:
     /// Button codes both screens use; each screen adds its own.
-    static constexpr int kAdvert = -2, kOptions = -1, kPrevious = 2, kNext = 3, kBuy = 4, kYes = 10, kNo = 11;
+    static constexpr int kAdvert = -2, kOptions = -1, kPrevious = 2, kNext = 3, kBuy = 4, kYes = 10,
+                         kNo = 11;
 
     /// Shows `panelName` below "_menuUI", finds the shared controls and wires
     /// them to `onButton` with the shared codes.

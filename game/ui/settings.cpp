@@ -2,9 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -58,7 +57,8 @@ void readDisplay(const nlohmann::json& j) {
         }
     }
     if (auto it = j.find("resolution"); it != j.end()) {
-        bool ok = it->is_array() && it->size() == 2 && (*it)[0].is_number_integer() && (*it)[1].is_number_integer();
+        bool ok = it->is_array() && it->size() == 2 && (*it)[0].is_number_integer() &&
+                  (*it)[1].is_number_integer();
         int w = ok ? (*it)[0].get<int>() : 0, h = ok ? (*it)[1].get<int>() : 0;
         if (ok && w >= 640 && w <= 7680 && h >= 480 && h <= 4320) {
             d.width = w;
@@ -69,18 +69,24 @@ void readDisplay(const nlohmann::json& j) {
         }
     }
     if (auto it = j.find("vsync"); it != j.end()) {
-        if (it->is_boolean()) d.vsync = it->get<bool>();
-        else bad("vsync", "is not true or false");
+        if (it->is_boolean())
+            d.vsync = it->get<bool>();
+        else
+            bad("vsync", "is not true or false");
     }
     if (auto it = j.find("frameCap"); it != j.end()) {
         int v = it->is_number_integer() ? it->get<int>() : -1;
-        if (v == 0 || (v >= 15 && v <= 1000)) d.frameCap = v;
-        else bad("frameCap", "is not 0 (no cap) or 15..1000");
+        if (v == 0 || (v >= 15 && v <= 1000))
+            d.frameCap = v;
+        else
+            bad("frameCap", "is not 0 (no cap) or 15..1000");
     }
     if (auto it = j.find("renderScale"); it != j.end()) {
         float v = it->is_number() ? it->get<float>() : 0.0f;
-        if (v >= 0.5f && v <= 1.0f) d.renderScale = v;
-        else bad("renderScale", "is not a number from 0.5 to 1");
+        if (v >= 0.5f && v <= 1.0f)
+            d.renderScale = v;
+        else
+            bad("renderScale", "is not a number from 0.5 to 1");
     }
 }
 
@@ -99,12 +105,19 @@ void readKeys(const nlohmann::json& j) {
         bool ok = k->is_array() && k->size() >= 1 && k->size() <= 2;
         for (size_t s = 0; ok && s < k->size(); ++s) {
             const auto& name = (*k)[s];
-            if (!name.is_string()) ok = false;
-            else if (name.get<std::string>().empty()) b.keys[s] = eng::Key::None;
-            else if ((b.keys[s] = eng::Input::keyFromName(name.get<std::string>())) == eng::Key::None) ok = false;
+            if (!name.is_string())
+                ok = false;
+            else if (name.get<std::string>().empty())
+                b.keys[s] = eng::Key::None;
+            else if ((b.keys[s] = eng::Input::keyFromName(name.get<std::string>())) ==
+                     eng::Key::None)
+                ok = false;
         }
-        if (ok) CarInput::setBinding(a, b);
-        else bad(std::string("keys.") + CarInput::actionName(a), "is not a list of one or two key names");
+        if (ok)
+            CarInput::setBinding(a, b);
+        else
+            bad(std::string("keys.") + CarInput::actionName(a),
+                "is not a list of one or two key names");
     }
 }
 
@@ -144,7 +157,8 @@ bool Settings::LoadText(const std::string& text, const std::string& file) {
         if (it->is_string() && plausibleWebAddress(it->get<std::string>()))
             mPrivacyPolicyUrl = it->get<std::string>();
         else
-            eng::Log::warning("[settings] privacyPolicyUrl is not an http(s) address; the default is kept");
+            eng::Log::warning(
+                "[settings] privacyPolicyUrl is not an http(s) address; the default is kept");
     }
     if (auto it = j.find("adsEnabled"); it != j.end()) {
         if (it->is_boolean())
@@ -179,7 +193,8 @@ bool Settings::Save(const std::string& file) {
     for (int i = 0; i < CarInput::kActions; ++i) {
         auto a = static_cast<CarInput::Action>(i);
         nlohmann::json list = nlohmann::json::array();
-        for (eng::Key k : CarInput::binding(a).keys) list.push_back(std::string(eng::Input::keyName(k)));
+        for (eng::Key k : CarInput::binding(a).keys)
+            list.push_back(std::string(eng::Input::keyName(k)));
         keys[CarInput::actionName(a)] = list;
     }
     j["keys"] = keys;

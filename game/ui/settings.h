@@ -15,7 +15,7 @@
 namespace game {
 
 class Settings {
-public:
+  public:
     static constexpr const char* kDefaultAdGameId = "kerbline-local";
     static constexpr const char* kDefaultPrivacyPolicyUrl = "https://kerbline.example/privacy";
     static constexpr const char* kFileName = "settings.json";

@@ -16,7 +16,8 @@ nlohmann::json displayOnly(const nlohmann::json& desc, int depth) {
     nlohmann::json out = nlohmann::json::object();
     if (!desc.is_object() || depth > 8) return out;
     if (auto m = desc.find("model"); m != desc.end() && m->is_string()) {
-        if (auto model = eng::Resources::load<eng::Model>(m->get<std::string>())) out = displayOnly(model->root(), depth + 1);
+        if (auto model = eng::Resources::load<eng::Model>(m->get<std::string>()))
+            out = displayOnly(model->root(), depth + 1);
     }
     for (const char* key : {"name", "position", "rotation", "scale", "active"})
         if (auto it = desc.find(key); it != desc.end()) out[key] = *it;

@@ -9,7 +9,7 @@
 namespace game {
 
 class ShowroomCar : public eng::Component {
-public:
+  public:
     int index = 0;  ///< position in the catalogue's user-car list
 
     void read(const eng::Json& fields) override;

@@ -15,7 +15,7 @@ class Camera;
 namespace game {
 
 class ShowroomView : public eng::Component {
-public:
+  public:
     void start() override;
     void lateUpdate() override;
     void onDisable() override;
@@ -27,7 +27,7 @@ public:
     eng::Camera* mRoadCamera = nullptr;
     bool mRoad = false;
 
-private:
+  private:
     std::vector<eng::Camera*> mSwitchedOff;
 };
 

@@ -24,7 +24,9 @@ float segment(Vec2 p, Vec2 a, Vec2 b, float r) {
 
 float triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     float d = std::min({segment(p, a, b, 0.0f), segment(p, b, c, 0.0f), segment(p, c, a, 0.0f)});
-    auto side = [&](Vec2 e0, Vec2 e1) { return (e1.x - e0.x) * (p.y - e0.y) - (e1.y - e0.y) * (p.x - e0.x); };
+    auto side = [&](Vec2 e0, Vec2 e1) {
+        return (e1.x - e0.x) * (p.y - e0.y) - (e1.y - e0.y) * (p.x - e0.x);
+    };
     float s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
     bool inside = (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
     return inside ? -d : d;

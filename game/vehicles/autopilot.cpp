@@ -57,7 +57,8 @@ float clearAhead(const PlayerCar& car, float sideways, float back, float reach, 
     for (const BaseVehicle* v : *all) {
         if (!v || v == &car || !v->mTrans) continue;
         const eng::Vec3 d = v->mTrans->position() - pos;
-        if (glm::dot(d, d) > (reach + 20.0f) * (reach + 20.0f)) continue;  // parked ones are 50 m up
+        if (glm::dot(d, d) > (reach + 20.0f) * (reach + 20.0f))
+            continue;  // parked ones are 50 m up
         const eng::Vec3 local = inv * d;
         if (std::fabs(local.y) > 3.0f) continue;
         if (std::fabs(local.x - sideways) > width * 0.5f + v->mHalfExtents.x) continue;
@@ -73,7 +74,8 @@ float clearAhead(const PlayerCar& car, float sideways, float back, float reach, 
 void Autopilot::step(const PlayerCar& car, DriveInput& in) {
     eng::SplineGroup* road = car.getSpline();
     if (!road) {
-        if (eng::SceneObject* track = eng::SceneObject::find("Track")) road = track->getComponent<eng::SplineGroup>();
+        if (eng::SceneObject* track = eng::SceneObject::find("Track"))
+            road = track->getComponent<eng::SplineGroup>();
     }
     const float len = road ? road->length() : 0.0f;
     if (!car.mTrans || !(len > 1.0f)) {
@@ -100,11 +102,13 @@ void Autopilot::step(const PlayerCar& car, DriveInput& in) {
         const eng::Vec3 off = pos - road->positionAt(f);
         const float now = glm::dot(off, rightOf(road->tangentAt(f)));
         gap = clearAhead(car, sHeldOffset - now, 2.0f, look, 2.6f);
-        const std::vector<float>& lanes = TrafficPool::doubleWay ? RoadLanes::roadLeftOffsets : RoadLanes::roadOffsets;
+        const std::vector<float>& lanes =
+            TrafficPool::doubleWay ? RoadLanes::roadLeftOffsets : RoadLanes::roadOffsets;
         if (gap < look && sLaneChangeWait <= 0.0f) {
             float best = sHeldOffset, bestGap = gap;
             for (float l : lanes) {
-                if (std::fabs(std::fabs(l - sHeldOffset) - RoadLanes::laneW) > 0.5f) continue;  // next lanes only
+                if (std::fabs(std::fabs(l - sHeldOffset) - RoadLanes::laneW) > 0.5f)
+                    continue;  // next lanes only
                 const float g = clearAhead(car, l - now, 8.0f, look + 8.0f, 2.8f);
                 if (g > bestGap + 8.0f) best = l, bestGap = g;
             }
@@ -130,9 +134,11 @@ void Autopilot::step(const PlayerCar& car, DriveInput& in) {
     const float far = std::clamp(20.0f + std::max(speed, 0.0f) / 3.6f * 2.0f, 20.0f, 90.0f);
     const float bend = eng::angle(road->tangentAt(f), road->tangentAt(f + far / len));
     float wanted = sCruise * std::clamp(1.0f - bend / 120.0f, 0.45f, 1.0f);
-    wanted = std::min(wanted, sCruise * std::clamp(1.0f - std::fabs(wantAngle) / 60.0f, 0.35f, 1.0f));
+    wanted =
+        std::min(wanted, sCruise * std::clamp(1.0f - std::fabs(wantAngle) / 60.0f, 0.35f, 1.0f));
     // Held up: slower the closer the car ahead, down to a stop a few metres behind it.
-    if (gap < look) wanted = std::min(wanted, sCruise * std::clamp((gap - 4.0f) / look, 0.0f, 1.0f));
+    if (gap < look)
+        wanted = std::min(wanted, sCruise * std::clamp((gap - 4.0f) / look, 0.0f, 1.0f));
 
     // Pressed against something: back out for a moment with the wheels turned the other way.
     if (sBackTime > 0.0f) {

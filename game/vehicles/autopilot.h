@@ -10,7 +10,7 @@ class PlayerCar;
 struct DriveInput;
 
 class Autopilot {
-public:
+  public:
     /// Switches the autopilot on or off for every player car (off clears the fields it set).
     static void SetEnabled(bool on);
     static bool IsEnabled() { return sEnabled; }
@@ -25,7 +25,7 @@ public:
     /// One physics step: sets the controls' throttle, brake and steer of `in` for `car`.
     static void step(const PlayerCar& car, DriveInput& in);
 
-private:
+  private:
     static bool sEnabled;
     static float sLaneOffset;
     static float sCruise;

@@ -8,7 +8,8 @@ constexpr float kTriggerOn = 0.25f;  // triggers are analogue; the drivetrain wa
 std::array<CarInput::Binding, CarInput::kActions>& bindings() {
     static std::array<CarInput::Binding, CarInput::kActions> b = [] {
         std::array<CarInput::Binding, CarInput::kActions> d;
-        for (int i = 0; i < CarInput::kActions; ++i) d[i] = CarInput::defaultBinding(static_cast<CarInput::Action>(i));
+        for (int i = 0; i < CarInput::kActions; ++i)
+            d[i] = CarInput::defaultBinding(static_cast<CarInput::Action>(i));
         return d;
     }();
     return b;
@@ -24,11 +25,16 @@ bool held(CarInput::Action a) {
 CarInput::Binding CarInput::defaultBinding(Action a) {
     using eng::Key;
     switch (a) {
-        case Action::Throttle: return Binding{{Key::Up, Key::W}};
-        case Action::Brake: return Binding{{Key::Down, Key::S}};
-        case Action::Left: return Binding{{Key::Left, Key::A}};
-        case Action::Right: return Binding{{Key::Right, Key::D}};
-        default: return Binding{};
+        case Action::Throttle:
+            return Binding{{Key::Up, Key::W}};
+        case Action::Brake:
+            return Binding{{Key::Down, Key::S}};
+        case Action::Left:
+            return Binding{{Key::Left, Key::A}};
+        case Action::Right:
+            return Binding{{Key::Right, Key::D}};
+        default:
+            return Binding{};
     }
 }
 
@@ -59,26 +65,37 @@ void CarInput::resetBindings() {
 
 const char* CarInput::actionName(Action a) {
     switch (a) {
-        case Action::Throttle: return "throttle";
-        case Action::Brake: return "brake";
-        case Action::Left: return "left";
-        case Action::Right: return "right";
-        default: return "";
+        case Action::Throttle:
+            return "throttle";
+        case Action::Brake:
+            return "brake";
+        case Action::Left:
+            return "left";
+        case Action::Right:
+            return "right";
+        default:
+            return "";
     }
 }
 
 const char* CarInput::actionLabel(Action a) {
     switch (a) {
-        case Action::Throttle: return "Throttle";
-        case Action::Brake: return "Brake";
-        case Action::Left: return "Steer left";
-        case Action::Right: return "Steer right";
-        default: return "";
+        case Action::Throttle:
+            return "Throttle";
+        case Action::Brake:
+            return "Brake";
+        case Action::Left:
+            return "Steer left";
+        case Action::Right:
+            return "Steer right";
+        default:
+            return "";
     }
 }
 
 bool CarInput::throttle() {
-    return held(Action::Throttle) || eng::Input::gamepadAxis(eng::PadAxis::RightTrigger) > kTriggerOn;
+    return held(Action::Throttle) ||
+           eng::Input::gamepadAxis(eng::PadAxis::RightTrigger) > kTriggerOn;
 }
 
 bool CarInput::brake() {

@@ -9,7 +9,7 @@
 namespace game {
 
 class CarInput {
-public:
+  public:
     enum class Action : int { Throttle, Brake, Left, Right, Count };
     static constexpr int kActions = static_cast<int>(Action::Count);
     /// The keys of one action; Key::None is an empty slot.

@@ -16,7 +16,7 @@ namespace {
 constexpr int kDriveInputOrder = 150;
 
 class DriveInputSystem final : public eng::EngineSystem {
-public:
+  public:
     void pollInput() override { DriveInput::gather(); }
 };
 DriveInputSystem gSystem;

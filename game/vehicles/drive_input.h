@@ -37,7 +37,7 @@ struct DriveInput {
     /// Drops the controls' part (a car being set up starts with its controls released).
     static void clearControls();
 
-private:
+  private:
     static DriveInput sCurrent;
     static bool sPadSteering;
 };

@@ -8,7 +8,7 @@
 namespace game {
 
 class FrictionCurve {
-public:
+  public:
     static constexpr int kSize = 1000;
 
     /// factors = (b, c, d, e); builds the table at once.

@@ -80,10 +80,14 @@ void PlayerCar::read(const eng::Json& j) {
             driveType = static_cast<DriveType>(it->get<int>());
         } else if (it->is_string()) {
             const std::string s = it->get<std::string>();
-            if (s == "DT_4WD") driveType = DT_4WD;
-            else if (s == "DT_FWD") driveType = DT_FWD;
-            else if (s == "DT_RWD") driveType = DT_RWD;
-            else eng::Log::warning("[vehicles] unknown driveType " + s + ", DT_4WD kept");
+            if (s == "DT_4WD")
+                driveType = DT_4WD;
+            else if (s == "DT_FWD")
+                driveType = DT_FWD;
+            else if (s == "DT_RWD")
+                driveType = DT_RWD;
+            else
+                eng::Log::warning("[vehicles] unknown driveType " + s + ", DT_4WD kept");
         }
     }
     js::read(j, "minRpm", minRpm);
@@ -94,8 +98,11 @@ void PlayerCar::read(const eng::Json& j) {
     js::read(j, "curGear", curGear);
     std::vector<float> ratios;
     if (js::read(j, "gearRatios", ratios)) {
-        if (ratios.size() >= 2) gearRatios = std::move(ratios);
-        else eng::Log::warning("[vehicles] gearRatios needs the final drive and at least one gear; defaults kept");
+        if (ratios.size() >= 2)
+            gearRatios = std::move(ratios);
+        else
+            eng::Log::warning(
+                "[vehicles] gearRatios needs the final drive and at least one gear; defaults kept");
     }
     js::read(j, "mDragCoefficient", mDragCoefficient);
     js::read(j, "slipThreshold", slipThreshold);
@@ -159,7 +166,8 @@ void PlayerCar::setup() {
     mRL = wheelNamed(&self, "RearTireL");
     mRR = wheelNamed(&self, "RearTireR");
     // 3. The road.
-    if (eng::SceneObject* track = eng::SceneObject::find("Track")) mSpline = track->getComponent<eng::SplineGroup>();
+    if (eng::SceneObject* track = eng::SceneObject::find("Track"))
+        mSpline = track->getComponent<eng::SplineGroup>();
     // 4. Sounds: engine, skid, beep.
     std::vector<eng::AudioSource*> sources;
     self.getComponents<eng::AudioSource>(sources);
@@ -187,10 +195,12 @@ void PlayerCar::setup() {
         }
     }
     if (!mMuzzlesName.empty())
-        if (eng::SceneObject* m = Utility::FindChild(&self, mMuzzlesName)) Muzzles = &m->transform();
+        if (eng::SceneObject* m = Utility::FindChild(&self, mMuzzlesName))
+            Muzzles = &m->transform();
     // 7. Statistics overlay, when the model carries one.
     for (auto& c : self.components())
-        if (eng::ComponentRegistry::typeNameOf(*c) == "Statistics") c->setEnabled(Utility::showStatics);
+        if (eng::ComponentRegistry::typeNameOf(*c) == "Statistics")
+            c->setEnabled(Utility::showStatics);
 
     // 8. Run state.
     mControllable = false;
@@ -254,9 +264,11 @@ void PlayerCar::fixedUpdate() {
     if (mStepInput.signal35) mSignalTime = 35.0f;
 
     if (mStartTime > 0.0f && cspeed < 20.0f)
-        mBody->addForce(mTrans->forward() * (10.0f * eng::Time::fixedDeltaTime()), eng::ForceMode::VelocityChange);
+        mBody->addForce(mTrans->forward() * (10.0f * eng::Time::fixedDeltaTime()),
+                        eng::ForceMode::VelocityChange);
 
-    zeroContact = !mFL->HasContact() && !mFR->HasContact() && !mRL->HasContact() && !mRR->HasContact();
+    zeroContact =
+        !mFL->HasContact() && !mFR->HasContact() && !mRL->HasContact() && !mRR->HasContact();
     checkOutOffWorld();
     updateWindForces();
     updateStates();

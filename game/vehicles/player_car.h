@@ -31,7 +31,7 @@ class UniversalWheel;
 class Skidmark;
 
 class PlayerCar : public BaseVehicle, public PlayerCarView {
-public:
+  public:
     enum DriveType : int { DT_4WD = 0, DT_FWD = 1, DT_RWD = 2 };
 
     PlayerCar() = default;
@@ -73,9 +73,13 @@ public:
     int getCheckPointScore() const { return checkpointCt * 50; }
     int getDistanceScore() const;
     int getCurrentDrift() const { return static_cast<int>(currentDrift); }
-    int getDriftScore() const { return static_cast<int>(currentDrift + static_cast<float>(totalDrift)); }
+    int getDriftScore() const {
+        return static_cast<int>(currentDrift + static_cast<float>(totalDrift));
+    }
     int getCurrentFly() const { return static_cast<int>(currentFly); }
-    int getFlyScore() const { return static_cast<int>((currentFly + static_cast<float>(totalFly)) * 0.2f); }
+    int getFlyScore() const {
+        return static_cast<int>((currentFly + static_cast<float>(totalFly)) * 0.2f);
+    }
     int getBustedCars() const { return bustedCars; }
     int getCurrentPenalty() const { return currentPenalty; }
     int getTotalPenalty() const { return totalPenalty; }
@@ -237,7 +241,7 @@ public:
     /// Target distance used when no race level runs (tests, tools).
     static float defaultTargetDistance;
 
-private:
+  private:
     eng::Routine playCheckpointSound();
     void setGhostVisible(bool visible);
     void startGhost();
@@ -245,8 +249,8 @@ private:
     std::vector<eng::MeshRenderer*> mGhostRenderers;
     float driveWheelRpm() const;
     bool mSetUp = false;
-    std::string mMuzzlesName;   // stored name of the backfire object
-    DriveInput mStepInput;  // this step's: the frame's drive input, or the autopilot's
+    std::string mMuzzlesName;  // stored name of the backfire object
+    DriveInput mStepInput;     // this step's: the frame's drive input, or the autopilot's
 };
 
 }  // namespace game

@@ -140,9 +140,11 @@ bool PlayerCar::checkPlacementCollision() {
     // Centred on the collision box, not the car's pivot (which sits at the wheels'
     // contact height, under the box).
     if (!mCollisionCollider) mCollisionCollider = collisionColliderOf(mModel);
-    const eng::Vec3 centre = mCollisionCollider ? mCollisionCollider->transform().position() : getPosition();
+    const eng::Vec3 centre =
+        mCollisionCollider ? mCollisionCollider->transform().position() : getPosition();
     static std::vector<eng::Collider*> hits;
-    eng::Physics::overlapBox(centre, mHalfExtents, getRotation(), hits, static_cast<unsigned>(carzMask));
+    eng::Physics::overlapBox(centre, mHalfExtents, getRotation(), hits,
+                             static_cast<unsigned>(carzMask));
     // Our own colliders on the car layer do not count.
     int others = 0;
     for (eng::Collider* c : hits)
@@ -166,7 +168,8 @@ void PlayerCar::setCollision(bool enable) {
 }
 
 void PlayerCar::setGhostVisible(bool visible) {
-    if (mGhostRenderers.empty() && mModel) mModel->getComponentsInChildren<eng::MeshRenderer>(mGhostRenderers, true);
+    if (mGhostRenderers.empty() && mModel)
+        mModel->getComponentsInChildren<eng::MeshRenderer>(mGhostRenderers, true);
     for (eng::MeshRenderer* r : mGhostRenderers) r->setEnabled(visible);
     for (eng::LampFlare* l : {mFLL, mFRL, mRLL, mRRL})
         if (l) l->setEnabled(visible);

@@ -27,7 +27,8 @@ void PlayerCar::updateWindForces() {
     if (s <= 0.0f) return;
     const float q = 0.6125f * s * s;
     mBody->addForce(-(v / s) * (mDragCoefficient * q));
-    mBody->addForceAtPosition(eng::Vec3(0.0f, -1.0f, 0.0f) * (q * mDownForceCoefficient), mTrans->position());
+    mBody->addForceAtPosition(eng::Vec3(0.0f, -1.0f, 0.0f) * (q * mDownForceCoefficient),
+                              mTrans->position());
 }
 
 void PlayerCar::updateStates() {
@@ -39,10 +40,14 @@ void PlayerCar::updateStates() {
 
 float PlayerCar::driveWheelRpm() const {
     switch (driveType) {
-        case DT_4WD: return (mFL->RPM() + mFR->RPM() + mRL->RPM() + mRR->RPM()) * 0.25f;
-        case DT_FWD: return (mFL->RPM() + mFR->RPM()) * 0.5f;
-        case DT_RWD: return (mRL->RPM() + mRR->RPM()) * 0.5f;
-        default: return 0.0f;
+        case DT_4WD:
+            return (mFL->RPM() + mFR->RPM() + mRL->RPM() + mRR->RPM()) * 0.25f;
+        case DT_FWD:
+            return (mFL->RPM() + mFR->RPM()) * 0.5f;
+        case DT_RWD:
+            return (mRL->RPM() + mRR->RPM()) * 0.5f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -66,8 +71,10 @@ void PlayerCar::updateEngineAndBrakes() {
         rpm = maxRpm - 100.0f;
         limiter = true;
     }
-    if (gasOn) rpm += rpmSpeed * dt;
-    else if (zeroContact) rpm = old - rpmSpeed * dt;
+    if (gasOn)
+        rpm += rpmSpeed * dt;
+    else if (zeroContact)
+        rpm = old - rpmSpeed * dt;
     curRpm = old + (rpm - old) * std::clamp(rpmAcc * dt, 0.0f, 1.0f);
     tspeed = curRpm / ratio * wheelRPMToKMH;
 
@@ -99,8 +106,10 @@ void PlayerCar::updateAutoTransmission() {
     const float ratio = gearRatios[0] * gearRatios[static_cast<size_t>(curGear)];
     const float up = curGear < maxGear ? wheelRPMToKMH * (maxRpm * 0.9f / ratio) : 1000.0f;
     const float down = curGear >= 1 ? wheelRPMToKMH * (maxRpm * 0.5f / ratio) : 0.0f;
-    if (cspeed > up) curGear = std::min(curGear + 1, maxGear);
-    else if (cspeed < down) curGear = std::max(curGear - 1, 1);
+    if (cspeed > up)
+        curGear = std::min(curGear + 1, maxGear);
+    else if (cspeed < down)
+        curGear = std::max(curGear - 1, 1);
 }
 
 void PlayerCar::updateSteering() {
@@ -146,7 +155,8 @@ void PlayerCar::updateAntiSpin() {
 
 void PlayerCar::debugForward(float force, float maxSpeed) {
     if (!mSpline || !mBody) return;
-    const eng::Vec3 d = mSpline->positionAt(mSplineFT + 0.01f) + eng::Vec3(0.0f, 1.0f, 0.0f) - mTrans->position();
+    const eng::Vec3 d =
+        mSpline->positionAt(mSplineFT + 0.01f) + eng::Vec3(0.0f, 1.0f, 0.0f) - mTrans->position();
     const float m = maxSpeed * 0.277778f;
     eng::Vec3 wanted = d * m;
     if (glm::length(wanted) > m) wanted = glm::normalize(wanted) * m;

@@ -114,8 +114,10 @@ void PlayerCar::playPenaltySound(bool play, bool loop) {
     if (!mPenaltySound) return;
     mPenaltySound->pitch = 1.0f;
     mPenaltySound->loop = loop;
-    if (play) mPenaltySound->play();
-    else mPenaltySound->stop();
+    if (play)
+        mPenaltySound->play();
+    else
+        mPenaltySound->stop();
 }
 
 void PlayerCar::updateCurrentDrift() {
@@ -140,8 +142,10 @@ void PlayerCar::updateCurrentDrift() {
         driftTimer = 1.0f;
         return;
     }
-    if (driftTimer > 0.0f) driftTimer -= dt;
-    else bank();
+    if (driftTimer > 0.0f)
+        driftTimer -= dt;
+    else
+        bank();
 }
 
 void PlayerCar::updateCurrentFly() {

@@ -16,7 +16,7 @@ class EntityManager;
 class PlayerCar;
 
 class RaceRun {
-public:
+  public:
     virtual ~RaceRun() = default;
 
     virtual PlayerCar* getPlayerCar() const = 0;
@@ -42,7 +42,7 @@ public:
     /// Registered by the level manager.
     static void setCurrentSource(RaceRun* (*source)()) { sCurrent = source; }
 
-private:
+  private:
     static RaceRun* (*sCurrent)();
 };
 

@@ -83,8 +83,10 @@ void UniversalWheel::read(const eng::Json& j) {
             unsigned m = 0;
             for (auto& n : *it) {
                 int layer = n.is_string() ? eng::Layers::nameToLayer(n.get<std::string>()) : -1;
-                if (layer >= 0) m |= 1u << layer;
-                else eng::Log::warning("[vehicles] wheel collision layer unknown: " + n.dump());
+                if (layer >= 0)
+                    m |= 1u << layer;
+                else
+                    eng::Log::warning("[vehicles] wheel collision layer unknown: " + n.dump());
             }
             collisionMask = m;
         }
@@ -110,7 +112,8 @@ void UniversalWheel::read(const eng::Json& j) {
     js::read(j, "sidewaysFrictionVars", sidewaysFrictionVars);
     springPreload = std::clamp(springPreload, 0.0f, 0.5f);
     if (!(radius > 0.0f) || !(suspensionTravel > 0.0f)) {
-        eng::Log::warning("[vehicles] wheel radius and suspensionTravel must be positive; defaults kept");
+        eng::Log::warning(
+            "[vehicles] wheel radius and suspensionTravel must be positive; defaults kept");
         if (!(radius > 0.0f)) radius = 0.35f;
         if (!(suspensionTravel > 0.0f)) suspensionTravel = 0.2f;
     }
@@ -195,7 +198,8 @@ void UniversalWheel::suspension() {
         wheelDownTravel = dist - radius;
         lastPercentOfSpringCompression = percentOfSpringCompression;
         percentOfSpringCompression = 1.0f - (dist - radius) / suspensionTravel;
-        compressionSpeed = (percentOfSpringCompression - lastPercentOfSpringCompression) / deltaTime;
+        compressionSpeed =
+            (percentOfSpringCompression - lastPercentOfSpringCompression) / deltaTime;
         compressedSpringRate = percentOfSpringCompression * springRate + springRate * springPreload;
         springForce = n * compressedSpringRate;
         dampingForce = n * (compressionSpeed * damping / 10.0f);
@@ -213,7 +217,8 @@ void UniversalWheel::suspension() {
     }
     rotationAngle += rpm * deltaTime;
     // Keep the angle small so the visual spin stays precise on long runs.
-    if (rotationAngle > 360.0f || rotationAngle < -360.0f) rotationAngle = std::fmod(rotationAngle, 360.0f);
+    if (rotationAngle > 360.0f || rotationAngle < -360.0f)
+        rotationAngle = std::fmod(rotationAngle, 360.0f);
     lastRealRPM = realRPM;
     realRPM = rpm * 0.1666667f;
     RPMacc = (realRPM - lastRealRPM) / deltaTime;
@@ -229,9 +234,12 @@ void UniversalWheel::slip() {
 
 void UniversalWheel::frictionForces() {
     if (!(onGroundPressureForce > 0.0f)) onGroundPressureForce = 0.0f;
-    sidewayForce = myRight * (signOf(sidewaySlip) * sidewayFrictionCurve->GetFriction(sidewaySlip) * onGroundPressureForce);
+    sidewayForce = myRight * (signOf(sidewaySlip) * sidewayFrictionCurve->GetFriction(sidewaySlip) *
+                              onGroundPressureForce);
     if (maxSideForce > 0.0f) sidewayForce = clampLength(sidewayForce, maxSideForce);
-    forwardForce = myForward * (signOf(forwardSlip) * forwardFrictionCurve->GetFriction(forwardSlip) * onGroundPressureForce);
+    forwardForce =
+        myForward * (signOf(forwardSlip) * forwardFrictionCurve->GetFriction(forwardSlip) *
+                     onGroundPressureForce);
     if (maxForwardForce > 0.0f) forwardForce = clampLength(forwardForce, maxForwardForce);
     const eng::Vec3 f = clampLength(-forwardForce - sidewayForce, onGroundPressureForce);
     sidewayForce = myRight * (glm::dot(f, myRight) * sidewayFrictionCoef);
@@ -274,7 +282,9 @@ void UniversalWheel::update() {
 
 void UniversalWheel::drawDebug() const {
     const float comp = percentOfSpringCompression;
-    const eng::Color col = comp == 0.0f ? eng::Color::green() : comp < 1.0f ? eng::Color::blue() : eng::Color::red();
+    const eng::Color col = comp == 0.0f  ? eng::Color::green()
+                           : comp < 1.0f ? eng::Color::blue()
+                                         : eng::Color::red();
     const eng::Transform& t = transform();
     const eng::Vec3 mount = t.position();
     eng::DebugLines::line(mount, mount - t.up() * ((1.0f - comp) * suspensionTravel), col);

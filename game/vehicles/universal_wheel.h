@@ -21,7 +21,7 @@ class Transform;
 namespace game {
 
 class UniversalWheel : public eng::Component {
-public:
+  public:
     UniversalWheel();
     /// Copies the stored settings and factor vectors; links and state start fresh.
     UniversalWheel(const UniversalWheel& other);
@@ -93,7 +93,7 @@ public:
     /// Child name of the visual wheel; empty: the first child.
     std::string visualWheelName;
 
-private:
+  private:
     bool castGround();
     void suspension();
     void slip();

@@ -55,17 +55,23 @@ void AICar::read(const eng::Json& j) {
             if (v >= DT_4WD && v <= DT_RWD) driveType = static_cast<DriveType>(v);
         } else if (it->is_string()) {
             const std::string s = it->get<std::string>();
-            if (s == "DT_4WD") driveType = DT_4WD;
-            else if (s == "DT_FWD") driveType = DT_FWD;
-            else if (s == "DT_RWD") driveType = DT_RWD;
-            else eng::Log::warning("[world] unknown traffic driveType " + s + ", DT_4WD kept");
+            if (s == "DT_4WD")
+                driveType = DT_4WD;
+            else if (s == "DT_FWD")
+                driveType = DT_FWD;
+            else if (s == "DT_RWD")
+                driveType = DT_RWD;
+            else
+                eng::Log::warning("[world] unknown traffic driveType " + s + ", DT_4WD kept");
         }
     }
     auto clip = [&](const char* key, std::shared_ptr<eng::AudioClip>& out) {
         std::string path;
         if (!js::read(j, key, path) || path.empty()) return;
         out = eng::Resources::load<eng::AudioClip>(path);
-        if (!out) eng::Log::warning(std::string("[world] traffic ") + key + " \"" + path + "\" not found");
+        if (!out)
+            eng::Log::warning(std::string("[world] traffic ") + key + " \"" + path +
+                              "\" not found");
     };
     clip("horn1Clip", horn1Clip);
     clip("horn2Clip", horn2Clip);
@@ -75,7 +81,8 @@ void AICar::start() {
     bindModel();
     mBody = getComponent<eng::RigidBody>();
     if (!mBody) {
-        eng::Log::warning("[world] traffic car " + sceneObject().name() + " has no rigid body; it stays out of play");
+        eng::Log::warning("[world] traffic car " + sceneObject().name() +
+                          " has no rigid body; it stays out of play");
         // Counted off as the first-frame parking would, so the pool's counters stay true.
         --TrafficPool::activeCount;
         if (oppositeWay) --TrafficPool::oppositeCount;
@@ -102,10 +109,12 @@ void AICar::start() {
     mRLW = placeOf("RearTireL_W");
     mRRW = placeOf("RearTireR_W");
     if (!mFL || !mFR || !mRL || !mRR)
-        eng::Log::warning("[world] traffic car " + sceneObject().name() + " lacks a wheel collider");
+        eng::Log::warning("[world] traffic car " + sceneObject().name() +
+                          " lacks a wheel collider");
 
     mRenderers.clear();
-    for (const char* n : {"Body", "FrontTireL_W", "FrontTireR_W", "RearTireL_W", "RearTireR_W", "shadower"})
+    for (const char* n :
+         {"Body", "FrontTireL_W", "FrontTireR_W", "RearTireL_W", "RearTireR_W", "shadower"})
         if (eng::SceneObject* o = Utility::FindChild(mModel, n))
             if (auto* r = o->getComponent<eng::MeshRenderer>()) mRenderers.push_back(r);
 
@@ -115,7 +124,8 @@ void AICar::start() {
     if (!mHornSnd && sources.size() > 1) mHornSnd = sources[1];
 
     if (!mPlayerCar) mPlayerCar = TrafficPool::playerCar;
-    if (eng::SceneObject* track = eng::SceneObject::find("Track")) mSpline = track->getComponent<eng::SplineGroup>();
+    if (eng::SceneObject* track = eng::SceneObject::find("Track"))
+        mSpline = track->getComponent<eng::SplineGroup>();
 
     csteer = tsteer = cspeed = stuckTime = brakeTime = flipTime = hornTime = 0.0f;
     ctargetSpeed = targetSpeed;
@@ -183,9 +193,12 @@ void AICar::updateLights(float dt) {
         const float t = old - dt;
         mSignalTime = t;
         const float frac = std::fmod(t, 1.0f);  // negative below 0: no blink on the last step
-        if (old > 10.0f && t <= 10.0f) mSignalTime = 0.0f;
-        else if (t < 10.0f) signal = frac > 0.5f ? 1 : 0;
-        else if (t > 10.0f) signal = frac > 0.5f ? 2 : 0;
+        if (old > 10.0f && t <= 10.0f)
+            mSignalTime = 0.0f;
+        else if (t < 10.0f)
+            signal = frac > 0.5f ? 1 : 0;
+        else if (t > 10.0f)
+            signal = frac > 0.5f ? 2 : 0;
     }
     const bool braking = mFL && mFL->brakeTorque() > 0.0f;
     showLight(signal, 1, braking ? 2 : 1);
@@ -298,7 +311,8 @@ float AICar::changeLane(const std::vector<float>& lanes, float laneW, float& lin
         if (l != lineDistance) other = true;
     if (!other) return 0.0f;
     float drawn = lineDistance;
-    while (drawn == lineDistance) drawn = lanes[static_cast<size_t>(eng::Random::range(0, static_cast<int>(lanes.size())))];
+    while (drawn == lineDistance)
+        drawn = lanes[static_cast<size_t>(eng::Random::range(0, static_cast<int>(lanes.size())))];
     if (drawn > lineDistance) {
         const float old = lineDistance;
         lineDistance = old + laneW;
@@ -312,14 +326,17 @@ float AICar::changeLane(const std::vector<float>& lanes, float laneW, float& lin
 }
 
 void AICar::carCollision() {
-    const float signal = changeLane(laneArray(TrafficPool::doubleWay, oppositeWay), RoadLanes::laneW, lineDistance);
+    const float signal =
+        changeLane(laneArray(TrafficPool::doubleWay, oppositeWay), RoadLanes::laneW, lineDistance);
     if (signal > 0.0f) mSignalTime = signal;
 }
 
 void AICar::onCollisionEnter(const eng::Collision& c) {
     if (!c.sceneObject || !EntityManager::getVehicle(c.sceneObject)) return;
     const float m = glm::length(c.relativeVelocity);
-    if ((m > 15.0f && eng::Random::range(0, 100) < 80) || (m > 1.0f && eng::Random::range(0, 100) < 30)) playHorn();
+    if ((m > 15.0f && eng::Random::range(0, 100) < 80) ||
+        (m > 1.0f && eng::Random::range(0, 100) < 30))
+        playHorn();
 }
 
 void AICar::playHorn() {

@@ -25,7 +25,7 @@ namespace game {
 class PlayerCarView;
 
 class AICar : public BaseVehicle {
-public:
+  public:
     enum DriveType : int { DT_4WD = 0, DT_FWD = 1, DT_RWD = 2 };
 
     AICar() = default;
@@ -84,7 +84,9 @@ public:
     /// Spawn cool-down for a pool size, the player's speed (km/h) and the cars in play.
     static float coolDown(int aiCount, float playerSpeed, int activeCount);
 
-    eng::WheelCollider* wheel(int i) const { return i == 0 ? mFL : i == 1 ? mFR : i == 2 ? mRL : mRR; }
+    eng::WheelCollider* wheel(int i) const {
+        return i == 0 ? mFL : i == 1 ? mFR : i == 2 ? mRL : mRR;
+    }
     eng::RigidBody* body() const { return mBody; }
 
     PlayerCarView* mPlayerCar = nullptr;

@@ -13,8 +13,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_group.h"
 #include "game/common/utility.h"
-#include "game/world/player_car_view.h"
 #include "game/world/ai_car.h"
+#include "game/world/player_car_view.h"
 #include "game/world/traffic_pool.h"
 
 namespace game {
@@ -70,7 +70,8 @@ void AICar::freeze() {
 
 bool AICar::checkPlacementCollision(const eng::Vec3& position) const {
     if (gNearby.capacity() < 64) gNearby.reserve(64);
-    return eng::Physics::overlapSphere(position, 15.0f, gNearby, static_cast<unsigned>(carzMask), false) > 0;
+    return eng::Physics::overlapSphere(position, 15.0f, gNearby, static_cast<unsigned>(carzMask),
+                                       false) > 0;
 }
 
 void AICar::enterPlay(const eng::Vec3& position, const eng::Quat& orientation, float speedRatio) {
@@ -115,15 +116,19 @@ void AICar::reset() {
         lanes = oppositeWay ? &RoadLanes::roadRightOffsets : &RoadLanes::roadLeftOffsets;
     }
     if (lanes->empty()) return;
-    lineDistance = (*lanes)[static_cast<size_t>(eng::Random::range(0, static_cast<int>(lanes->size())))];
+    lineDistance =
+        (*lanes)[static_cast<size_t>(eng::Random::range(0, static_cast<int>(lanes->size())))];
 
     const float L = mSpline->length();
     if (L <= 0.0f) return;
     const float F = mPlayerCar->getFT();
     float f;
-    if (oppositeWay) f = F + eng::Random::range(175.0f, 350.0f) / L;
-    else if (targetSpeed < mPlayerCar->getSpeed()) f = F + eng::Random::range(150.0f, 325.0f) / L;
-    else f = F - eng::Random::range(50.0f, 75.0f) / L;
+    if (oppositeWay)
+        f = F + eng::Random::range(175.0f, 350.0f) / L;
+    else if (targetSpeed < mPlayerCar->getSpeed())
+        f = F + eng::Random::range(150.0f, 325.0f) / L;
+    else
+        f = F - eng::Random::range(50.0f, 75.0f) / L;
 
     eng::Vec3 p = mSpline->positionAt(f);
     if (std::fabs(p.y) > 0.1f) return;

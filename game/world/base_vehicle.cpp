@@ -33,21 +33,30 @@ void paint(eng::LampFlare* lamp, const eng::Color& c, float brightness) {
 
 eng::Color frontColor(int code) {
     switch (code) {
-        case 1: return BaseVehicle::low;
-        case 2: return eng::Color::white();
+        case 1:
+            return BaseVehicle::low;
+        case 2:
+            return eng::Color::white();
         case 3:
-        case 4: return BaseVehicle::orange;
-        default: return eng::Color::black();
+        case 4:
+            return BaseVehicle::orange;
+        default:
+            return eng::Color::black();
     }
 }
 
 eng::Color rearColor(int code) {
     switch (code) {
-        case 1: return BaseVehicle::redLow;
-        case 2: return BaseVehicle::redHigh;
-        case 3: return BaseVehicle::orange;
-        case 4: return eng::Color::white();
-        default: return eng::Color::black();
+        case 1:
+            return BaseVehicle::redLow;
+        case 2:
+            return BaseVehicle::redHigh;
+        case 3:
+            return BaseVehicle::orange;
+        case 4:
+            return eng::Color::white();
+        default:
+            return eng::Color::black();
     }
 }
 

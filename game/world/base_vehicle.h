@@ -12,7 +12,7 @@ class SplineGroup;
 namespace game {
 
 class BaseVehicle : public GameEntity {
-public:
+  public:
     BaseVehicle() = default;
     /// Copies settings only; lamps, road and spline are bound again by init and start.
     BaseVehicle(const BaseVehicle& other) : GameEntity(other), mSignalTime(other.mSignalTime) {}

@@ -15,7 +15,7 @@ class AICar;
 class BaseVehicle;
 
 class CarCollision : public eng::Component {
-public:
+  public:
     void awake() override;
     void start() override;
     void onTriggerEnter(eng::Collider& other) override;

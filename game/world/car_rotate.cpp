@@ -8,6 +8,8 @@ namespace game {
 
 void CarRotate::read(const eng::Json& fields) { eng::json::read(fields, "speed", speed); }
 
-void CarRotate::update() { transform().rotate(eng::Vec3(0.0f, speed * eng::Time::deltaTime(), 0.0f), false); }
+void CarRotate::update() {
+    transform().rotate(eng::Vec3(0.0f, speed * eng::Time::deltaTime(), 0.0f), false);
+}
 
 }  // namespace game

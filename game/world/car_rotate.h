@@ -6,7 +6,7 @@
 namespace game {
 
 class CarRotate : public eng::Component {
-public:
+  public:
     float speed = 30.0f;  ///< degrees per second
 
     void read(const eng::Json& fields) override;

@@ -26,7 +26,8 @@ std::string describe(const EntityModel& m) {
     return "null";
 }
 
-template <class Pick> BaseVehicle* create(const EntityModel& m, bool seed, const eng::Vec3& position, Pick pick) {
+template <class Pick>
+BaseVehicle* create(const EntityModel& m, bool seed, const eng::Vec3& position, Pick pick) {
     eng::SceneObject* obj = buildFrom(m, seed);
     if (!obj) {
         eng::Log::warning("[world] no car model to build a vehicle from");
@@ -34,7 +35,8 @@ template <class Pick> BaseVehicle* create(const EntityModel& m, bool seed, const
     }
     BaseVehicle* v = pick(obj);
     if (!v) {
-        eng::Log::warning("[world] car model " + describe(m) + " carries no matching vehicle component");
+        eng::Log::warning("[world] car model " + describe(m) +
+                          " carries no matching vehicle component");
         if (obj != m.object) eng::SceneObject::destroy(obj);
         return nullptr;
     }
@@ -44,19 +46,21 @@ template <class Pick> BaseVehicle* create(const EntityModel& m, bool seed, const
 
 }  // namespace
 
-BaseVehicle* EntityFactory::CreateVehicle(EntityModel model, bool, VehicleController*, const eng::Vec3&) {
+BaseVehicle* EntityFactory::CreateVehicle(EntityModel model, bool, VehicleController*,
+                                          const eng::Vec3&) {
     eng::Log::info("EntityFactory" + describe(model));
     return nullptr;
 }
 
-BaseVehicle* PlayerCarFactory::CreateVehicle(EntityModel model, bool useGivenModelAsSeed, VehicleController*,
-                                             const eng::Vec3& position) {
-    return create(model, useGivenModelAsSeed, position,
-                  [](eng::SceneObject* o) -> BaseVehicle* { return o->getComponent<BaseVehicle>(); });
+BaseVehicle* PlayerCarFactory::CreateVehicle(EntityModel model, bool useGivenModelAsSeed,
+                                             VehicleController*, const eng::Vec3& position) {
+    return create(model, useGivenModelAsSeed, position, [](eng::SceneObject* o) -> BaseVehicle* {
+        return o->getComponent<BaseVehicle>();
+    });
 }
 
-BaseVehicle* AICarFactory::CreateVehicle(EntityModel model, bool useGivenModelAsSeed, VehicleController*,
-                                         const eng::Vec3& position) {
+BaseVehicle* AICarFactory::CreateVehicle(EntityModel model, bool useGivenModelAsSeed,
+                                         VehicleController*, const eng::Vec3& position) {
     // The traffic car is the vehicle component that answers isAI().
     return create(model, useGivenModelAsSeed, position, [](eng::SceneObject* o) -> BaseVehicle* {
         std::vector<BaseVehicle*> all;

@@ -20,7 +20,7 @@ struct EntityModel {
 };
 
 class EntityFactory {
-public:
+  public:
     virtual ~EntityFactory() = default;
     /// Base: logs "EntityFactory" and the model, makes nothing.
     virtual BaseVehicle* CreateVehicle(EntityModel model, bool useGivenModelAsSeed,
@@ -28,15 +28,15 @@ public:
 };
 
 class PlayerCarFactory : public EntityFactory {
-public:
-    BaseVehicle* CreateVehicle(EntityModel model, bool useGivenModelAsSeed, VehicleController* controller,
-                               const eng::Vec3& position) override;
+  public:
+    BaseVehicle* CreateVehicle(EntityModel model, bool useGivenModelAsSeed,
+                               VehicleController* controller, const eng::Vec3& position) override;
 };
 
 class AICarFactory : public EntityFactory {
-public:
-    BaseVehicle* CreateVehicle(EntityModel model, bool useGivenModelAsSeed, VehicleController* controller,
-                               const eng::Vec3& position) override;
+  public:
+    BaseVehicle* CreateVehicle(EntityModel model, bool useGivenModelAsSeed,
+                               VehicleController* controller, const eng::Vec3& position) override;
 };
 
 }  // namespace game

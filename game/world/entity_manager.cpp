@@ -10,9 +10,11 @@ namespace game {
 
 EntityManager::EntityManager()
     : mVehicles(std::make_unique<std::vector<BaseVehicle*>>()),
-      mEntityModels(std::make_unique<std::map<GameEntity::EntityType, std::shared_ptr<eng::Model>>>()),
+      mEntityModels(
+          std::make_unique<std::map<GameEntity::EntityType, std::shared_ptr<eng::Model>>>()),
       mEntityTypeLookup(std::make_unique<std::map<std::string, GameEntity::EntityType>>()),
-      mFactories(std::make_unique<std::map<GameEntity::EntityType, std::unique_ptr<EntityFactory>>>()) {
+      mFactories(
+          std::make_unique<std::map<GameEntity::EntityType, std::unique_ptr<EntityFactory>>>()) {
     registerEntity("PlayerCar", GameEntity::ET_PLAYER, std::make_unique<PlayerCarFactory>());
     registerEntity("AICar", GameEntity::ET_AICAR, std::make_unique<AICarFactory>());
 }
@@ -26,14 +28,17 @@ void EntityManager::registerEntity(const std::string& ename, GameEntity::EntityT
     // an explicit model does not need it, and a missing one is stored as null.
     const std::string path = "Entity/" + ename;
     std::shared_ptr<eng::Model> model;
-    if (eng::Resources::findFile(path, {".json"})) model = eng::Resources::load<eng::Model>(path);
-    else eng::Log::warning("[world] default model " + path + " not found");
+    if (eng::Resources::findFile(path, {".json"}))
+        model = eng::Resources::load<eng::Model>(path);
+    else
+        eng::Log::warning("[world] default model " + path + " not found");
     (*mEntityModels)[type] = std::move(model);
     (*mEntityTypeLookup)[ename] = type;
     (*mFactories)[type] = std::move(factory);
 }
 
-BaseVehicle* EntityManager::addVehicle(GameEntity::EntityType type, VehicleController::ControllerType controllerType,
+BaseVehicle* EntityManager::addVehicle(GameEntity::EntityType type,
+                                       VehicleController::ControllerType controllerType,
                                        EntityModel model, const eng::Vec3& position) {
     std::unique_ptr<VehicleController> controller = VehicleController::Create(controllerType);
     BaseVehicle* vehicle = nullptr;
@@ -51,7 +56,9 @@ BaseVehicle* EntityManager::addVehicle(GameEntity::EntityType type, VehicleContr
     return vehicle;
 }
 
-int EntityManager::getTotalVehicles() const { return mVehicles ? static_cast<int>(mVehicles->size()) : 0; }
+int EntityManager::getTotalVehicles() const {
+    return mVehicles ? static_cast<int>(mVehicles->size()) : 0;
+}
 
 BaseVehicle* EntityManager::getVehicle(int i) const {
     if (!mVehicles || i < 0 || i >= static_cast<int>(mVehicles->size())) return nullptr;

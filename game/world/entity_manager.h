@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "game/world/vehicle_controller.h"
 #include "game/world/entity_factory.h"
 #include "game/world/game_entity.h"
+#include "game/world/vehicle_controller.h"
 
 namespace game {
 
 class EntityManager {
-public:
+  public:
     /// Registers "PlayerCar" (ET_PLAYER) and "AICar" (ET_AICAR) with their default models.
     EntityManager();
     ~EntityManager();
@@ -25,9 +25,11 @@ public:
                         std::unique_ptr<EntityFactory> factory);
     /// New vehicle from `model` (copied), or from the type's default model when `model` is
     /// empty; null and "Vehicle type not Found!" for an unregistered type.
-    BaseVehicle* addVehicle(GameEntity::EntityType type, VehicleController::ControllerType controllerType,
-                            EntityModel model, const eng::Vec3& position);
-    BaseVehicle* addVehicle(GameEntity::EntityType type, VehicleController::ControllerType controllerType,
+    BaseVehicle* addVehicle(GameEntity::EntityType type,
+                            VehicleController::ControllerType controllerType, EntityModel model,
+                            const eng::Vec3& position);
+    BaseVehicle* addVehicle(GameEntity::EntityType type,
+                            VehicleController::ControllerType controllerType,
                             const eng::Model* model, const eng::Vec3& position) {
         return addVehicle(type, controllerType, EntityModel{model, nullptr}, position);
     }

@@ -23,7 +23,11 @@ void GameEntity::deinit() {
     mTrans = nullptr;
 }
 
-eng::Vec3 GameEntity::getPosition() const { return mTrans ? mTrans->position() : transform().position(); }
-eng::Quat GameEntity::getRotation() const { return mTrans ? mTrans->rotation() : transform().rotation(); }
+eng::Vec3 GameEntity::getPosition() const {
+    return mTrans ? mTrans->position() : transform().position();
+}
+eng::Quat GameEntity::getRotation() const {
+    return mTrans ? mTrans->rotation() : transform().rotation();
+}
 
 }  // namespace game

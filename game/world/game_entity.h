@@ -12,7 +12,7 @@ class Transform;
 namespace game {
 
 class GameEntity : public eng::Component {
-public:
+  public:
     enum EntityType : int { ET_PLAYER = 0, ET_AICAR = 1, ET_COUNT = 2 };
 
     GameEntity() = default;
@@ -40,7 +40,7 @@ public:
     eng::SceneObject* mModel = nullptr;
     eng::Transform* mTrans = nullptr;
 
-protected:
+  protected:
     /// Binds mModel / mTrans when awake has not run yet (inactive models).
     void bindModel();
 };

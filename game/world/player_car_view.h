@@ -5,7 +5,7 @@
 namespace game {
 
 class PlayerCarView {
-public:
+  public:
     virtual ~PlayerCarView() = default;
     virtual float getSpeed() const = 0;
     /// Fraction along the road's spline group.

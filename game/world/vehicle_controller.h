@@ -9,7 +9,7 @@ namespace game {
 class BaseVehicle;
 
 class VehicleController {
-public:
+  public:
     enum ControllerType : int32_t { CT_DUMMY = 0, CT_INPUT = 1, CT_TESTAI = 2, CT_COUNT = 3 };
 
     explicit VehicleController(ControllerType type) : mType(type) {}
@@ -26,25 +26,25 @@ public:
     /// The controller of `type`; values outside CT_DUMMY .. CT_TESTAI give a DummyController.
     static std::unique_ptr<VehicleController> Create(int type);
 
-private:
+  private:
     ControllerType mType;
 
-protected:
+  protected:
     bool mActive = true;
 };
 
 class DummyController : public VehicleController {
-public:
+  public:
     DummyController() : VehicleController(CT_DUMMY) {}
 };
 
 class TestAIController : public VehicleController {
-public:
+  public:
     TestAIController() : VehicleController(CT_TESTAI) { mActive = true; }
 };
 
 class InputController : public VehicleController {
-public:
+  public:
     InputController() : VehicleController(CT_INPUT) {}
     void Update(BaseVehicle* /*owner*/) override {}
 

@@ -12,7 +12,7 @@
 namespace {
 
 class ScriptRunnerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Engine::shutdown();
@@ -103,7 +103,9 @@ TEST_F(ScriptRunnerTest, AFolderOrAMissingFileIsNotAScript) {
 TEST_F(ScriptRunnerTest, WaitsOnFrameTimeThenRunsTheRest) {
     texts["Money"] = "1000";
     texts["Bonus"] = "%20 ";
-    start("wait 0.5\nprint Money\nexpect-text Money 1000\nexpect-text Bonus %20 \nclick OkButton\nquit\n");
+    start(
+        "wait 0.5\nprint Money\nexpect-text Money 1000\nexpect-text Bonus %20 \nclick "
+        "OkButton\nquit\n");
     run(4);
     EXPECT_TRUE(printed.empty());
     run(10);
@@ -130,14 +132,17 @@ TEST_F(ScriptRunnerTest, FailuresStopTheGameWithTheLine) {
         std::string failure;
     } cases[] = {
         {"expect-text Money 99", "script line 1: expected text \"99\" on Money, found \"100\""},
-        {"wait 0.1\nexpect-scene GameLevel01", "script line 2: expected scene GameLevel01, found MenuLevel"},
+        {"wait 0.1\nexpect-scene GameLevel01",
+         "script line 2: expected scene GameLevel01, found MenuLevel"},
         {"click Nothing", "script line 1: cannot click Nothing: no button on Nothing"},
         {"key Nope", "script line 1: unknown key Nope"},
         {"expect-active Ghost", "script line 1: expected Ghost to be active"},
         {"wait-active Ghost 0.5", "script line 1: expected Ghost to become active"},
         {"print Ghost", "script line 1: no text label on Ghost"},
-        {"expect-interactable ResumeButton", "script line 1: expected ResumeButton to be interactable"},
-        {"expect-not-interactable ExitButton", "script line 1: expected ExitButton not to be interactable"},
+        {"expect-interactable ResumeButton",
+         "script line 1: expected ResumeButton to be interactable"},
+        {"expect-not-interactable ExitButton",
+         "script line 1: expected ExitButton not to be interactable"},
         {"expect-interactable Ghost", "script line 1: no active button on Ghost"},
     };
     for (auto& c : cases) {

@@ -1,9 +1,9 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "game/core/encryption_helper.h"
 #include "game_test_support.h"
@@ -36,11 +36,13 @@ TEST(EncryptionHelperTest, RecordIsBase64OfUtf16LittleEndian) {
     EXPECT_EQ(EncryptionHelper::Decrypt("MQAyADMANAA1AC8AMQAxAC8ANQA="), std::string("12345/11/5"));
     // Characters beyond one byte and beyond the basic plane survive the round trip.
     std::string text = "1\xC3\xA9/\xE2\x82\xAC/\xF0\x9D\x84\x9E";
-    EXPECT_EQ(EncryptionHelper::utf8ToUtf16le(text).size(), 2u * 7u);  // the last one is a surrogate pair
+    EXPECT_EQ(EncryptionHelper::utf8ToUtf16le(text).size(),
+              2u * 7u);  // the last one is a surrogate pair
     EXPECT_EQ(EncryptionHelper::Decrypt(EncryptionHelper::Encrypt(text)), text);
     // An odd byte count or an unpaired surrogate is not UTF-16 text.
     EXPECT_FALSE(EncryptionHelper::Decrypt("MQAw"));
-    EXPECT_FALSE(EncryptionHelper::Decrypt(EncryptionHelper::base64Encode(std::string("\x00\xD8", 2))));
+    EXPECT_FALSE(
+        EncryptionHelper::Decrypt(EncryptionHelper::base64Encode(std::string("\x00\xD8", 2))));
 }
 
 TEST_F(DataManagerTest, FirstLaunchWritesDefaultOptionsButNoProgress) {
@@ -104,9 +106,9 @@ TEST_F(DataManagerTest, BadProgressRecordsKeepStartValuesAndStayStored) {
     };
     const Case cases[] = {
         {"not base64 at all!", 1, 100, 1, 1},
-        {"MQAw", 1, 100, 1, 1},                        // odd byte count
-        {"MQAwADAALwAxAA==", 1, 100, 1, 1},            // "100/1"
-        {"MQAvADIALwAzAC8ANAA=", 1, 100, 1, 1},        // "1/2/3/4"
+        {"MQAw", 1, 100, 1, 1},                  // odd byte count
+        {"MQAwADAALwAxAA==", 1, 100, 1, 1},      // "100/1"
+        {"MQAvADIALwAzAC8ANAA=", 1, 100, 1, 1},  // "1/2/3/4"
         // "abc/ 7 /x": an unparsable part is 0 and says so; the first road stays free
         {"YQBiAGMALwAgADcAIAAvAHgA", 3, 0, 7, 1},
         // "abc/x/1": the first car is never locked by a damaged record
@@ -124,25 +126,25 @@ TEST_F(DataManagerTest, BadProgressRecordsKeepStartValuesAndStayStored) {
         EXPECT_EQ(DM::mMoney, c.money);
         EXPECT_EQ(DM::mVehicleState, c.cars);
         EXPECT_EQ(DM::mRoadState, c.roads);
-        EXPECT_EQ(eng::Log::count("[data]"), c.logs) << ::testing::PrintToString(eng::Log::lastLines());
+        EXPECT_EQ(eng::Log::count("[data]"), c.logs)
+            << ::testing::PrintToString(eng::Log::lastLines());
         EXPECT_EQ(eng::Prefs::getString("player_scores"), c.stored);
     }
 }
 
 // A store file as the game writes it, with `extra` spliced into its sections.
-std::string storeText(const std::string& floats, const std::string& ints, const std::string& record) {
-    return "{\"floats\": {" + floats + "}, \"ints\": {" + ints + "}, \"strings\": {\"player_scores\": \"" +
-           EncryptionHelper::Encrypt(record) + "\"}}";
+std::string storeText(const std::string& floats, const std::string& ints,
+                      const std::string& record) {
+    return "{\"floats\": {" + floats + "}, \"ints\": {" + ints +
+           "}, \"strings\": {\"player_scores\": \"" + EncryptionHelper::Encrypt(record) + "\"}}";
 }
 
 TEST_F(DataManagerTest, ABadOptionCostsOnlyThatOptionAndNeverTheProgress) {
     // Each of these once threw the whole file away (or saved it unreadable).
     const std::pair<const char*, const char*> cases[] = {
-        {"\"volume_music\": 1e39", ""},         // read as infinity, saved as null
-        {"\"volume_music\": \"NaN\"", ""},
-        {"\"volume_sound\": null", ""},
-        {"", "\"shadows\": 1.5"},
-        {"", "\"user_controller\": 99999999999"},
+        {"\"volume_music\": 1e39", ""},  // read as infinity, saved as null
+        {"\"volume_music\": \"NaN\"", ""}, {"\"volume_sound\": null", ""},
+        {"", "\"shadows\": 1.5"},          {"", "\"user_controller\": 99999999999"},
     };
     for (auto [floats, ints] : cases) {
         SCOPED_TRACE(std::string(floats) + ints);
@@ -178,7 +180,8 @@ TEST_F(DataManagerTest, AnUnreadableRecordIsBackedUpBeforeTheNextRaceReplacesIt)
     // ... and a race's store replaces it only with a copy of the old file kept.
     DM::addMoney(50);
     DM::GetInstance().StoreData();
-    EXPECT_EQ(EncryptionHelper::Decrypt(readFile(prefsFile)["strings"]["player_scores"].get<std::string>()),
+    EXPECT_EQ(EncryptionHelper::Decrypt(
+                  readFile(prefsFile)["strings"]["player_scores"].get<std::string>()),
               std::string("150/1/1"));
     std::ifstream in(prefsFile + ".damaged");
     std::stringstream kept;
@@ -194,7 +197,8 @@ TEST_F(DataManagerTest, TheLowestIntegerIsAValueLikeAnyOther) {
 }
 
 TEST_F(DataManagerTest, CreditsSaturateInsteadOfWrapping) {
-    const std::pair<long long, int> cases[] = {{2000, 2147483647}, {-1, 2147482646}, {5000000000LL, 2147483647}};
+    const std::pair<long long, int> cases[] = {
+        {2000, 2147483647}, {-1, 2147482646}, {5000000000LL, 2147483647}};
     for (auto [add, want] : cases) {
         DM::mMoney = 2147483647 - 1000;
         DM::addMoney(add);
@@ -222,7 +226,8 @@ TEST_F(DataManagerTest, OutOfRangeOptionsAreLoggedOnce) {
 }
 
 TEST_F(DataManagerTest, SensitivityFactorTable) {
-    const float rows[][3] = {{0, 0.25f, 2}, {0.25f, 0.625f, 1.5f}, {0.5f, 1, 1}, {0.75f, 1.5f, 0.625f}, {1, 2, 0.25f}};
+    const float rows[][3] = {
+        {0, 0.25f, 2}, {0.25f, 0.625f, 1.5f}, {0.5f, 1, 1}, {0.75f, 1.5f, 0.625f}, {1, 2, 0.25f}};
     DM::GetInstance();
     for (auto& r : rows) {
         DM::mSensivity = r[0];
@@ -252,7 +257,8 @@ TEST_F(DataManagerTest, ResetGameKeepsOptionsAndStores) {
     EXPECT_EQ(DM::mMoney, 100);
     EXPECT_EQ(DM::mVehicleState, 1);
     EXPECT_EQ(DM::mController, 2);
-    EXPECT_EQ(EncryptionHelper::Decrypt(readFile(prefsFile)["strings"]["player_scores"].get<std::string>()),
+    EXPECT_EQ(EncryptionHelper::Decrypt(
+                  readFile(prefsFile)["strings"]["player_scores"].get<std::string>()),
               std::string("100/1/1"));
     dm.ResetOptionData();
     EXPECT_EQ(DM::mController, 0);
@@ -269,7 +275,8 @@ TEST_F(DataManagerTest, FailedSaveIsLoggedWithItsReasonAndKeepsProgressInMemory)
     EXPECT_EQ(eng::Log::count("[data] could not save"), 1);
     EXPECT_EQ(eng::Log::count(std::strerror(ENOTDIR)), 1);  // the system's reason
     EXPECT_EQ(DM::mMoney, 4321);
-    EXPECT_EQ(EncryptionHelper::Decrypt(eng::Prefs::getString("player_scores")), std::string("4321/1/1"));
+    EXPECT_EQ(EncryptionHelper::Decrypt(eng::Prefs::getString("player_scores")),
+              std::string("4321/1/1"));
 }
 
 TEST_F(DataManagerTest, EveryCatalogueNameHasItsPriceAndRatings) {
@@ -282,11 +289,14 @@ TEST_F(DataManagerTest, EveryCatalogueNameHasItsPriceAndRatings) {
         EXPECT_TRUE(DM::mStats.count(am.getUserCar(i)));
     }
     const int roadPrices[] = {0, 7500, 25000, 50000, 100000};
-    for (int i = 0; i < am.getTotalRoads(); ++i) EXPECT_EQ(dm.getPrice(am.getRoad(i)), roadPrices[i]);
+    for (int i = 0; i < am.getTotalRoads(); ++i)
+        EXPECT_EQ(dm.getPrice(am.getRoad(i)), roadPrices[i]);
     auto s = dm.getStats("1Sport");
-    EXPECT_EQ((std::array{s.acceleration, s.topspeed, s.braking, s.handling}), (std::array{100, 100, 90, 90}));
+    EXPECT_EQ((std::array{s.acceleration, s.topspeed, s.braking, s.handling}),
+              (std::array{100, 100, 90, 90}));
     s = dm.getStats("2Pickup");
-    EXPECT_EQ((std::array{s.acceleration, s.topspeed, s.braking, s.handling}), (std::array{27, 40, 50, 40}));
+    EXPECT_EQ((std::array{s.acceleration, s.topspeed, s.braking, s.handling}),
+              (std::array{27, 40, 50, 40}));
     EXPECT_EQ(DM::mPrices.size(), 16u);
     EXPECT_EQ(eng::Log::count("[data]"), 0);
 }

@@ -15,7 +15,7 @@ namespace {
 
 // A screen that records what the root component asks of it.
 class ProbeState : public GuiState {
-public:
+  public:
     explicit ProbeState(StateType t) : GuiState(t) {}
     void SetPaused(bool pause) override { pauses.push_back(pause); }
     void Update() override { ++updates; }
@@ -60,7 +60,8 @@ TEST_F(GameManagerTest, LongFrameCarriesTickRemaindersIntoLaterFrames) {
     EXPECT_TRUE(gm->GetTick10());
     EXPECT_TRUE(gm->GetTick20());
 
-    const bool tick10[] = {true, true, false, false};  // accumulator 0.2 -> 0.12 -> 0.04 -> 0.06 -> 0.08
+    const bool tick10[] = {true, true, false,
+                           false};  // accumulator 0.2 -> 0.12 -> 0.04 -> 0.06 -> 0.08
     const bool tick4[] = {false, false, false, false};  // 0.05 + 0.02 per frame stays below 0.25
     for (int i = 0; i < 4; ++i) {
         eng::Engine::runFrame(0.02f);
@@ -158,7 +159,8 @@ TEST_F(GameManagerTest, LoadingLabelOnlyWhileASceneLoads) {
         EXPECT_LE(overlay.labels - before, 1);
     }
     ASSERT_EQ(LevelManager::GetInstance().GetCurrentLevelName(), "MenuLevel");
-    // The request's frame draws after the switch began, and the next frame until the load completes.
+    // The request's frame draws after the switch began, and the next frame until the load
+    // completes.
     EXPECT_EQ(loadingFrames, 2);
     EXPECT_EQ(overlay.lastText, "Loading");
     EXPECT_FLOAT_EQ(overlay.lastRect.x, 256.0f);
@@ -210,7 +212,8 @@ TEST_F(GameManagerTest, RewardedVideoNearTheLimitSaturatesTheCredits) {
     DataManager::mMoney = 2147483647 - 10;
     gm->AdFinishedRew(static_cast<int>(eng::ads::ShowResult::Finished));
     EXPECT_EQ(DataManager::mMoney, 2147483647);
-    EXPECT_EQ(EncryptionHelper::Decrypt(eng::Prefs::getString("player_scores")), std::string("2147483647/1/1"));
+    EXPECT_EQ(EncryptionHelper::Decrypt(eng::Prefs::getString("player_scores")),
+              std::string("2147483647/1/1"));
 }
 
 TEST_F(GameManagerTest, AFailedSaveIsShownToThePlayerUntilASaveWorks) {

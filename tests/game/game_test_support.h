@@ -17,11 +17,11 @@
 #include "game/cameras/camera_manager.h"
 #include "game/common/asset_manager.h"
 #include "game/common/audio_port.h"
+#include "game/common/overlay_port.h"
 #include "game/core/core_components.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/level_manager.h"
-#include "game/common/overlay_port.h"
 #include "game/ui/gui_manager.h"
 
 namespace game::test {
@@ -38,7 +38,7 @@ inline void resetGameSingletons() {
 }
 
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Engine::shutdown();
@@ -75,7 +75,8 @@ protected:
         return GameManager::GetInstance();
     }
     /// Runs frames until `pred` holds (at most `max` frames); false if it never did.
-    template <class P> bool runUntil(P pred, int max = 200, float dt = 0.02f) {
+    template <class P>
+    bool runUntil(P pred, int max = 200, float dt = 0.02f) {
         for (int i = 0; i < max; ++i) {
             if (pred()) return true;
             eng::Engine::runFrame(dt);
@@ -83,7 +84,8 @@ protected:
         return pred();
     }
     bool reachMenu() {
-        return runUntil([] { return LevelManager::GetInstance().GetCurrentLevelName() == "MenuLevel"; });
+        return runUntil(
+            [] { return LevelManager::GetInstance().GetCurrentLevelName() == "MenuLevel"; });
     }
 
     AudioPort audio;

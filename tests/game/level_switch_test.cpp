@@ -11,7 +11,7 @@ namespace {
 
 // Runs a hook in its update; survives scene loads.
 class Poster : public eng::Component {
-public:
+  public:
     std::function<void()> onUpdate;
     void update() override {
         if (onUpdate) onUpdate();
@@ -19,9 +19,11 @@ public:
 };
 
 class RecordingState : public GuiState {
-public:
+  public:
     explicit RecordingState(StateType t) : GuiState(t) {}
-    void Update() override { levelsSeen.push_back(LevelManager::GetInstance().GetCurrentLevelName()); }
+    void Update() override {
+        levelsSeen.push_back(LevelManager::GetInstance().GetCurrentLevelName());
+    }
     void Deinit() override {
         GuiState::Deinit();
         ++deinits;
@@ -48,7 +50,7 @@ LevelChangeInfo race(int timeLimit, const char* car) {
 }
 
 class LevelSwitchTest : public GameFixture {
-protected:
+  protected:
     Poster* makePoster() {
         eng::SceneObject* o = eng::SceneObject::create("Poster");
         o->setDontDestroyOnLoad(true);
@@ -204,7 +206,8 @@ TEST_F(LevelSwitchTest, OnlyLaterMenuEntriesShowTheInterstitial) {
     EXPECT_EQ(GameManager::RunCount, 1);
 
     LevelManager::GetInstance().SetLevelChangeInfo(race(60, "6A3"));
-    ASSERT_TRUE(runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
+    ASSERT_TRUE(
+        runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
     EXPECT_EQ(count("ShowBanner menu1 0"), 1);
 
     LevelChangeInfo menu;

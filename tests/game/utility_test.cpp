@@ -1,3 +1,5 @@
+#include "game/common/utility.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,9 +8,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_object.h"
-#include "game/ui/anchor_presets.h"
 #include "game/common/my_extensions.h"
-#include "game/common/utility.h"
+#include "game/ui/anchor_presets.h"
 
 namespace game {
 namespace {
@@ -16,10 +17,12 @@ namespace {
 using eng::SceneObject;
 
 class FindChildTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { eng::Engine::shutdown(); }
     void TearDown() override { eng::Engine::shutdown(); }
-    SceneObject* make(const char* name, SceneObject* parent) { return SceneObject::create(name, parent); }
+    SceneObject* make(const char* name, SceneObject* parent) {
+        return SceneObject::create(name, parent);
+    }
 };
 
 TEST_F(FindChildTest, DirectChildWinsOverEarlierDeeperMatch) {
@@ -47,8 +50,9 @@ TEST_F(FindChildTest, LastSubtreeWithAMatchWinsAndInactiveObjectsCount) {
 }
 
 TEST(UtilityTest, FormatTime) {
-    const std::pair<float, const char*> cases[] = {
-        {75.9f, "01:15"}, {5, "00:05"}, {600, "10:00"}, {3600, "60:00"}, {59.99f, "00:59"}, {0, "00:00"}};
+    const std::pair<float, const char*> cases[] = {{75.9f, "01:15"},  {5, "00:05"},
+                                                   {600, "10:00"},    {3600, "60:00"},
+                                                   {59.99f, "00:59"}, {0, "00:00"}};
     for (auto [t, text] : cases) EXPECT_EQ(Utility::formatTime(t), text) << t;
 }
 

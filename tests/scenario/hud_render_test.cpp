@@ -59,10 +59,11 @@ std::vector<bool> changed(const std::vector<uint8_t>& a, const std::vector<uint8
 }
 
 class HudRender : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        dir() = std::filesystem::temp_directory_path() / ("kl_hud_render_" + std::to_string(::getpid()));
+        dir() = std::filesystem::temp_directory_path() /
+                ("kl_hud_render_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir());
         setenv("XDG_RUNTIME_DIR", dir().c_str(), 1);
         eng::Log::setQuiet(true);
@@ -82,13 +83,15 @@ protected:
     // From the start-up scene through the menus into the first road, past the countdown.
     void startRace() {
         std::string script = (dir() / "race.txt").string();
-        std::ofstream(script) << "wait-scene MenuLevel 30\nwait 0.3\nclick SelectButton\nwait 0.3\n"
-                                 "click StartButton\nwait-scene GameLevel01 60\nwait 4\nwait 100000\n";
+        std::ofstream(script)
+            << "wait-scene MenuLevel 30\nwait 0.3\nclick SelectButton\nwait 0.3\n"
+               "click StartButton\nwait-scene GameLevel01 60\nwait 4\nwait 100000\n";
         std::string prefs = (dir() / "prefs.json").string();
         std::filesystem::remove(prefs);
         std::string error;
-        auto opt = app::parseOptions({"--windowed", "1280", "720", "--seed", "3", "--prefs", prefs, "--script", script},
-                                     error);
+        auto opt = app::parseOptions(
+            {"--windowed", "1280", "720", "--seed", "3", "--prefs", prefs, "--script", script},
+            error);
         ASSERT_TRUE(opt) << error;
         eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
         eng::Engine::init();
@@ -99,8 +102,10 @@ protected:
         int raceFrames = -1;
         for (int i = 0; i < 4000 && raceFrames < 250; ++i) {
             eng::Engine::runFrame(1.0f / 60.0f);
-            if (raceFrames >= 0) ++raceFrames;
-            else if (eng::SceneManager::activeScene() == "GameLevel01" && !eng::SceneManager::isLoading())
+            if (raceFrames >= 0)
+                ++raceFrames;
+            else if (eng::SceneManager::activeScene() == "GameLevel01" &&
+                     !eng::SceneManager::isLoading())
                 raceFrames = 0;
         }
         ASSERT_GE(raceFrames, 250) << "the race did not load";
@@ -118,7 +123,8 @@ protected:
     // Pixels of the car that the HUD covers.
     int coveredCarPixels(int& carPixels) {
         eng::SceneObject* hud = eng::SceneObject::find("_gameUI");
-        game::PlayerCar* car = game::LevelManager::GetInstance().GetCurrentGameLevel()->getPlayerCar();
+        game::PlayerCar* car =
+            game::LevelManager::GetInstance().GetCurrentGameLevel()->getPlayerCar();
         EXPECT_TRUE(hud && car);
         if (!hud || !car) return -1;
         frame();
@@ -145,7 +151,8 @@ protected:
 TEST_F(HudRender, NoHudElementCoversTheCarInTheDesktopLayout) {
     if (!sGl) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen EGL) on this machine";
     startRace();
-    auto* state = dynamic_cast<game::InGameState*>(game::GuiManager::GetInstance().GetCurrentState());
+    auto* state =
+        dynamic_cast<game::InGameState*>(game::GuiManager::GetInstance().GetCurrentState());
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->hudLayout(), game::InGameState::HudLayout::Desktop);
     int car = 0;

@@ -13,11 +13,14 @@
 namespace game::test {
 
 /// The built assets, hand-written first.
-inline std::vector<std::filesystem::path> assetPaths() { return {KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR}; }
+inline std::vector<std::filesystem::path> assetPaths() {
+    return {KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR};
+}
 
 /// A fresh headless engine (physics, splines, render components, null audio)
 /// with the game's vehicle and world components registered.
-inline void startGameHeadless(std::vector<std::filesystem::path> searchPaths = assetPaths(), bool quietLog = true) {
+inline void startGameHeadless(std::vector<std::filesystem::path> searchPaths = assetPaths(),
+                              bool quietLog = true) {
     eng::HeadlessSetup s;
     s.searchPaths = std::move(searchPaths);
     s.quietLog = quietLog;

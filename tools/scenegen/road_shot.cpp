@@ -25,12 +25,12 @@
 #include "engine/render/render_module.h"
 #include "engine/render/renderer.h"
 #include "engine/spline/spline_module.h"
+#include "engine/startup/startup.h"
+#include "game/common/utility.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
-#include "game/common/utility.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
-#include "engine/startup/startup.h"
 #include "tests/support/game_headless.h"
 
 int main(int argc, char** argv) {
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     // The default car at the start, seen from behind as in a race.
     if (eng::SceneObject* sp = eng::SceneObject::find("startpos")) {
         eng::Vec3 p = sp->transform().position();
-        if (auto car = eng::Resources::load<eng::Model>("Entity/PlayerCar")) eng::instantiate(*car, p, eng::identityQuat());
+        if (auto car = eng::Resources::load<eng::Model>("Entity/PlayerCar"))
+            eng::instantiate(*car, p, eng::identityQuat());
         if (eng::Camera* cam = eng::Camera::main()) {
             cam->transform().setPosition(p + eng::Vec3(0.0f, 2.6f, -7.5f));
             cam->transform().setEulerAngles(eng::Vec3(9.0f, 0.0f, 0.0f));
@@ -68,9 +69,12 @@ int main(int argc, char** argv) {
         }
         if (eng::SceneObject* b = eng::SceneObject::find(first)) {
             b->transform().setPositionAndRotation(eng::Vec3(0, 0, 400), eng::identityQuat());
-            eng::SceneObject* exit = g ? game::Utility::FindChild(b, g->typeOf(b) < 4 ? "CP002" : "CP003") : nullptr;
-            if (eng::SceneObject* n = second.empty() ? nullptr : eng::SceneObject::find(second); n && exit)
-                n->transform().setPositionAndRotation(exit->transform().position(), exit->transform().rotation());
+            eng::SceneObject* exit =
+                g ? game::Utility::FindChild(b, g->typeOf(b) < 4 ? "CP002" : "CP003") : nullptr;
+            if (eng::SceneObject* n = second.empty() ? nullptr : eng::SceneObject::find(second);
+                n && exit)
+                n->transform().setPositionAndRotation(exit->transform().position(),
+                                                      exit->transform().rotation());
             if (eng::Camera* cam = eng::Camera::main()) {
                 cam->transform().setPosition(eng::Vec3(2.5f, 3.5f, 385.0f));
                 cam->transform().setEulerAngles(eng::Vec3(8.0f, 0.0f, 0.0f));
@@ -86,8 +90,10 @@ int main(int argc, char** argv) {
     }
     if (argc > 8) {
         if (eng::Camera* cam = eng::Camera::main()) {
-            cam->transform().setPosition(eng::Vec3(std::atof(argv[4]), std::atof(argv[5]), std::atof(argv[6])));
-            cam->transform().setEulerAngles(eng::Vec3(std::atof(argv[7]), std::atof(argv[8]), 0.0f));
+            cam->transform().setPosition(
+                eng::Vec3(std::atof(argv[4]), std::atof(argv[5]), std::atof(argv[6])));
+            cam->transform().setEulerAngles(
+                eng::Vec3(std::atof(argv[7]), std::atof(argv[8]), 0.0f));
         }
     }
     for (int i = 0; i < 3; ++i) eng::Engine::runFrame(0.02f);

@@ -398,7 +398,8 @@ Effect pedestrianThud() {
 
 // A struck pedestrian's cry: a voice (a saw through two vowel formants) that
 // breaks upward and falls away, with breath noise and the thud of the impact.
-Effect deathCry(const char* name, float startHz, float endHz, float f1, float f2, float seconds, uint32_t seed) {
+Effect deathCry(const char* name, float startHz, float endHz, float f1, float f2, float seconds,
+                uint32_t seed) {
     Rng rng(seed);
     Oscillator glottis(Wave::Saw, 0.0f);
     Svf form1, form2, breath, body;
@@ -407,28 +408,30 @@ Effect deathCry(const char* name, float startHz, float endHz, float f1, float f2
     breath.set(f2 * 1.4f, 0.3f);
     body.set(180.0f, 0.2f);
     float thud = 0.0f;
-    return finish(name,
-                  oneShot(seconds,
-                          [&](float t) {
-                              const float x = t / seconds;
-                              // Pitch: a quick break upward, then the fall; a little vibrato and jitter.
-                              const float glide = startHz * (1.0f + 0.25f * decay(t, 0.03f)) *
-                                                  std::pow(endHz / startHz, x * x);
-                              const float hz = glide * (1.0f + 0.02f * std::sin(2.0f * kPi * 6.5f * t) +
-                                                        0.01f * rng.bipolar());
-                              const float src = glottis.next(hz);
-                              form1.process(src);
-                              form2.process(src);
-                              const float noise = rng.bipolar();
-                              breath.process(noise);
-                              body.process(noise);
-                              const float env = std::min(1.0f, t / 0.025f) * std::pow(1.0f - x, 1.6f);
-                              const float voice = (form1.band * 1.0f + form2.band * 0.6f) * env +
-                                                  breath.band * 0.25f * env;
-                              thud = body.low * decay(t, 0.05f) * 3.0f + sine(70.0f, t) * decay(t, 0.06f) * 0.6f;
-                              return std::tanh(1.6f * voice) * 0.9f + thud;
-                          }),
-                  -2.0f);
+    return finish(
+        name,
+        oneShot(seconds,
+                [&](float t) {
+                    const float x = t / seconds;
+                    // Pitch: a quick break upward, then the fall; a little vibrato and jitter.
+                    const float glide = startHz * (1.0f + 0.25f * decay(t, 0.03f)) *
+                                        std::pow(endHz / startHz, x * x);
+                    const float hz = glide * (1.0f + 0.02f * std::sin(2.0f * kPi * 6.5f * t) +
+                                              0.01f * rng.bipolar());
+                    const float src = glottis.next(hz);
+                    form1.process(src);
+                    form2.process(src);
+                    const float noise = rng.bipolar();
+                    breath.process(noise);
+                    body.process(noise);
+                    const float env = std::min(1.0f, t / 0.025f) * std::pow(1.0f - x, 1.6f);
+                    const float voice =
+                        (form1.band * 1.0f + form2.band * 0.6f) * env + breath.band * 0.25f * env;
+                    thud =
+                        body.low * decay(t, 0.05f) * 3.0f + sine(70.0f, t) * decay(t, 0.06f) * 0.6f;
+                    return std::tanh(1.6f * voice) * 0.9f + thud;
+                }),
+        -2.0f);
 }
 
 // Wind past the car: filtered noise whose colour drifts; 4 s loop.

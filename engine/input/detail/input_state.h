@@ -35,12 +35,25 @@ Key keyFromSdl(SDL_Keycode sym, SDL_Scancode sc);
 bool sameName(std::string_view a, std::string_view b);
 
 // One queued input event, from SDL or injected. Positions are bottom-left pixels.
-enum class EvType { Key, MouseMove, MouseButton, Wheel, TouchBegin, TouchMove, TouchEnd, TouchCancel, Accel,
-                    PadAdded, PadRemoved, PadAxis, PadButton };
+enum class EvType {
+    Key,
+    MouseMove,
+    MouseButton,
+    Wheel,
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    TouchCancel,
+    Accel,
+    PadAdded,
+    PadRemoved,
+    PadAxis,
+    PadButton
+};
 struct Event {
     EvType type;
-    int a = 0;           // key, button, pad device index / instance id
-    int b = 0;           // pad axis / button
+    int a = 0;  // key, button, pad device index / instance id
+    int b = 0;  // pad axis / button
     bool down = false;
     long long finger = 0;
     Vec2 pos{0.0f};
@@ -68,7 +81,7 @@ struct State {
     std::bitset<kKeyCount> held, down, up;
     std::bitset<3> mHeld, mDown, mUp;
     Vec2 mouse{0.0f};
-    Vec2 queuedMouse{0.0f};  // where injected moves start from
+    Vec2 queuedMouse{0.0f};   // where injected moves start from
     bool mouseKnown = false;  // the first injected move has no movement
     Vec2 mouseDelta{0.0f};
     float wheel = 0.0f;

@@ -29,7 +29,7 @@ struct Entry {
     unsigned collideMask = 0;
     bool dynamic = false;
     bool trigger = false;
-    bool empty = false;  // body without colliders: touches nothing
+    bool empty = false;      // body without colliders: touches nothing
     uint32_t movedStep = 0;  // the last step in which it moved (zone pairs re-test after that)
 };
 
@@ -126,7 +126,8 @@ class PhysicsWorld {
     /// Steps taken so far (counts from 1 at the first step).
     uint32_t stepIndex() const { return mStepIndex; }
     /// Zone pairs run the narrow phase only after one of the two moved.
-    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                             const btDispatcherInfo& info);
 
   private:
     struct PairData {

@@ -42,7 +42,8 @@ struct SkinnedDrawItem {
 struct SceneList {
     FrameView view;
     std::vector<DrawItem> opaque, blended, casters;
-    std::vector<SkinnedDrawItem> skinned, skinnedCasters;  // visible skinned figures; those casting shadows
+    std::vector<SkinnedDrawItem> skinned,
+        skinnedCasters;  // visible skinned figures; those casting shadows
     Light* light = nullptr;
 };
 
@@ -52,7 +53,7 @@ void gatherScene(SceneList& out, int w, int h);
 void gatherSkinned(SceneList& out);
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual void renderScene(const SceneList& scene) = 0;
     virtual void renderOverlay() = 0;

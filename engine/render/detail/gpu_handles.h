@@ -19,7 +19,8 @@ struct MeshGpu {
 struct TextureGpu {
     unsigned handle = 0;  // GL texture name, 0 until uploaded
     unsigned version = 0;
-    unsigned context = 0;  // backend instance that made the name (names from an older one are not reused)
+    unsigned context =
+        0;  // backend instance that made the name (names from an older one are not reused)
 };
 
 /// The backend slot of a mesh or texture (made on first use).

@@ -23,10 +23,14 @@ namespace eng::render_detail {
 
 struct MeshGpu;
 
-template <class T> void addUnique(std::vector<T*>& v, T* p) {
+template <class T>
+void addUnique(std::vector<T*>& v, T* p) {
     if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
 }
-template <class T> void removeOne(std::vector<T*>& v, T* p) { std::erase(v, p); }
+template <class T>
+void removeOne(std::vector<T*>& v, T* p) {
+    std::erase(v, p);
+}
 
 /// Enabled components, in the order they were enabled (creation order for scenes).
 struct Registry {

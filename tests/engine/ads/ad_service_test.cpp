@@ -1,10 +1,11 @@
 // The local advertising service: readiness, results, exactly-once callbacks
 // and the off switch, driven by explicit updates.
+#include "engine/ads/ad_service.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/ads/ad_service.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr float kStep = 0.05f;
 
 class AdServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clearKept();

@@ -1,11 +1,12 @@
 // The installed advertising module: callbacks inside the frame loop, the video
 // drawn over the game's UI, blocking it, with a Skip button that can be clicked.
+#include "engine/ads/ads_module.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/ads/ad_overlay.h"
-#include "engine/ads/ads_module.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -22,7 +23,7 @@ using namespace eng::ads;
 namespace {
 
 class AdModuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Engine::shutdown();

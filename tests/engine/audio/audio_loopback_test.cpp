@@ -19,7 +19,7 @@ using namespace eng;
 constexpr int kRate = 44100;
 
 class AudioLoopbackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Engine::init();

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_module.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"

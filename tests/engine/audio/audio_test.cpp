@@ -1,10 +1,9 @@
 // Clips, sources and the listener on the null backend, where every state is visible.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "audio_test_util.h"
 #include "engine/audio/audio_clip.h"
@@ -24,7 +23,7 @@ using audio_test::sine;
 using audio_test::wav;
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clearKept();
@@ -93,7 +92,8 @@ TEST_F(AudioTest, DamagedAudioFilesGiveNullAndOneLine) {
     auto threeCh = wav(1, 16, 3, 8000, {0.1f, 0.2f, 0.3f});
     auto twelveBit = good;
     twelveBit[34] = 12;
-    for (const auto& bytes : {notRiff, shortFmt, threeCh, twelveBit, std::vector<unsigned char>{}}) {
+    for (const auto& bytes :
+         {notRiff, shortFmt, threeCh, twelveBit, std::vector<unsigned char>{}}) {
         Log::clearKept();
         EXPECT_FALSE(AudioClip::fromWavBytes(bytes, "bad"));
         EXPECT_EQ(Log::count("[audio] cannot read 'bad'"), 1);
@@ -111,7 +111,8 @@ TEST_F(AudioTest, ResourcesLoadWavByPath) {
     std::filesystem::create_directories(dir / "Music");
     auto bytes = wav(1, 16, 2, 44100, std::vector<float>(44100 * 2, 0.1f));
     std::ofstream(dir / "Music" / "music0.wav", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     Resources::setSearchPaths({dir});
     auto c = Resources::load<AudioClip>("Music/music0");
     ASSERT_TRUE(c);
@@ -128,7 +129,7 @@ TEST_F(AudioTest, NullBackendTimeFollowsPitchAndClipEnd) {
         bool playing;
         float time;
     } cases[] = {
-        {1.0f, false, 5, true, 0.5f}, {2.0f, false, 2, true, 0.4f},  {2.0f, false, 6, false, 0.0f},
+        {1.0f, false, 5, true, 0.5f},  {2.0f, false, 2, true, 0.4f}, {2.0f, false, 6, false, 0.0f},
         {0.5f, false, 10, true, 0.5f}, {1.0f, true, 13, true, 0.3f},
     };
     for (const auto& c : cases) {
@@ -234,7 +235,10 @@ TEST_F(AudioTest, SpatialBlendAttenuatesAndPansRelativeToTheListener) {
         float blend;
         float distance;
         float gain;
-    } cases[] = {{0.0f, 10.0f, 1.0f}, {1.0f, 0.5f, 1.0f}, {1.0f, 10.0f, 0.1f}, {0.5f, 10.0f, 0.55f},
+    } cases[] = {{0.0f, 10.0f, 1.0f},
+                 {1.0f, 0.5f, 1.0f},
+                 {1.0f, 10.0f, 0.1f},
+                 {0.5f, 10.0f, 0.55f},
                  {1.0f, 1000.0f, 1.0f / 500.0f}};
     for (const auto& c : cases) {
         auto* s = source(sine(440.0f, 5.0f));
@@ -280,9 +284,15 @@ TEST_F(AudioTest, DopplerRaisesPitchOfAnApproachingSourceButNotOfATeleport) {
 
 TEST_F(AudioTest, SourceFromStoredFieldsLoadsItsClipAndPlaysOnAwake) {
     Resources::registerGenerator("Sounds/beep", [] { return sine(1000.0f, 1.0f); });
-    Json fields = {{"clip", "Sounds/beep"}, {"volume", 0.3},           {"pitch", 1.5},
-                   {"loop", true},          {"spatialBlend", 2.0},     {"minDistance", 2.0},
-                   {"maxDistance", 50.0},   {"dopplerLevel", 0.0},     {"ignoreListenerVolume", true},
+    Json fields = {{"clip", "Sounds/beep"},
+                   {"volume", 0.3},
+                   {"pitch", 1.5},
+                   {"loop", true},
+                   {"spatialBlend", 2.0},
+                   {"minDistance", 2.0},
+                   {"maxDistance", 50.0},
+                   {"dopplerLevel", 0.0},
+                   {"ignoreListenerVolume", true},
                    {"ignoreListenerPause", true}};
     auto c = ComponentRegistry::create("AudioSource", fields);
     ASSERT_TRUE(c);
@@ -299,7 +309,8 @@ TEST_F(AudioTest, SourceFromStoredFieldsLoadsItsClipAndPlaysOnAwake) {
     EXPECT_TRUE(s->isPlaying());
 
     auto missing = ComponentRegistry::create("AudioSource", Json{{"clip", "Sounds/none"}});
-    auto* m = static_cast<AudioSource*>(SceneObject::create("obj2")->attach(std::move(missing), true));
+    auto* m =
+        static_cast<AudioSource*>(SceneObject::create("obj2")->attach(std::move(missing), true));
     EXPECT_FALSE(m->clip());
     EXPECT_FALSE(m->isPlaying());
     EXPECT_TRUE(Log::contains("[audio] obj2: no clip 'Sounds/none'"));

@@ -11,11 +11,13 @@
 
 namespace audio_test {
 
-inline std::shared_ptr<eng::AudioClip> sine(float hz, float seconds, int rate = 44100, float amp = 0.5f) {
+inline std::shared_ptr<eng::AudioClip> sine(float hz, float seconds, int rate = 44100,
+                                            float amp = 0.5f) {
     int n = static_cast<int>(seconds * rate);
     auto c = eng::AudioClip::create("sine", n, 1, rate);
     std::vector<float> d(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) d[static_cast<size_t>(i)] = amp * std::sin(2.0f * 3.14159265f * hz * i / rate);
+    for (int i = 0; i < n; ++i)
+        d[static_cast<size_t>(i)] = amp * std::sin(2.0f * 3.14159265f * hz * i / rate);
     c->setData(d.data(), n);
     return c;
 }
@@ -29,7 +31,8 @@ inline void put32(std::vector<unsigned char>& b, uint32_t v) {
 }
 
 /// A WAV file: `format` 1 (PCM) or 3 (float), samples given as -1..1 values.
-inline std::vector<unsigned char> wav(int format, int bits, int channels, int rate, const std::vector<float>& s) {
+inline std::vector<unsigned char> wav(int format, int bits, int channels, int rate,
+                                      const std::vector<float>& s) {
     std::vector<unsigned char> data;
     for (float v : s) {
         if (format == 3) {

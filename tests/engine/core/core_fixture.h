@@ -9,7 +9,7 @@
 #include "engine/core/time.h"
 
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Log::clearKept();

@@ -7,7 +7,7 @@
 #include "engine/core/json_util.h"
 
 class TestCounter : public eng::Component {
-public:
+  public:
     int value = 0;
     std::string label = "none";
     int awakes = 0;

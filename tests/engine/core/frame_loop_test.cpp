@@ -12,7 +12,7 @@ using namespace eng;
 using Lines = std::vector<std::string>;
 
 class FrameLoop : public CoreTest {
-protected:
+  protected:
     Journal j;
 };
 
@@ -47,14 +47,16 @@ TEST_P(FrameOrder, CallbacksRunInLoopOrderAcrossFrames) {
 
 INSTANTIATE_TEST_SUITE_P(
     TimeScales, FrameOrder,
-    ::testing::Values(
-        OrderCase{"Scale1", 1.0f,
-                  {"a:start", "a:fixedUpdate", "a:update", "a:lateUpdate", "a:onGui"},
-                  {"a:fixedUpdate", "a:update", "a:routine", "a:lateUpdate", "a:onGui"}},
-        // No steps and no scaled routines, but updates go on.
-        OrderCase{"Scale0", 0.0f,
-                  {"a:start", "a:update", "a:lateUpdate", "a:onGui"},
-                  {"a:update", "a:lateUpdate", "a:onGui"}}),
+    ::testing::Values(OrderCase{"Scale1",
+                                1.0f,
+                                {"a:start", "a:fixedUpdate", "a:update", "a:lateUpdate", "a:onGui"},
+                                {"a:fixedUpdate", "a:update", "a:routine", "a:lateUpdate",
+                                 "a:onGui"}},
+                      // No steps and no scaled routines, but updates go on.
+                      OrderCase{"Scale0",
+                                0.0f,
+                                {"a:start", "a:update", "a:lateUpdate", "a:onGui"},
+                                {"a:update", "a:lateUpdate", "a:onGui"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameLoop, ComponentMadeDuringUpdateStartsNextFrameBeforeItsFirstStep) {
@@ -67,8 +69,8 @@ TEST_F(FrameLoop, ComponentMadeDuringUpdateStartsNextFrameBeforeItsFirstStep) {
     };
     j.take();
     Engine::runFrame(0.02f);
-    EXPECT_EQ(j.take(), (Lines{"a:start", "a:fixedUpdate", "a:update", "b:awake", "b:onEnable", "a:lateUpdate",
-                               "a:onGui"}));
+    EXPECT_EQ(j.take(), (Lines{"a:start", "a:fixedUpdate", "a:update", "b:awake", "b:onEnable",
+                               "a:lateUpdate", "a:onGui"}));
     Engine::runFrame(0.02f);
     EXPECT_EQ(j.take(), (Lines{"b:start", "a:fixedUpdate", "b:fixedUpdate", "a:update", "b:update",
                                "a:lateUpdate", "b:lateUpdate", "a:onGui", "b:onGui"}));
@@ -84,8 +86,8 @@ TEST_F(FrameLoop, ComponentDestroyedDuringStepGoesSilentAndIsDestroyedOnceAtFram
     };
     j.take();
     Engine::runFrame(0.06f);  // three steps
-    EXPECT_EQ(j.take(), (Lines{"a:fixedUpdate", "a:fixedUpdate", "a:fixedUpdate", "a:update", "a:lateUpdate",
-                               "a:onGui", "b:onDisable", "b:onDestroy"}));
+    EXPECT_EQ(j.take(), (Lines{"a:fixedUpdate", "a:fixedUpdate", "a:fixedUpdate", "a:update",
+                               "a:lateUpdate", "a:onGui", "b:onDisable", "b:onDestroy"}));
     EXPECT_EQ(bo->getComponent<Recorder>(), nullptr);
     a->hook = nullptr;
     Engine::runFrame(0.02f);
@@ -137,13 +139,14 @@ TEST_P(FixedSteps, AccumulatorTakesStepsOfTwoHundredthsCappedPerFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, FixedSteps,
-    ::testing::Values(StepCase{"OnePerFrame", 1.0f, {0.02f, 0.02f, 0.02f}, {1, 1, 1}},
-                      StepCase{"RemainderCarriesOver", 1.0f, {0.05f, 0.05f}, {2, 3}},
-                      StepCase{"ShortFramesAccumulate", 1.0f, {0.01f, 0.01f, 0.01f, 0.01f}, {0, 1, 0, 1}},
-                      StepCase{"LongFrameCappedAtAThirdOfASecond", 1.0f, {1.0f, 0.02f}, {16, 1}},
-                      StepCase{"HalfSpeed", 0.5f, {0.04f, 0.04f}, {1, 1}},
-                      StepCase{"Paused", 0.0f, {0.02f, 1.0f}, {0, 0}},
-                      StepCase{"StepLongerThanTheCap", 1.0f, {0.25f, 0.25f}, {0, 1}, 0.5f}),
+    ::testing::Values(
+        StepCase{"OnePerFrame", 1.0f, {0.02f, 0.02f, 0.02f}, {1, 1, 1}},
+        StepCase{"RemainderCarriesOver", 1.0f, {0.05f, 0.05f}, {2, 3}},
+        StepCase{"ShortFramesAccumulate", 1.0f, {0.01f, 0.01f, 0.01f, 0.01f}, {0, 1, 0, 1}},
+        StepCase{"LongFrameCappedAtAThirdOfASecond", 1.0f, {1.0f, 0.02f}, {16, 1}},
+        StepCase{"HalfSpeed", 0.5f, {0.04f, 0.04f}, {1, 1}},
+        StepCase{"Paused", 0.0f, {0.02f, 1.0f}, {0, 0}},
+        StepCase{"StepLongerThanTheCap", 1.0f, {0.25f, 0.25f}, {0, 1}, 0.5f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameLoop, TimeValuesFollowScaledAndRealClocks) {
@@ -203,8 +206,8 @@ TEST_F(FrameLoop, InactiveParentSilencesItsSubtree) {
     EXPECT_EQ(j.take(), (Lines{"p:onEnable", "c:onEnable"}));
     EXPECT_EQ(SceneObject::find("C"), c);
     Engine::runFrame(0.02f);
-    EXPECT_EQ(j.take(), (Lines{"p:fixedUpdate", "c:fixedUpdate", "p:update", "c:update", "p:lateUpdate",
-                               "c:lateUpdate", "p:onGui", "c:onGui"}));
+    EXPECT_EQ(j.take(), (Lines{"p:fixedUpdate", "c:fixedUpdate", "p:update", "c:update",
+                               "p:lateUpdate", "c:lateUpdate", "p:onGui", "c:onGui"}));
 }
 
 TEST_F(FrameLoop, ReparentingIntoAnInactiveTreeSilencesAndBackWakes) {
@@ -272,7 +275,8 @@ struct StepAndGui : Component {
     void fixedUpdate() override { j->add(tag + ":fixedUpdate"); }
     void onGui() override { j->add(tag + ":onGui"); }
 };
-template <class T> T* make(Journal& j, const std::string& tag) {
+template <class T>
+T* make(Journal& j, const std::string& tag) {
     auto* c = SceneObject::create(tag)->addComponent<T>();
     c->j = &j;
     c->tag = tag;
@@ -293,7 +297,8 @@ TEST_F(FrameLoop, PartialCallbacksKeepCreationOrderAcrossFramesAndLateComers) {
     make<OnlyUpdate>(j, "d");
     make<OnlyStep>(j, "e");
     Engine::runFrame(0.02f);
-    EXPECT_EQ(j.take(), (Lines{"a:fixedUpdate", "c:fixedUpdate", "e:fixedUpdate", "b:update", "d:update", "c:onGui"}));
+    EXPECT_EQ(j.take(), (Lines{"a:fixedUpdate", "c:fixedUpdate", "e:fixedUpdate", "b:update",
+                               "d:update", "c:onGui"}));
     // Destroyed and disabled ones drop out; re-enabled ones come back in place.
     SceneObject::destroy(SceneObject::find("a"));
     SceneObject::find("b")->getComponent<OnlyUpdate>()->setEnabled(false);
@@ -303,5 +308,6 @@ TEST_F(FrameLoop, PartialCallbacksKeepCreationOrderAcrossFramesAndLateComers) {
     EXPECT_EQ(j.take(), (Lines{"c:fixedUpdate", "e:fixedUpdate", "d:update", "c:onGui"}));
     SceneObject::find("b")->getComponent<OnlyUpdate>()->setEnabled(true);
     Engine::runFrame(0.02f);
-    EXPECT_EQ(j.take(), (Lines{"c:fixedUpdate", "e:fixedUpdate", "b:update", "d:update", "c:onGui"}));
+    EXPECT_EQ(j.take(),
+              (Lines{"c:fixedUpdate", "e:fixedUpdate", "b:update", "d:update", "c:onGui"}));
 }

@@ -1,11 +1,12 @@
 // Models, instantiate (deep copies) and resources by path.
+#include "engine/core/model.h"
+
 #include <filesystem>
 #include <fstream>
 
 #include "core_fixture.h"
 #include "counter.h"
 #include "engine/core/json_util.h"
-#include "engine/core/model.h"
 #include "engine/core/scene_object.h"
 
 using namespace eng;
@@ -21,7 +22,7 @@ void expectVec(const Vec3& got, const Vec3& want) {
 }  // namespace
 
 class Models : public CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         TestCounter::registerType();
@@ -103,13 +104,14 @@ TEST_P(ResourcesAnswerNull, WithOneLogLine) {
     EXPECT_EQ(Log::count("[resources]"), 1) << testing::PrintToString(Log::lastLines());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ResourcesAnswerNull,
-                         ::testing::Values(BadPath{"Missing", "Models/NoSuchThing"}, BadPath{"Empty", ""},
-                                           BadPath{"Damaged", "Models/Broken"},
-                                           BadPath{"SceneIsNotAModel", "scenes/Empty"},
-                                           BadPath{"ParentFolder", "../x"}, BadPath{"Absolute", "/etc/passwd"},
-                                           BadPath{"ClimbsOut", "Models/../../tests/data/Models/Holder"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ResourcesAnswerNull,
+    ::testing::Values(BadPath{"Missing", "Models/NoSuchThing"}, BadPath{"Empty", ""},
+                      BadPath{"Damaged", "Models/Broken"},
+                      BadPath{"SceneIsNotAModel", "scenes/Empty"}, BadPath{"ParentFolder", "../x"},
+                      BadPath{"Absolute", "/etc/passwd"},
+                      BadPath{"ClimbsOut", "Models/../../tests/data/Models/Holder"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Models, ResourceOfAnotherKindAnswersNull) {
     Log::clearKept();
@@ -138,7 +140,8 @@ TEST_F(Models, UnloadUnusedReleasesOnlyUnreferencedResources) {
 
 TEST_F(Models, UnknownComponentTypeIsSkippedWithALogLine) {
     Log::clearKept();
-    Model m(nlohmann::json{{"name", "X"}, {"components", {{{"type", "NoSuchType"}}, {{"type", "TestCounter"}}}}});
+    Model m(nlohmann::json{{"name", "X"},
+                           {"components", {{{"type", "NoSuchType"}}, {{"type", "TestCounter"}}}}});
     SceneObject* o = instantiate(m);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->components().size(), 1u);
@@ -176,7 +179,8 @@ TEST_F(Models, AFileWhoseTypeIsNotATextIsRefusedWithALogLine) {
 
 // Narrowing a number that does not fit is undefined behaviour: it counts as the wrong shape.
 TEST(JsonRead, NumbersOutsideTheTargetRangeLeaveTheTargetUntouched) {
-    auto j = nlohmann::json::parse(R"({"big": 1e39, "huge": 1e300, "i64": 4294967296, "neg": -3000000000,
+    auto j =
+        nlohmann::json::parse(R"({"big": 1e39, "huge": 1e300, "i64": 4294967296, "neg": -3000000000,
                                        "ok": 2.75, "vec": [1, 1e39, 0], "list": [1, 1e40]})");
     for (const char* k : {"big", "huge", "i64", "neg"}) {
         int i = 7;

@@ -1,16 +1,16 @@
 // The preferences store: typed round trip, atomic saves, damaged files.
-#include <cmath>
-#include <cstring>
-#include <optional>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "core_fixture.h"
 
@@ -24,12 +24,14 @@ std::string slurp(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
-void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void spit(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
 
 // Files may not grow past `bytes` while it lives: writes fail as on a full disk
 // (EFBIG instead of the signal), whoever runs the tests, root included.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         mOldSignal = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &mOld);
@@ -42,7 +44,7 @@ public:
         std::signal(SIGXFSZ, mOldSignal);
     }
 
-private:
+  private:
     rlimit mOld{};
     void (*mOldSignal)(int) = nullptr;
 };
@@ -56,12 +58,13 @@ int countStartingWith(const fs::path& dir, const std::string& prefix) {
 }  // namespace
 
 class PrefsStore : public CoreTest {
-protected:
+  protected:
     fs::path dir, file;
     void SetUp() override {
         CoreTest::SetUp();
         dir = fs::path(::testing::TempDir()) /
-              ("kl_prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("kl_prefs_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         file = dir / "prefs.json";
@@ -119,7 +122,8 @@ TEST_F(PrefsStore, SaveIsAtomicAndKeepsTheOldFileWhenWritingFails) {
     }
     EXPECT_EQ(Log::count("[prefs]"), 1);
     // The reason comes from the system, for the log and the player.
-    EXPECT_NE(Prefs::lastError().find(std::strerror(EFBIG)), std::string::npos) << Prefs::lastError();
+    EXPECT_NE(Prefs::lastError().find(std::strerror(EFBIG)), std::string::npos)
+        << Prefs::lastError();
     EXPECT_EQ(slurp(file), before);
     EXPECT_EQ(countStartingWith(dir, "prefs.json.tmp"), 0);
 
@@ -157,8 +161,8 @@ TEST_F(PrefsStore, DamagedFileIsReportedReadAsEmptyAndKeptUntilAGoodSave) {
 }
 
 TEST_F(PrefsStore, ValuesOfTheWrongShapeCountAsDamage) {
-    const char* cases[] = {"[]", "{\"ints\": {\"a\": \"text\"}}", "{\"floats\": []}", "{\"strings\": {\"s\": 1}}",
-                           ""};
+    const char* cases[] = {"[]", "{\"ints\": {\"a\": \"text\"}}", "{\"floats\": []}",
+                           "{\"strings\": {\"s\": 1}}", ""};
     for (const char* text : cases) {
         spit(file, text);
         Prefs::reset();
@@ -181,7 +185,8 @@ TEST_F(PrefsStore, NonFiniteFloatIsRefusedSoTheFileStaysReadable) {
 
 TEST_F(PrefsStore, OneBadEntryIsDroppedAndEveryGoodOneKept) {
     // Each bad value as a second copy of the game or a hand edit leaves it.
-    const char* text = R"({"floats": {"volume_music": 1e39, "volume_sound": "NaN", "sensivity": 0.25, "gone": null},
+    const char* text =
+        R"({"floats": {"volume_music": 1e39, "volume_sound": "NaN", "sensivity": 0.25, "gone": null},
                            "ints": {"shadows": 1.5, "big": 4294967296, "user_controller": 2, "low": -2147483648},
                            "strings": {"player_scores": "MQAwADAALwAxAC8AMQA=", "n": 5}})";
     spit(file, text);
@@ -248,7 +253,8 @@ TEST_F(PrefsStore, AFileThatCannotBeReadIsNeverOverwritten) {
 }
 
 TEST_F(PrefsStore, ADamagedFileThatCannotBeBackedUpIsNeverOverwritten) {
-    const std::string damaged = "{\"ints\": {\"credits\": 5000, \"x\": \"broken beyond the size limit\"";
+    const std::string damaged =
+        "{\"ints\": {\"credits\": 5000, \"x\": \"broken beyond the size limit\"";
     spit(file, damaged);
     {
         FileSizeLimit full(16);  // the copy cannot be written

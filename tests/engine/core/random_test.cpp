@@ -1,16 +1,17 @@
 // The global random generator: repeatable with a seed, and its ranges' bounds.
+#include "engine/core/random.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "engine/core/random.h"
 
 using namespace eng;
 
 TEST(RandomGen, SeededSequencesRepeat) {
     auto draw = [] {
         std::vector<float> v;
-        for (int i = 0; i < 20; ++i) v.push_back(i % 2 ? Random::value() : static_cast<float>(Random::range(0, 1000)));
+        for (int i = 0; i < 20; ++i)
+            v.push_back(i % 2 ? Random::value() : static_cast<float>(Random::range(0, 1000)));
         return v;
     };
     Random::seed(1234);

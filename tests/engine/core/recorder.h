@@ -22,7 +22,7 @@ struct Journal {
 };
 
 class Recorder : public eng::Component {
-public:
+  public:
     Recorder(Journal& j, std::string tag) : mJournal(j), mTag(std::move(tag)) {}
     std::function<void(Recorder&, const std::string&)> hook;
     /// Started in start(): records "routine" every time its scaled wait is over.
@@ -42,7 +42,7 @@ public:
     void onDestroy() override { note("onDestroy"); }
     void onSceneLoaded(const std::string& scene) override { note("loaded " + scene); }
 
-private:
+  private:
     eng::Routine tick() {
         for (;;) {
             co_await eng::waitForSeconds(routineWait);

@@ -12,12 +12,14 @@ using Lines = std::vector<std::string>;
 
 namespace {
 class Runner : public Component {
-public:
+  public:
     explicit Runner(Journal& j) : mJ(j) {}
 
     Routine waitSeconds(float s, bool realtime) {
-        if (realtime) co_await waitForSecondsRealtime(s);
-        else co_await waitForSeconds(s);
+        if (realtime)
+            co_await waitForSecondsRealtime(s);
+        else
+            co_await waitForSeconds(s);
         mJ.add("resumed " + std::to_string(Time::frameCount()));
     }
     Routine everyFrame(std::string tag) {
@@ -55,13 +57,13 @@ public:
     void update() override { mJ.add("update"); }
     void lateUpdate() override { mJ.add("lateUpdate"); }
 
-private:
+  private:
     Journal& mJ;
 };
 }  // namespace
 
 class Routines : public CoreTest {
-protected:
+  protected:
     Journal j;
     Runner* runner = nullptr;
     void SetUp() override {
@@ -101,13 +103,15 @@ INSTANTIATE_TEST_SUITE_P(Waits, WaitForSeconds,
                                            WaitCase{"ZeroWaitsAFrame", 1.0f, 0.0f, false, 1},
                                            WaitCase{"NaNWaitsAFrame", 1.0f, NAN, false, 1},
                                            WaitCase{"PausedNeverResumes", 0.0f, 0.1f, false, 0},
-                                           WaitCase{"RealTimeGoesOnWhilePaused", 0.0f, 0.5f, true, 2}),
+                                           WaitCase{"RealTimeGoesOnWhilePaused", 0.0f, 0.5f, true,
+                                                    2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Routines, WaitFrameResumesAfterUpdateOfTheNextFrame) {
     runner->startRoutine(runner->everyFrame("tick"));
     frames(2, 0.02f);
-    EXPECT_EQ(j.take(), (Lines{"update", "tick 1", "lateUpdate", "update", "tick 2", "lateUpdate"}));
+    EXPECT_EQ(j.take(),
+              (Lines{"update", "tick 1", "lateUpdate", "update", "tick 2", "lateUpdate"}));
 }
 
 TEST_F(Routines, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {

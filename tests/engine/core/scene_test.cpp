@@ -11,7 +11,7 @@ using namespace eng;
 namespace {
 // Survives loads and notes what it sees each frame.
 class Watcher : public Component {
-public:
+  public:
     std::vector<long long> loadingInGui;
     std::vector<std::string> loaded;
     std::string requestInUpdate;
@@ -29,7 +29,7 @@ public:
 }  // namespace
 
 class Scenes : public CoreTest {
-protected:
+  protected:
     Watcher* watcher = nullptr;
     void SetUp() override {
         CoreTest::SetUp();

@@ -104,10 +104,12 @@ TEST(Maths, PositiveYawTurnsForwardTowardRight) {
 }
 
 TEST(Maths, EulerComposesYawPitchRollAndReadsBack) {
-    const Vec3 cases[] = {{10, 20, 30}, {0, 270, 0}, {45, 0, 300}, {-30, -60, 15}, {90, 30, 20}, {-90, 30, 20}};
+    const Vec3 cases[] = {{10, 20, 30},   {0, 270, 0},  {45, 0, 300},
+                          {-30, -60, 15}, {90, 30, 20}, {-90, 30, 20}};
     for (const Vec3& e : cases) {
         SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z);
-        Quat want = angleAxis(e.y, vec3::up) * angleAxis(e.x, vec3::right) * angleAxis(e.z, vec3::forward);
+        Quat want =
+            angleAxis(e.y, vec3::up) * angleAxis(e.x, vec3::right) * angleAxis(e.z, vec3::forward);
         expectSameRotation(euler(e), want);
         Vec3 back = eulerAngles(euler(e));
         for (int i = 0; i < 3; ++i) {
@@ -122,9 +124,11 @@ TEST(Maths, EulerComposesYawPitchRollAndReadsBack) {
 TEST(Maths, LerpAngleTakesTheShorterArc) {
     struct Case {
         float a, b, t, want;
-    } cases[] = {{0, 90, 0.5f, 45}, {10, 350, 0.5f, 0}, {350, 10, 0.5f, 360}, {0, 270, 0.5f, -45},
-                 {170, -170, 0.5f, 180}, {0, 90, 2.0f, 90}, {0, 90, -1.0f, 0}};
-    for (auto& c : cases) EXPECT_NEAR(lerpAngle(c.a, c.b, c.t), c.want, 1e-3f) << c.a << " -> " << c.b;
+    } cases[] = {{0, 90, 0.5f, 45},   {10, 350, 0.5f, 0},     {350, 10, 0.5f, 360},
+                 {0, 270, 0.5f, -45}, {170, -170, 0.5f, 180}, {0, 90, 2.0f, 90},
+                 {0, 90, -1.0f, 0}};
+    for (auto& c : cases)
+        EXPECT_NEAR(lerpAngle(c.a, c.b, c.t), c.want, 1e-3f) << c.a << " -> " << c.b;
     EXPECT_NEAR(deltaAngle(10, 350), -20.0f, 1e-4f);
 }
 
@@ -132,8 +136,10 @@ TEST(Maths, UnsignedAngleBetweenVectors) {
     struct Case {
         Vec3 a, b;
         float want;
-    } cases[] = {{vec3::forward, vec3::right, 90}, {vec3::forward, -vec3::forward, 180},
-                 {{1, 1, 0}, {3, 0, 0}, 45},       {vec3::up, vec3::up * 5.0f, 0},
+    } cases[] = {{vec3::forward, vec3::right, 90},
+                 {vec3::forward, -vec3::forward, 180},
+                 {{1, 1, 0}, {3, 0, 0}, 45},
+                 {vec3::up, vec3::up * 5.0f, 0},
                  {vec3::zero, vec3::up, 0}};
     for (auto& c : cases) EXPECT_NEAR(angle(c.a, c.b), c.want, 1e-3f);
     EXPECT_NEAR(signedAngle(vec3::forward, vec3::right, vec3::up), 90.0f, 1e-3f);

@@ -1,18 +1,19 @@
+#include "engine/input/input.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/input/input.h"
+#include "engine/input/detail/input_sdl.h"
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
-#include "engine/input/detail/input_sdl.h"
 
 namespace {
 using namespace eng;
 
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Engine::init();
@@ -48,14 +49,24 @@ TEST_F(InputTest, KeyNamesFollowSdl) {
     struct Case {
         const char* name;
         Key key;
-    } cases[] = {{"Escape", Key::Escape}, {"C", Key::C},         {"c", Key::C},           {"Up", Key::Up},
-                 {"Left", Key::Left},     {"Return", Key::Return}, {"Space", Key::Space}, {"F12", Key::F12},
-                 {"Keypad 8", Key::Keypad8}, {"PageUp", Key::PageUp}, {"Left Shift", Key::LeftShift},
-                 {"NoSuchKey", Key::None}, {"", Key::None}};
+    } cases[] = {{"Escape", Key::Escape},
+                 {"C", Key::C},
+                 {"c", Key::C},
+                 {"Up", Key::Up},
+                 {"Left", Key::Left},
+                 {"Return", Key::Return},
+                 {"Space", Key::Space},
+                 {"F12", Key::F12},
+                 {"Keypad 8", Key::Keypad8},
+                 {"PageUp", Key::PageUp},
+                 {"Left Shift", Key::LeftShift},
+                 {"NoSuchKey", Key::None},
+                 {"", Key::None}};
     for (const auto& c : cases) EXPECT_EQ(Input::keyFromName(c.name), c.key) << c.name;
     // Our names are SDL's own.
     for (Key k : {Key::Escape, Key::Keypad8, Key::PageDown, Key::Right, Key::F3, Key::RightAlt})
-        EXPECT_STREQ(Input::keyName(k), SDL_GetScancodeName(SDL_GetScancodeFromName(Input::keyName(k))));
+        EXPECT_STREQ(Input::keyName(k),
+                     SDL_GetScancodeName(SDL_GetScancodeFromName(Input::keyName(k))));
 }
 
 TEST_F(InputTest, KeyPressedForExactlyOneFrameAndHeldUntilReleased) {

@@ -225,5 +225,6 @@ TEST_F(PhysicsTest, SecondBodyEnteringAStillOccupiedZoneGetsItsOwnEnter) {
     steps(120);
     lines = onZone->takeFolded();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "tenter:Dropped"), lines.end());
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "texit:First"), lines.end()) << "the first stays in";
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "texit:First"), lines.end())
+        << "the first stays in";
 }

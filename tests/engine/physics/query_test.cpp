@@ -113,7 +113,8 @@ TEST_F(Queries, ShortRaysFindAHugeGroundBoxEverywhere) {
         for (float z = -1900; z <= 1900; z += 101.7f) {
             ++total;
             RaycastHit hit;
-            if (!Physics::raycast({x, 0.6f, z}, {0, -1, 0}, 0.9f, hit) || std::fabs(hit.distance - 0.6f) > 0.01f)
+            if (!Physics::raycast({x, 0.6f, z}, {0, -1, 0}, 0.9f, hit) ||
+                std::fabs(hit.distance - 0.6f) > 0.01f)
                 ++misses;
         }
     EXPECT_EQ(misses, 0) << "of " << total;

@@ -1,7 +1,8 @@
 // Events, addresses and the user data folder, with SDL's dummy video driver.
-#include <gtest/gtest.h>
+#include "engine/platform/platform.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/platform/frame_pacer.h"
-#include "engine/platform/platform.h"
 #include "engine/platform/platform_module.h"
 #include "engine/platform/window.h"
 #include "tests/support/gl_drivers.h"
@@ -37,7 +37,7 @@ void pushWindowEvent(Uint8 ev) {
 }  // namespace
 
 class PlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clearKept();
@@ -139,11 +139,11 @@ TEST(WindowSize, FitKeepsTheShapeWithinTheLimit) {
     } cases[] = {
         {1280, 720, 1920, 1080, {1280, 720}},      // fits: unchanged
         {16384, 16384, 1920, 1080, {1080, 1080}},  // square stays square
-        {3840, 1080, 1920, 1080, {1920, 540}},
-        {1920, 1080, 1920, 1080, {1920, 1080}},
-        {100000, 1, 800, 600, {800, 1}},           // never below one pixel
+        {3840, 1080, 1920, 1080, {1920, 540}},    {1920, 1080, 1920, 1080, {1920, 1080}},
+        {100000, 1, 800, 600, {800, 1}},  // never below one pixel
     };
-    for (const Case& c : cases) EXPECT_EQ(Window::fitSize(c.w, c.h, c.maxW, c.maxH), c.want) << c.w << "x" << c.h;
+    for (const Case& c : cases)
+        EXPECT_EQ(Window::fitSize(c.w, c.h, c.maxW, c.maxH), c.want) << c.w << "x" << c.h;
 }
 
 // A window asked far beyond the display is made to fit it, with a log line.
@@ -152,7 +152,9 @@ TEST(WindowSize, AHugeWindowIsCappedToTheDisplay) {
     std::string driver = before ? before : "";
     struct Restore {
         std::string v;
-        ~Restore() { v.empty() ? unsetenv("SDL_VIDEODRIVER") : setenv("SDL_VIDEODRIVER", v.c_str(), 1); }
+        ~Restore() {
+            v.empty() ? unsetenv("SDL_VIDEODRIVER") : setenv("SDL_VIDEODRIVER", v.c_str(), 1);
+        }
     } restore{driver};
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     auto rt = std::filesystem::temp_directory_path() / "kl_platform_rt";

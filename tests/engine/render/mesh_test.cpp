@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -30,7 +31,9 @@ TEST(MeshBuilder, ShapesFromJsonHaveExpectedSizeWindingAndColour) {
     const Case cases[] = {
         {R"({"parts":[{"box":{"size":[2,1,4],"color":[1,0,0]}}]})", 24, {2, 1, 4}},
         {R"({"parts":[{"wedge":{"size":[2,1,4]}}]})", 20, {2, 1, 4}},  // no front face
-        {R"({"parts":[{"cylinder":{"radius":0.5,"height":2,"axis":"x","segments":8}}]})", 2 * 10 + 9 * 2, {2, 1, 1}},
+        {R"({"parts":[{"cylinder":{"radius":0.5,"height":2,"axis":"x","segments":8}}]})",
+         2 * 10 + 9 * 2,
+         {2, 1, 1}},
         {R"({"parts":[{"sphere":{"radius":1,"segments":8,"rings":4}}]})", 9 * 5, {2, 2, 2}},
         {R"({"parts":[{"plane":{"size":[10,6]}}]})", 4, {10, 0, 6}},
     };
@@ -43,7 +46,8 @@ TEST(MeshBuilder, ShapesFromJsonHaveExpectedSizeWindingAndColour) {
         EXPECT_NEAR(m->bounds().size.z, c.boundsSize.z, 1e-3f);
         expectOutwardWinding(*m);
     }
-    auto red = MeshBuilder::fromJson(nlohmann::json::parse(R"({"parts":[{"box":{"color":[1,0,0]}}]})"));
+    auto red =
+        MeshBuilder::fromJson(nlohmann::json::parse(R"({"parts":[{"box":{"color":[1,0,0]}}]})"));
     EXPECT_EQ(red->colors[0], Color(1, 0, 0, 1));
 }
 

@@ -7,7 +7,7 @@
 using namespace eng;
 
 class ParticleTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Engine::shutdown(); }
     ParticleEmitter* make(int burst, float rate, bool playOnAwake = false) {
         auto* o = SceneObject::create("Emitter");

@@ -40,7 +40,7 @@ struct Px {
 }  // namespace
 
 class GlRender : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         auto rt = std::filesystem::temp_directory_path() / "kl_render_rt";
@@ -79,7 +79,8 @@ protected:
         l->shadows = shadows;
         return l;
     }
-    MeshRenderer* shape(const Vec3& pos, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat = nullptr) {
+    MeshRenderer* shape(const Vec3& pos, std::shared_ptr<Mesh> mesh,
+                        std::shared_ptr<Material> mat = nullptr) {
         auto* o = SceneObject::create("Shape");
         o->transform().setPosition(pos);
         auto* r = o->addComponent<MeshRenderer>();
@@ -145,8 +146,10 @@ TEST_F(GlRender, ShadowDarkensTheGroundOnlyWhenShadowsAreOn) {
         shape({0, 1.5f, 2}, box(Vec3(1.5f, 0.2f, 1.5f)));
         frame();
         Px shadow = atWorld(cam, {0, 0, 2}), lit = atWorld(cam, {3, 0, 2});
-        if (type == ShadowType::None) EXPECT_NEAR(shadow.sum(), lit.sum(), 6);
-        else EXPECT_LT(shadow.sum() + 150, lit.sum()) << shadow.sum() << " vs " << lit.sum();
+        if (type == ShadowType::None)
+            EXPECT_NEAR(shadow.sum(), lit.sum(), 6);
+        else
+            EXPECT_LT(shadow.sum() + 150, lit.sum()) << shadow.sum() << " vs " << lit.sum();
     }
 }
 
@@ -252,7 +255,8 @@ TEST_F(GlRender, RenderScaleDrawsTheSceneSmallerAndKeepsTheOverlaySharp) {
     Renderer::setRenderScale(1.0f);
     // The same picture, only coarser: the box's edges differ, its bulk does not.
     int differ = 0;
-    for (size_t i = 0; i < full.size(); i += 4) differ += std::abs(int(full[i]) - int(mPixels[i])) > 40;
+    for (size_t i = 0; i < full.size(); i += 4)
+        differ += std::abs(int(full[i]) - int(mPixels[i])) > 40;
     EXPECT_GT(differ, 0);
     EXPECT_LT(differ, kW * kH / 10);
     ASSERT_EQ(mW, kW);
@@ -298,7 +302,9 @@ TEST_F(GlRender, DebugLinesAreDrawnForOneFrame) {
 TEST_F(GlRender, TextureUpdatesShowInTheNextFrame) {
     struct Gui : Component {
         std::shared_ptr<Texture> tex;
-        void onGui() override { Draw2D::quad({0, 0, float(kW), float(kH)}, Color::white(), tex.get()); }
+        void onGui() override {
+            Draw2D::quad({0, 0, float(kW), float(kH)}, Color::white(), tex.get());
+        }
     };
     camera({0, 0, 0}, {0, 0, 0});
     auto* g = SceneObject::create("Gui")->addComponent<Gui>();

@@ -27,7 +27,7 @@
 using namespace eng;
 
 class NullRender : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clearKept();
@@ -142,7 +142,8 @@ TEST_F(NullRender, BadSettingsAndMissingResourcesFallBackSafely) {
     EXPECT_EQ(RenderSettings::get().shadowCascades, 0);
     EXPECT_EQ(RenderSettings::get().shadowDistance, 60.0f);
     EXPECT_TRUE(Log::contains("[render] shadowCascades must be 0 or 2"));
-    auto mat = Material::fromJson(nlohmann::json::parse(R"({"shader":"glass","texture":"Textures/none"})"));
+    auto mat = Material::fromJson(
+        nlohmann::json::parse(R"({"shader":"glass","texture":"Textures/none"})"));
     EXPECT_EQ(mat->shader, Material::Shader::Lit);
     EXPECT_EQ(mat->texture, nullptr);
     EXPECT_TRUE(Log::contains("[render] unknown material shader 'glass'"));

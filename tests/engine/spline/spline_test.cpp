@@ -1,4 +1,6 @@
 // Splines against closed forms: straights and 90-degree arcs, single and grouped.
+#include "engine/spline/spline.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "engine/core/model.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "engine/spline/spline.h"
 #include "engine/spline/spline_group.h"
 #include "engine/spline/spline_module.h"
 
@@ -22,7 +23,7 @@ constexpr float kR = 50.0f;
 constexpr float kArcLen = kPi * kR / 2.0f;
 
 class SplineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clearKept();
@@ -33,8 +34,9 @@ protected:
     void TearDown() override { Engine::shutdown(); }
 
     // A road block: control points "CP000".. beside a "spline" child, as the road models have them.
-    static Spline* block(const char* name, const std::vector<Vec3>& pts, const Vec3& pos = Vec3(0.0f),
-                         float yaw = 0.0f, const std::vector<float>& pointYaws = {}) {
+    static Spline* block(const char* name, const std::vector<Vec3>& pts,
+                         const Vec3& pos = Vec3(0.0f), float yaw = 0.0f,
+                         const std::vector<float>& pointYaws = {}) {
         SceneObject* b = SceneObject::create(name);
         b->transform().setPositionAndRotation(pos, euler(0, yaw, 0));
         for (size_t i = 0; i < pts.size(); ++i) {
@@ -109,7 +111,8 @@ TEST_F(SplineTest, QuarterArcMatchesCircle) {
 
 TEST_F(SplineTest, EndRotationTurnedRoundStillLeadsAlongTheRoad) {
     // Points of a turn placed through a parent turned round: their +z faces backwards.
-    Spline* s = block("Turn", {{0, 0, 0}, {0, 0, 40}, {0, 0, 80}}, {}, 0.0f, {180.0f, 0.0f, 180.0f});
+    Spline* s =
+        block("Turn", {{0, 0, 0}, {0, 0, 40}, {0, 0, 80}}, {}, 0.0f, {180.0f, 0.0f, 180.0f});
     s->useEndRotations = true;
     expectNear(s->tangentAt(0.0f), {0, 0, 1}, 1e-4f);
     expectNear(s->tangentAt(1.0f), {0, 0, 1}, 1e-4f);
@@ -178,11 +181,16 @@ TEST_F(SplineTest, GroupFractionsAcrossMembersAfterAppendAndRemove) {
     ASSERT_NEAR(g->length(), total, 0.1f);
     EXPECT_EQ(g->members().size(), 3u);
 
-    struct Case { float metres; Vec3 pos; Vec3 tangent; };
+    struct Case {
+        float metres;
+        Vec3 pos;
+        Vec3 tangent;
+    };
     const Case cases[] = {
         {0.0f, {0, 0, 0}, {0, 0, 1}},
         {60.0f, {0, 0, 60}, {0, 0, 1}},
-        {100.0f + kArcLen / 2, Vec3(0, 0, 100) + arcPoint(kPi / 4, kR), glm::normalize(Vec3(-1, 0, 1))},
+        {100.0f + kArcLen / 2, Vec3(0, 0, 100) + arcPoint(kPi / 4, kR),
+         glm::normalize(Vec3(-1, 0, 1))},
         {100.0f + kArcLen + 30.0f, {-kR - 30.0f, 0, 100 + kR}, {-1, 0, 0}},
         {total, {-kR - 100.0f, 0, 100 + kR}, {-1, 0, 0}},
     };
@@ -206,7 +214,8 @@ TEST_F(SplineTest, GroupFractionsAcrossMembersAfterAppendAndRemove) {
     expectNear(g->positionAt(0.0f), {0, 0, 100}, 1e-3f);
 
     // The freed block goes to the front, moved to the chain's end; order is append order.
-    s1->sceneObject().parent()->transform().setPositionAndRotation({-kR - 100.0f, 0, 100 + kR}, euler(0, -90, 0));
+    s1->sceneObject().parent()->transform().setPositionAndRotation({-kR - 100.0f, 0, 100 + kR},
+                                                                   euler(0, -90, 0));
     g->append(s1);
     g->append(s1);  // a second append is ignored
     g->refresh();
@@ -258,13 +267,16 @@ TEST_F(SplineTest, ReadFromJsonModel) {
         {"name", "Road"},
         {"position", {5, 0, 0}},
         {"children",
-         {pt("CP000", 0), pt("CP001", 40), pt("CP002", 80),
+         {pt("CP000", 0),
+          pt("CP001", 40),
+          pt("CP002", 80),
           {{"name", "spline"}, {"components", {{{"type", "Spline"}, {"sampleSpacing", 2.0}}}}}}}};
     SceneObject* road = buildObject(blockDesc, nullptr);
     ASSERT_NE(road, nullptr);
     road->wakeTree();
     SceneObject* track = buildObject(
-        json{{"name", "Track"}, {"components", {{{"type", "SplineGroup"}, {"members", {"Road"}}}}}}, nullptr);
+        json{{"name", "Track"}, {"components", {{{"type", "SplineGroup"}, {"members", {"Road"}}}}}},
+        nullptr);
     track->wakeTree();
     auto* g = track->getComponent<SplineGroup>();
     ASSERT_NE(g, nullptr);

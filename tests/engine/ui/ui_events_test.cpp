@@ -15,10 +15,12 @@ struct Recorder {
     void hook(SceneObject* o, const std::string& name) {
         auto* h = o->getComponent<PointerHook>();
         if (!h) h = o->addComponent<PointerHook>();
-        h->addEntry(PointerEventType::PointerDown,
-                    [this, name](const PointerEventData& e) { log.push_back(name + " down " + std::to_string(e.pointerId)); });
-        h->addEntry(PointerEventType::PointerUp,
-                    [this, name](const PointerEventData& e) { log.push_back(name + " up " + std::to_string(e.pointerId)); });
+        h->addEntry(PointerEventType::PointerDown, [this, name](const PointerEventData& e) {
+            log.push_back(name + " down " + std::to_string(e.pointerId));
+        });
+        h->addEntry(PointerEventType::PointerUp, [this, name](const PointerEventData& e) {
+            log.push_back(name + " up " + std::to_string(e.pointerId));
+        });
     }
     void clickOn(Button* b, const std::string& name) {
         b->onClick.addListener([this, name] { log.push_back(name + " click"); });
@@ -26,7 +28,7 @@ struct Recorder {
 };
 
 class UiRouting : public UiFixture {
-protected:
+  protected:
     // Two 100x100 buttons: A centred at (200, 200), B at (600, 200).
     void SetUp() override {
         UiFixture::SetUp();
@@ -154,7 +156,7 @@ TEST_F(UiRouting, ClickListenersCanBeRemovedInsideAClick) {
 }
 
 class UiSlider : public UiFixture {
-protected:
+  protected:
     // A 400-unit slider centred at (640, 300): its track runs x 440..840.
     void SetUp() override {
         UiFixture::SetUp();

@@ -10,7 +10,7 @@ namespace uitest {
 namespace {
 
 class OverlayButton : public Component {
-public:
+  public:
     void onGui() override {
         if (Gui::button({0, 0, 100, 40}, "Go")) ++clicks;  // top-left corner of the screen
     }

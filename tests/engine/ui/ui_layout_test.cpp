@@ -1,11 +1,11 @@
 #include <cmath>
 
 #include "engine/core/model.h"
+#include "engine/render/draw2d.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tree.h"
-#include "engine/render/draw2d.h"
 #include "ui_test_util.h"
 
 namespace uitest {
@@ -35,18 +35,45 @@ TEST_P(UiAnchorLayout, PlacesRectangleFromAnchorsPivotAndPosition) {
     expectRect(r, c.expected.x, c.expected.y, c.expected.w, c.expected.h);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UiLayout, UiAnchorLayout,
-    ::testing::Values(
-        LayoutCase{"BottomLeftCorner", {0, 0}, {0, 0}, {100, 100}, {80, 40}, {0.5f, 0.5f}, {60, 80, 80, 40}},
-        LayoutCase{"TopRightCornerPivotTopRight", {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {1, 1},
-                   {1170, 650, 100, 50}},
-        LayoutCase{"TopCentre", {0.5f, 1}, {0.5f, 1}, {0, -50}, {200, 40}, {0.5f, 0.5f}, {540, 650, 200, 40}},
-        LayoutCase{"StretchAllWithMargins", {0, 0}, {1, 1}, {0, 0}, {-20, -40}, {0.5f, 0.5f},
-                   {10, 20, 1260, 680}},
-        LayoutCase{"HorizontalStretchAtTheBottom", {0, 0}, {1, 0}, {0, 30}, {0, 60}, {0.5f, 0.5f},
-                   {0, 0, 1280, 60}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(UiLayout, UiAnchorLayout,
+                         ::testing::Values(LayoutCase{"BottomLeftCorner",
+                                                      {0, 0},
+                                                      {0, 0},
+                                                      {100, 100},
+                                                      {80, 40},
+                                                      {0.5f, 0.5f},
+                                                      {60, 80, 80, 40}},
+                                           LayoutCase{"TopRightCornerPivotTopRight",
+                                                      {1, 1},
+                                                      {1, 1},
+                                                      {-10, -20},
+                                                      {100, 50},
+                                                      {1, 1},
+                                                      {1170, 650, 100, 50}},
+                                           LayoutCase{"TopCentre",
+                                                      {0.5f, 1},
+                                                      {0.5f, 1},
+                                                      {0, -50},
+                                                      {200, 40},
+                                                      {0.5f, 0.5f},
+                                                      {540, 650, 200, 40}},
+                                           LayoutCase{"StretchAllWithMargins",
+                                                      {0, 0},
+                                                      {1, 1},
+                                                      {0, 0},
+                                                      {-20, -40},
+                                                      {0.5f, 0.5f},
+                                                      {10, 20, 1260, 680}},
+                                           LayoutCase{"HorizontalStretchAtTheBottom",
+                                                      {0, 0},
+                                                      {1, 0},
+                                                      {0, 30},
+                                                      {0, 60},
+                                                      {0.5f, 0.5f},
+                                                      {0, 0, 1280, 60}}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& i) {
+                             return std::string(i.param.what);
+                         });
 
 TEST_F(UiFixture, OffsetsMoveOneCornerAndKeepTheOther) {
     auto* r = element("e", nullptr, {0, 0}, {1, 1}, {0, 0}, {0, 0}, false)->getComponent<UiRect>();
@@ -58,7 +85,8 @@ TEST_F(UiFixture, OffsetsMoveOneCornerAndKeepTheOther) {
 }
 
 TEST_F(UiFixture, ResizeAroundPivotKeepsThePivotPoint) {
-    auto* r = element("e", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {200, 100}, false, {0.25f, 0.75f})
+    auto* r = element("e", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {200, 100}, false,
+                      {0.25f, 0.75f})
                   ->getComponent<UiRect>();
     Vec2 before = r->screenPivot();
     // Grow by (100, -40) around the pivot, through the corner offsets.
@@ -84,7 +112,8 @@ TEST_F(UiFixture, CanvasScalesReferenceResolutionByWidthOrHeight) {
     // Positions and sizes scale; anchors follow the real screen.
     setScreenSizeOverride({2560, 1440});
     c->setMatchWidthOrHeight(0);
-    auto* r = element("e", nullptr, {1, 0}, {1, 0}, {-100, 100}, {80, 40}, false)->getComponent<UiRect>();
+    auto* r =
+        element("e", nullptr, {1, 0}, {1, 0}, {-100, 100}, {80, 40}, false)->getComponent<UiRect>();
     expectRect(r->screenRect(), 2560 - 200 - 80, 200 - 40, 160, 80);
     EXPECT_NEAR(r->size().x, 80, 1e-3f);
 }
@@ -96,7 +125,7 @@ TEST_F(UiFixture, NestedRectanglesAndRotation) {
 
     auto* r = panel->getComponent<UiRect>();
     r->setRotation(90);
-    EXPECT_TRUE(r->containsScreenPoint({200, 295}));   // inside either way
+    EXPECT_TRUE(r->containsScreenPoint({200, 295}));  // inside either way
     // A 200x40 bar turned 90 degrees stands upright.
     r->setSizeDelta({200, 40});
     EXPECT_TRUE(r->containsScreenPoint({200, 290}));

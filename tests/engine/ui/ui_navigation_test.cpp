@@ -16,7 +16,7 @@ namespace uitest {
 namespace {
 
 class UiNavigation : public UiFrameFixture {
-protected:
+  protected:
     template <class T = Button>
     T* control(const char* name, Vec2 pos, SceneObject* parent = nullptr) {
         return element(name, parent, {0, 0}, {0, 0}, pos, {100, 60})->addComponent<T>();

@@ -4,10 +4,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/input/input_inject.h"
-#include "engine/input/input_module.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/input/input_inject.h"
+#include "engine/input/input_module.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/gui.h"
@@ -21,7 +21,7 @@ using namespace eng;
 using namespace eng::ui;
 
 class UiFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::setQuiet(true);
         setScreenSizeOverride({1280, 720});
@@ -36,8 +36,8 @@ protected:
         setScreenSizeOverride({0, 0});
     }
     /// An element with a UiRect (and an image when `image`).
-    SceneObject* element(const char* name, SceneObject* parent, Vec2 aMin, Vec2 aMax, Vec2 pos, Vec2 size,
-                         bool image = true, Vec2 pivot = {0.5f, 0.5f}) {
+    SceneObject* element(const char* name, SceneObject* parent, Vec2 aMin, Vec2 aMax, Vec2 pos,
+                         Vec2 size, bool image = true, Vec2 pivot = {0.5f, 0.5f}) {
         SceneObject* o = SceneObject::create(name, parent ? parent : canvas);
         auto* r = o->addComponent<UiRect>();
         r->setAnchorMin(aMin);
@@ -51,11 +51,13 @@ protected:
     SceneObject* canvas = nullptr;
 };
 
-inline void frame(std::initializer_list<PointerInput> p) { EventSystem::process(std::vector<PointerInput>(p)); }
+inline void frame(std::initializer_list<PointerInput> p) {
+    EventSystem::process(std::vector<PointerInput>(p));
+}
 
 /// The UI through the real frame loop, fed by the input module (1280 x 720).
 class UiFrameFixture : public UiFixture {
-protected:
+  protected:
     void SetUp() override {
         UiFixture::SetUp();
         Engine::init();

@@ -11,7 +11,7 @@ namespace uitest {
 namespace {
 
 class UiText : public UiFixture {
-protected:
+  protected:
     void SetUp() override {
         UiFixture::SetUp();
         if (!Font::get()) GTEST_SKIP() << "no system font";
@@ -26,8 +26,9 @@ struct AlignCase {
 void PrintTo(const AlignCase& c, std::ostream* os) { *os << static_cast<int>(c.anchor); }
 
 std::string alignName(const ::testing::TestParamInfo<AlignCase>& i) {
-    static const char* const names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
-                                        "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
+    static const char* const names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                        "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                        "LowerLeft",  "LowerCenter",  "LowerRight"};
     return names[static_cast<int>(i.param.anchor)];
 }
 
@@ -46,10 +47,13 @@ TEST_P(UiTextAlignment, BoundsSitAtTheAlignedEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UiAlign, UiTextAlignment,
-                         ::testing::Values(AlignCase{TextAnchor::UpperLeft, 0, 1}, AlignCase{TextAnchor::UpperCenter, 0.5f, 1},
-                                           AlignCase{TextAnchor::UpperRight, 1, 1}, AlignCase{TextAnchor::MiddleLeft, 0, 0.5f},
+                         ::testing::Values(AlignCase{TextAnchor::UpperLeft, 0, 1},
+                                           AlignCase{TextAnchor::UpperCenter, 0.5f, 1},
+                                           AlignCase{TextAnchor::UpperRight, 1, 1},
+                                           AlignCase{TextAnchor::MiddleLeft, 0, 0.5f},
                                            AlignCase{TextAnchor::MiddleCenter, 0.5f, 0.5f},
-                                           AlignCase{TextAnchor::MiddleRight, 1, 0.5f}, AlignCase{TextAnchor::LowerLeft, 0, 0},
+                                           AlignCase{TextAnchor::MiddleRight, 1, 0.5f},
+                                           AlignCase{TextAnchor::LowerLeft, 0, 0},
                                            AlignCase{TextAnchor::LowerCenter, 0.5f, 0},
                                            AlignCase{TextAnchor::LowerRight, 1, 0}),
                          alignName);
@@ -88,7 +92,9 @@ TEST_F(UiFixture, MissingFontLogsAndDrawsNothing) {
 }
 
 // Overlay coordinates are top-left based; pointer input is bottom-left based.
-PointerInput mouseAt(float x, float yFromTop, bool down) { return {kMousePointerId, {x, 720 - yFromTop}, down}; }
+PointerInput mouseAt(float x, float yFromTop, bool down) {
+    return {kMousePointerId, {x, 720 - yFromTop}, down};
+}
 
 TEST_F(UiFixture, OverlayWindowIsDraggedByItsTitleBar) {
     Rect win{275, 5, 200, 150};
@@ -129,7 +135,8 @@ TEST_F(UiFixture, OverlayButtonClicksOnReleaseInsideItsWindowSpace) {
     auto draw = [&] {
         Gui::beginFrame();
         Gui::window(1, win, "W", [&](int) {
-            if (Gui::button({10, 30, 80, 20}, "Go")) ++clicks;  // screen x 110..190, y 130..150 from the top
+            if (Gui::button({10, 30, 80, 20}, "Go"))
+                ++clicks;  // screen x 110..190, y 130..150 from the top
         });
         Gui::endFrame();
     };

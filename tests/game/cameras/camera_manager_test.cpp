@@ -25,7 +25,7 @@ struct EffectRecorder : CameraEffect {
 };
 
 class CameraManagerTest : public CameraFixture {
-protected:
+  protected:
     void recordAll() {
         for (int t = 0; t < CameraController::COUNT; ++t)
             mgr->RegisterController(
@@ -52,7 +52,8 @@ TEST_F(CameraManagerTest, SwitchingDeinitsTheOldControllerBeforeInitOfTheNew) {
     mgr->SetController(CameraController::CT_TPS);
     mgr->SetController(CameraController::CT_ORBIT);
     mgr->SetController(CameraController::CT_ORBIT);  // same type: out and in again
-    EXPECT_EQ(log, (std::vector<std::string>{"init 0", "deinit 0", "init 2", "deinit 2", "init 2"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"init 0", "deinit 0", "init 2", "deinit 2", "init 2"}));
 
     log.clear();
     mgr->SetController(CameraController::COUNT);  // nothing registered there
@@ -66,9 +67,9 @@ TEST_F(CameraManagerTest, NextControllerCyclesAndWrapsFromMenuToChase) {
     EXPECT_EQ(mgr->GetCurrentController(), nullptr);
 
     mgr->SetController(CameraController::CT_TPS);
-    const CameraController::ControllerType order[] = {CameraController::CT_ROAD, CameraController::CT_ORBIT,
-                                                      CameraController::CT_FREE, CameraController::CT_MENU,
-                                                      CameraController::CT_TPS};
+    const CameraController::ControllerType order[] = {
+        CameraController::CT_ROAD, CameraController::CT_ORBIT, CameraController::CT_FREE,
+        CameraController::CT_MENU, CameraController::CT_TPS};
     for (auto expected : order) {
         mgr->NextController();
         ASSERT_NE(mgr->GetCurrentController(), nullptr);
@@ -91,8 +92,8 @@ TEST_F(CameraManagerTest, FrameWorkGoesToTheCurrentControllerThenTheEffects) {
 
     log.clear();
     mgr->Deinit();
-    EXPECT_EQ(log, (std::vector<std::string>{"deinit 3", "deinit 0", "deinit 1", "deinit 2", "deinit 3",
-                                             "deinit 4", "effect deinit"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"deinit 3", "deinit 0", "deinit 1", "deinit 2",
+                                             "deinit 3", "deinit 4", "effect deinit"}));
     EXPECT_FALSE(CameraManager::HasInstance());
 }
 

@@ -3,12 +3,12 @@
 // car and controls in place of the race's.
 #include <gtest/gtest.h>
 
+#include "engine/core/detail/time_internal.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
-#include "engine/core/detail/time_internal.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "game/cameras/camera_manager.h"
@@ -27,7 +27,7 @@ struct ScriptedFeed : CameraFeed {
 };
 
 class CameraFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Engine::shutdown();

@@ -1,3 +1,7 @@
+#include "game/world/car_rotate.h"
+
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component_registry.h"
@@ -6,14 +10,12 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "game/cameras/camera_components.h"
-#include "game/world/car_rotate.h"
-#include <gtest/gtest.h>
 
 namespace game {
 namespace {
 
 class CarRotateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Engine::shutdown();

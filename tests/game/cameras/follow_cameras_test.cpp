@@ -11,12 +11,14 @@ namespace {
 using CT = CameraController::ControllerType;
 
 class FollowCameraTest : public CameraFixture {
-protected:
+  protected:
     TpsCameraController* chase() {
         return static_cast<TpsCameraController*>(mgr->GetController(CameraController::CT_TPS));
     }
     /// Camera offset from the pivot (1 m above the car's origin).
-    eng::Vec3 offset() const { return camObj->transform().position() - (feed.car.position + eng::vec3::up); }
+    eng::Vec3 offset() const {
+        return camObj->transform().position() - (feed.car.position + eng::vec3::up);
+    }
 };
 
 struct Placement {
@@ -27,7 +29,8 @@ struct Placement {
     float viewYaw;   // degrees
 };
 
-class FollowPlacementTest : public FollowCameraTest, public ::testing::WithParamInterface<Placement> {};
+class FollowPlacementTest : public FollowCameraTest,
+                            public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(FollowPlacementTest, FirstStepPutsTheCameraAboveAndBehindThePivot) {
     const Placement& c = GetParam();
@@ -86,7 +89,8 @@ TEST_F(FollowCameraTest, ChaseTrailsACarInASteadyTurnWithoutEverComingClose) {
     for (int i = 0; i < 400; ++i) {
         float angle = speed * dt * static_cast<float>(i) / radius;  // radians
         heading = angle * eng::kRad2Deg;
-        placeCar(eng::Vec3(radius * (1.0f - std::cos(angle)), 0.0f, radius * std::sin(angle)), heading);
+        placeCar(eng::Vec3(radius * (1.0f - std::cos(angle)), 0.0f, radius * std::sin(angle)),
+                 heading);
         step();
         minDistance = std::min(minDistance, eng::magnitude(cam().position() - feed.car.position));
     }
@@ -130,7 +134,8 @@ TEST_F(FollowCameraTest, WithoutACarAStepLeavesTheCameraWhereInitPutIt) {
         feed.hasCar = false;
         mgr->SetController(type);
         step();
-        EXPECT_NEAR(eng::magnitude(cam().position() - eng::Vec3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-5f) << type;
+        EXPECT_NEAR(eng::magnitude(cam().position() - eng::Vec3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-5f)
+            << type;
         EXPECT_NEAR(pitchOf(cam().forward()), 60.0f, 0.01f) << type;
     }
 }

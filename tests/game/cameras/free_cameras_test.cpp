@@ -8,7 +8,7 @@ namespace game::test {
 namespace {
 
 class FreeCamerasTest : public CameraFixture {
-protected:
+  protected:
     OrbitCameraController* orbit() {
         return static_cast<OrbitCameraController*>(mgr->GetController(CameraController::CT_ORBIT));
     }
@@ -37,7 +37,8 @@ TEST_F(FreeCamerasTest, OrbitTurnsOnlyWhileButtonOneIsHeldAndClampsItsPitch) {
     runFrame();
     EXPECT_FLOAT_EQ(orbit()->mRotX, 0.0f);
     EXPECT_FLOAT_EQ(orbit()->mRotY, 0.0f);
-    EXPECT_NEAR(eng::magnitude(cam().position() - eng::Vec3(4.0f, 1.0f, 3.0f)), 0.0f, 1e-4f);  // still follows
+    EXPECT_NEAR(eng::magnitude(cam().position() - eng::Vec3(4.0f, 1.0f, 3.0f)), 0.0f,
+                1e-4f);  // still follows
 
     feed.input.button1 = true;
     runFrame();
@@ -49,7 +50,8 @@ TEST_F(FreeCamerasTest, OrbitTurnsOnlyWhileButtonOneIsHeldAndClampsItsPitch) {
     // Looking at the pivot from 5 m.
     eng::Vec3 pivot = feed.car.position + eng::vec3::up;
     EXPECT_NEAR(eng::magnitude(cam().position() - pivot), 5.0f, 1e-4f);
-    EXPECT_NEAR(eng::magnitude(cam().forward() - eng::normalizeSafe(pivot - cam().position())), 0.0f, 1e-4f);
+    EXPECT_NEAR(eng::magnitude(cam().forward() - eng::normalizeSafe(pivot - cam().position())),
+                0.0f, 1e-4f);
 }
 
 struct FreeMove {

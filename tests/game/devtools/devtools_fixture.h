@@ -4,10 +4,10 @@
 #include "../vehicles/vehicle_fixture.h"
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
+#include "game/common/utility.h"
 #include "game/devtools/devtools_components.h"
 #include "game/devtools/my_debug.h"
 #include "game/devtools/statistics.h"
-#include "game/common/utility.h"
 
 namespace game::test {
 

@@ -9,7 +9,7 @@ namespace game::test {
 namespace {
 
 class AdsFlowTest : public GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
         eng::ads::AdSettings s;

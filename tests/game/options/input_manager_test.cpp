@@ -1,8 +1,9 @@
 // The keyboard reader: Escape to the current screen, C only in a race, and
 // the camera controls.
+#include "game/core/input_manager.h"
+
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
-#include "game/core/input_manager.h"
 #include "tests/game/game_test_support.h"
 #include "tests/game/options/menu_test_support.h"
 
@@ -10,7 +11,7 @@ namespace game::test {
 namespace {
 
 class InputManagerTest : public GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
         eng::input::install();
@@ -66,7 +67,8 @@ TEST_F(InputManagerTest, CameraKeyCyclesTheRaceCamerasBackToTheFirst) {
     race.timeLimit = 60;
     race.distanceLimit = 1000;
     LevelManager::GetInstance().SetLevelChangeInfo(race);
-    ASSERT_TRUE(runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
+    ASSERT_TRUE(
+        runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
     CameraManager& cams = CameraManager::GetInstance();
     ASSERT_NE(cams.GetCurrentController(), nullptr);
     auto first = cams.GetCurrentController()->GetControllerType();
@@ -78,7 +80,8 @@ TEST_F(InputManagerTest, CameraKeyCyclesTheRaceCamerasBackToTheFirst) {
 }
 
 TEST_F(InputManagerTest, CameraInputReadsArrowsAndPageKeys) {
-    for (const char* k : {"Up", "Left", "Page Up", "Page Down"}) ASSERT_TRUE(eng::input::injectKeyDown(k)) << k;
+    for (const char* k : {"Up", "Left", "Page Up", "Page Down"})
+        ASSERT_TRUE(eng::input::injectKeyDown(k)) << k;
     eng::Engine::runFrame(0.02f);
     bool up, down, left, right;
     float mx, my, mz, dmx, dmy, dmz;

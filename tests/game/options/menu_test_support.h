@@ -7,7 +7,7 @@
 namespace game::test {
 
 class RecordingState : public GuiState {
-public:
+  public:
     explicit RecordingState(StateType t) : GuiState(t) {}
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override {
         GuiState::Init(std::move(info));

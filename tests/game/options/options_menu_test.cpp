@@ -18,20 +18,20 @@
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_module.h"
 #include "game/common/audio_port.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
-#include "game/ui/settings.h"
 #include "game/ui/credits_state.h"
 #include "game/ui/gui_manager.h"
 #include "game/ui/main_menu_state.h"
 #include "game/ui/options_menu_state.h"
-#include "game/common/utility.h"
+#include "game/ui/settings.h"
 #include "tests/game/options/menu_test_support.h"
 
 namespace game::test {
 namespace {
 
 class MenuScreensTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Engine::shutdown();
@@ -84,14 +84,21 @@ protected:
         static std::vector<std::string> v;
         return v;
     }
-    eng::SceneObject* find(const std::string& name) const { return Utility::FindChild(menuUI, name); }
-    eng::SceneObject* settingsPart(const std::string& name) const { return Utility::FindChild(find("SettingsPanel"), name); }
-    template <class T> T* part(const std::string& name) const {
+    eng::SceneObject* find(const std::string& name) const {
+        return Utility::FindChild(menuUI, name);
+    }
+    eng::SceneObject* settingsPart(const std::string& name) const {
+        return Utility::FindChild(find("SettingsPanel"), name);
+    }
+    template <class T>
+    T* part(const std::string& name) const {
         eng::SceneObject* o = settingsPart(name);
         return o ? o->getComponent<T>() : nullptr;
     }
     std::string label(const std::string& button) const {
-        return Utility::FindChild(settingsPart(button), "Text")->getComponent<eng::ui::Text>()->text();
+        return Utility::FindChild(settingsPart(button), "Text")
+            ->getComponent<eng::ui::Text>()
+            ->text();
     }
     void click(const std::string& button) const { part<eng::ui::Button>(button)->onClick.invoke(); }
     void openFromRoadSelection() {
@@ -204,7 +211,8 @@ TEST_F(MenuScreensTest, PolicyButtonOpensTheConfiguredAddress) {
     click("policyButton");
     ASSERT_EQ(openedUrls().size(), 1u);
     EXPECT_EQ(openedUrls()[0], Settings::kDefaultPrivacyPolicyUrl);
-    EXPECT_EQ(GuiManager::GetInstance().GetCurrentState()->GetStateType(), GuiState::ST_OPTIONSMENU);
+    EXPECT_EQ(GuiManager::GetInstance().GetCurrentState()->GetStateType(),
+              GuiState::ST_OPTIONSMENU);
 }
 
 TEST_F(MenuScreensTest, ShadowOptionConfiguresTheLightAndTheGlobalShadows) {

@@ -1,32 +1,33 @@
 // Settings: defaults, a file next to the preferences that overrides them, and
 // damaged or unsafe values that leave the defaults in place.
+#include "game/ui/settings.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
-#include "engine/core/log.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input_inject.h"
 #include "engine/input/input_module.h"
-#include "game/ui/display_settings_panel.h"
 #include "game/common/display_port.h"
-#include "game/ui/settings.h"
+#include "game/ui/display_settings_panel.h"
 #include "game/vehicles/car_input.h"
 
 namespace {
 using game::Settings;
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Log::clearKept();
-        dir = std::filesystem::temp_directory_path() / ("kl_settings_" + std::to_string(::getpid()));
+        dir =
+            std::filesystem::temp_directory_path() / ("kl_settings_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = (dir / "prefs.json").string();
@@ -52,7 +53,8 @@ TEST_F(SettingsTest, DefaultsHoldWithoutAFile) {
 }
 
 TEST_F(SettingsTest, FileNextToThePreferencesOverridesEachValue) {
-    write(R"({ "adGameId": "4711", "privacyPolicyUrl": "https://example.org/p", "adsEnabled": false })");
+    write(
+        R"({ "adGameId": "4711", "privacyPolicyUrl": "https://example.org/p", "adsEnabled": false })");
     EXPECT_EQ(Settings::PathNextTo(prefs), (dir / "settings.json").string());
     EXPECT_TRUE(Settings::LoadNextTo(prefs));
     EXPECT_EQ(Settings::mAdGameId, "4711");
@@ -72,7 +74,8 @@ TEST_F(SettingsTest, DamagedFileLogsOneLineAndKeepsTheDefaults) {
 
 TEST_F(SettingsTest, BadValuesAreRefusedOneByOne) {
     // Only web addresses reach the browser; the good value next to them still counts.
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "https://a.example/x y", "https://a.example/\"x"}) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "https://a.example/x y",
+                            "https://a.example/\"x"}) {
         eng::Log::clearKept();
         write(std::string(R"({ "adGameId": "99", "adsEnabled": "yes", "privacyPolicyUrl": )") +
               nlohmann::json(url).dump() + " }");
@@ -88,12 +91,14 @@ TEST_F(SettingsTest, DisplayAndKeysRoundTripAndKeepTheOtherKeys) {
     using game::CarInput;
     write(R"({ "adGameId": "4711", "somethingElse": 3 })");
     ASSERT_TRUE(Settings::LoadNextTo(prefs));
-    EXPECT_EQ(Settings::mDisplay, game::DisplaySettings{});  // defaults: window, vsync, 60 fps, full scale
+    EXPECT_EQ(Settings::mDisplay,
+              game::DisplaySettings{});  // defaults: window, vsync, 60 fps, full scale
     EXPECT_FALSE(Settings::mHasResolution);
     game::DisplaySettings d{true, 1920, 1080, false, 144, 0.75f};
     Settings::mDisplay = d;
     CarInput::setKey(CarInput::Action::Throttle, 1, eng::Key::I);
-    CarInput::setKey(CarInput::Action::Left, 0, eng::Key::W);  // W leaves the throttle: one key, one action
+    CarInput::setKey(CarInput::Action::Left, 0,
+                     eng::Key::W);  // W leaves the throttle: one key, one action
     ASSERT_TRUE(Settings::Save());
 
     Settings::Reset();
@@ -101,8 +106,10 @@ TEST_F(SettingsTest, DisplayAndKeysRoundTripAndKeepTheOtherKeys) {
     EXPECT_EQ(Settings::mDisplay, d);
     EXPECT_TRUE(Settings::mHasWindowMode && Settings::mHasResolution);
     EXPECT_EQ(Settings::mAdGameId, "4711");
-    EXPECT_EQ(CarInput::binding(CarInput::Action::Throttle).keys, (std::array<eng::Key, 2>{eng::Key::Up, eng::Key::I}));
-    EXPECT_EQ(CarInput::binding(CarInput::Action::Left).keys, (std::array<eng::Key, 2>{eng::Key::W, eng::Key::A}));
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Throttle).keys,
+              (std::array<eng::Key, 2>{eng::Key::Up, eng::Key::I}));
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Left).keys,
+              (std::array<eng::Key, 2>{eng::Key::W, eng::Key::A}));
     EXPECT_TRUE(eng::Log::lastLines().empty());
     std::ifstream in(dir / "settings.json");
     nlohmann::json j = nlohmann::json::parse(in);
@@ -121,7 +128,8 @@ TEST_F(SettingsTest, DisplayAndKeysRoundTripAndKeepTheOtherKeys) {
     EXPECT_EQ(eng::Time::targetFrameRate(), -1);  // no cap
 
     CarInput::resetBindings();
-    EXPECT_EQ(CarInput::binding(CarInput::Action::Left).keys, (std::array<eng::Key, 2>{eng::Key::Left, eng::Key::A}));
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Left).keys,
+              (std::array<eng::Key, 2>{eng::Key::Left, eng::Key::A}));
 }
 
 TEST_F(SettingsTest, ABadDisplayOrKeyValueDropsOnlyThatKey) {
@@ -143,9 +151,11 @@ TEST_F(SettingsTest, ABadDisplayOrKeyValueDropsOnlyThatKey) {
     for (const Case& c : cases) {
         eng::Log::clearKept();
         // Every good value beside the bad one is kept.
-        write(std::string(R"({ "vsync": false, "frameCap": 30, "renderScale": 0.5, "resolution": [800, 600],)"
-                          R"( "keys": { "right": ["L", ""] }, )") +
-              c.json + " }");
+        write(
+            std::string(
+                R"({ "vsync": false, "frameCap": 30, "renderScale": 0.5, "resolution": [800, 600],)"
+                R"( "keys": { "right": ["L", ""] }, )") +
+            c.json + " }");
         ASSERT_TRUE(Settings::LoadNextTo(prefs)) << c.json;
         EXPECT_EQ(eng::Log::count("[settings]"), 1) << c.json;
         EXPECT_EQ(eng::Log::count(c.key), 1) << c.json;
@@ -213,7 +223,8 @@ TEST_F(SettingsTest, TheDisplayPanelCyclesAppliesAndStoresAtOnceAndRebindsKeys) 
     EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[0], eng::Key::Down);
     Settings::Reset();
     ASSERT_TRUE(Settings::LoadNextTo(prefs));
-    EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[1], eng::Key::K);  // kept for the next start
+    EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[1],
+              eng::Key::K);  // kept for the next start
     panel.resetKeys();
     EXPECT_EQ(CarInput::binding(CarInput::Action::Brake).keys[1], eng::Key::S);
     eng::input::shutdown();

@@ -13,8 +13,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_module.h"
 #include "engine/ui/ui_rect.h"
-#include "game/core/game_level.h"
 #include "game/common/events.h"
+#include "game/core/game_level.h"
 #include "game/road/path_generator.h"
 #include "game/ui/in_game_state.h"
 #include "game/ui/race_sprites.h"
@@ -25,10 +25,11 @@ namespace game::test {
 namespace {
 
 class RaceFlowTest : public GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
-        eng::Resources::setSearchPaths({RACE_UI_TEST_DATA, KERBLINE_GAME_TEST_DATA, KERBLINE_ASSET_DIR});
+        eng::Resources::setSearchPaths(
+            {RACE_UI_TEST_DATA, KERBLINE_GAME_TEST_DATA, KERBLINE_ASSET_DIR});
         eng::input::install();
         eng::ui::install();
         eng::ui::setScreenSizeOverride({1280, 720});
@@ -47,7 +48,9 @@ protected:
         eng::input::injectKeyUp(name);
         eng::Engine::runFrame(0.02f);
     }
-    InGameState* hud() { return dynamic_cast<InGameState*>(GuiManager::GetInstance().GetCurrentState()); }
+    InGameState* hud() {
+        return dynamic_cast<InGameState*>(GuiManager::GetInstance().GetCurrentState());
+    }
 };
 
 TEST_F(RaceFlowTest, RunFromCountdownToResultsAndBackPaysTheShownCredits) {
@@ -59,7 +62,8 @@ TEST_F(RaceFlowTest, RunFromCountdownToResultsAndBackPaysTheShownCredits) {
     race.distanceLimit = 1000;
     race.bonusRatio = 1.2f;
     LevelManager::GetInstance().SetLevelChangeInfo(race);
-    ASSERT_TRUE(runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
+    ASSERT_TRUE(
+        runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
     GameLevel* level = LevelManager::GetInstance().GetCurrentGameLevel();
 
     // A car with a known score stands in for the driven one (it is not started).
@@ -69,7 +73,8 @@ TEST_F(RaceFlowTest, RunFromCountdownToResultsAndBackPaysTheShownCredits) {
     car->totalDistanceTraveled = 4000.0f;
     car->checkpointCt = 3;
     car->bustedCars = 5;
-    level->getEntityManager()->mVehicles->insert(level->getEntityManager()->mVehicles->begin(), car);
+    level->getEntityManager()->mVehicles->insert(level->getEntityManager()->mVehicles->begin(),
+                                                 car);
     GuiManager::GetInstance().LoadState(GuiState::ST_INGAME, nullptr);
     ASSERT_NE(hud(), nullptr);
     ASSERT_EQ(hud()->mPlayerCar, car);
@@ -101,7 +106,8 @@ TEST_F(RaceFlowTest, RunFromCountdownToResultsAndBackPaysTheShownCredits) {
 
     // Exit by a click on the button, as a finger or the mouse would.
     int before = DataManager::mMoney;
-    eng::Vec2 at = hud()->mExitButton->sceneObject().getComponent<eng::ui::UiRect>()->screenRect().center();
+    eng::Vec2 at =
+        hud()->mExitButton->sceneObject().getComponent<eng::ui::UiRect>()->screenRect().center();
     eng::ui::EventSystem::process({eng::ui::PointerInput{0, at, true}});
     eng::ui::EventSystem::process({});
     EXPECT_FALSE(GameManager::GetInstance()->IsPaused());
@@ -117,7 +123,8 @@ TEST_F(RaceFlowTest, TheNextTurnReachesOnlyTheCurrentRaceScreen) {
     LevelChangeInfo race;
     race.levelName = "GameLevel01";
     LevelManager::GetInstance().SetLevelChangeInfo(race);
-    ASSERT_TRUE(runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
+    ASSERT_TRUE(
+        runUntil([] { return LevelManager::GetInstance().GetCurrentGameLevel() != nullptr; }));
     GuiManager::GetInstance().LoadState(GuiState::ST_INGAME, nullptr);
     InGameState* screen = hud();
     ASSERT_NE(screen, nullptr);

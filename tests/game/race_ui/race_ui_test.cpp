@@ -26,13 +26,13 @@
 #include "engine/ui/ui_module.h"
 #include "engine/ui/ui_rect.h"
 #include "game/common/curve_source.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_level.h"
 #include "game/core/game_manager.h"
 #include "game/core/level_manager.h"
 #include "game/ui/in_game_state.h"
 #include "game/ui/race_sprites.h"
-#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/entity_manager.h"
 
@@ -42,7 +42,7 @@ namespace {
 using eng::Vec2;
 
 class RaceUiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Engine::shutdown();
@@ -110,7 +110,9 @@ protected:
         state.Update();
     }
     static std::string text(eng::ui::Text* t) { return t ? t->text() : "<missing>"; }
-    static eng::ui::UiRect* rectOf(eng::Component* c) { return c->sceneObject().getComponent<eng::ui::UiRect>(); }
+    static eng::ui::UiRect* rectOf(eng::Component* c) {
+        return c->sceneObject().getComponent<eng::ui::UiRect>();
+    }
 
     GameManager* gm = nullptr;
     PlayerCar* car = nullptr;
@@ -120,14 +122,15 @@ protected:
 
 TEST_F(RaceUiTest, EveryNamedObjectOfTheLayoutIsBound) {
     init();
-    std::vector<const void*> bound{state.mGamePanel, state.mPausePanel, state.mUpButton, state.mDownButton,
-                                   state.mLeftButton, state.mRightButton, state.mPauseButton, state.mResumeButton,
-                                   state.mExitButton, state.mWheelImage, state.mDirImage, state.mIbreImage,
-                                   state.mTimeBack, state.mInfoBack, state.mSpeedText, state.mDistText,
-                                   state.mTimeText, state.mInfoText, state.mDistSlider, state.mTimeSlider,
-                                   state.mResumeText, state.mDistanceText, state.mAvgSpeedText, state.mBustedText,
-                                   state.mDriftText, state.mFlyText, state.mKillText, state.mPenaltyText,
-                                   state.mCheckText, state.mScoreText, state.mMoneyText, state.mWheelTrans};
+    std::vector<const void*> bound{
+        state.mGamePanel,  state.mPausePanel,   state.mUpButton,     state.mDownButton,
+        state.mLeftButton, state.mRightButton,  state.mPauseButton,  state.mResumeButton,
+        state.mExitButton, state.mWheelImage,   state.mDirImage,     state.mIbreImage,
+        state.mTimeBack,   state.mInfoBack,     state.mSpeedText,    state.mDistText,
+        state.mTimeText,   state.mInfoText,     state.mDistSlider,   state.mTimeSlider,
+        state.mResumeText, state.mDistanceText, state.mAvgSpeedText, state.mBustedText,
+        state.mDriftText,  state.mFlyText,      state.mKillText,     state.mPenaltyText,
+        state.mCheckText,  state.mScoreText,    state.mMoneyText,    state.mWheelTrans};
     for (size_t i = 0; i < bound.size(); ++i) EXPECT_NE(bound[i], nullptr) << "field " << i;
 }
 
@@ -208,8 +211,9 @@ TEST_F(RaceUiTest, InfoMessagesFollowPriorityAndStayTenTicks) {
         float drift, fly;
         const char* text;
     };
-    for (const Case& c : {Case{0, 2, 40.0f, 3.0f, "Penalty +2"}, Case{0, 0, 40.7f, 3.0f, "Drift +40"},
-                          Case{0, 0, 0.5f, 12.9f, "Fly 12m"}}) {
+    for (const Case& c :
+         {Case{0, 2, 40.0f, 3.0f, "Penalty +2"}, Case{0, 0, 40.7f, 3.0f, "Drift +40"},
+          Case{0, 0, 0.5f, 12.9f, "Fly 12m"}}) {
         car->currentKills = c.kills;
         car->currentPenalty = c.penalty;
         car->currentDrift = c.drift;
@@ -296,7 +300,8 @@ TEST_F(RaceUiTest, WheelFollowsTheFingerAcrossTheSeamAndStopsAtItsLimits) {
     EXPECT_NEAR(state.mCumulativeRotation, 2.0f, 1e-3f);  // +4, not -356
 
     // Two full turns counter-clockwise in 30 degree steps end at the limit.
-    for (int k = 2; k <= 24; ++k) state.onWheel(InGameState::kWheelDrag, around(state, 30.0f + 30.0f * k));
+    for (int k = 2; k <= 24; ++k)
+        state.onWheel(InGameState::kWheelDrag, around(state, 30.0f + 30.0f * k));
     EXPECT_FLOAT_EQ(state.mCumulativeRotation, 180.0f);
     state.onWheel(InGameState::kWheelDrag, around(state, 30.0f + 30.0f * 24 - 10.0f));
     EXPECT_NEAR(state.mCumulativeRotation, 170.0f, 1e-3f);  // back at once
@@ -326,7 +331,8 @@ TEST_F(RaceUiTest, WheelTakesRoutedPointersAndIgnoresASecondFinger) {
     using eng::ui::PointerInput;
     Vec2 c = state.mWheelTrans->screenPivot();
     eng::ui::EventSystem::process({PointerInput{0, c + Vec2(80, 0), true}});
-    eng::ui::EventSystem::process({PointerInput{0, c + Vec2(0, 80), true}, PointerInput{1, c + Vec2(-60, 10), true}});
+    eng::ui::EventSystem::process(
+        {PointerInput{0, c + Vec2(0, 80), true}, PointerInput{1, c + Vec2(-60, 10), true}});
     EXPECT_TRUE(state.mWheelDown);
     EXPECT_NEAR(state.mCumulativeRotation, 90.0f, 1e-3f);
     eng::ui::EventSystem::process({PointerInput{1, c + Vec2(-60, 10), true}});  // finger 0 lifts
@@ -339,12 +345,15 @@ TEST_F(RaceUiTest, ButtonsWorkWithSeveralFingersAtOnce) {
     init(0);
     using eng::ui::PointerInput;
     Vec2 up = state.mUpButton->sceneObject().getComponent<eng::ui::UiRect>()->screenRect().center();
-    Vec2 left = state.mLeftButton->sceneObject().getComponent<eng::ui::UiRect>()->screenRect().center();
+    Vec2 left =
+        state.mLeftButton->sceneObject().getComponent<eng::ui::UiRect>()->screenRect().center();
     eng::ui::EventSystem::process({PointerInput{0, up, true}, PointerInput{1, left, true}});
     EXPECT_TRUE(PlayerCar::iup);
     EXPECT_TRUE(PlayerCar::ileft);
-    eng::ui::EventSystem::process({PointerInput{0, up, true}, PointerInput{1, left, true}, PointerInput{2, up, true}});
-    eng::ui::EventSystem::process({PointerInput{2, up, true}});  // fingers 0 and 1 lift, 2 still holds the pedal
+    eng::ui::EventSystem::process(
+        {PointerInput{0, up, true}, PointerInput{1, left, true}, PointerInput{2, up, true}});
+    eng::ui::EventSystem::process(
+        {PointerInput{2, up, true}});  // fingers 0 and 1 lift, 2 still holds the pedal
     EXPECT_TRUE(PlayerCar::iup);
     EXPECT_FALSE(PlayerCar::ileft);
     eng::ui::EventSystem::process({});
@@ -361,7 +370,8 @@ TEST_F(RaceUiTest, TiltMapsTheSidewaysReadingThroughTheCurve) {
         float x, steer;
     };
     // Middle sensitivity: factor 1.
-    for (const Case& c : {Case{0.0f, 0.1f}, Case{-0.25f, -0.55f}, Case{0.25f, 0.55f}, Case{-0.9f, -1.0f}}) {
+    for (const Case& c :
+         {Case{0.0f, 0.1f}, Case{-0.25f, -0.55f}, Case{0.25f, 0.55f}, Case{-0.9f, -1.0f}}) {
         eng::input::injectAcceleration({c.x, -1.0f, 0.0f});
         eng::Engine::runFrame(0.02f);
         state.gyroUpdate();
@@ -390,7 +400,8 @@ TEST_F(RaceUiTest, ControlLayoutsNormalAndMirrored) {
         {2, 1, H, H, {280, 100}, {100, 100}, {-175, 150}, {0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("controller " + std::to_string(c.controller) + " mirrored " + std::to_string(c.mirrored));
+        SCOPED_TRACE("controller " + std::to_string(c.controller) + " mirrored " +
+                     std::to_string(c.mirrored));
         TearDown();
         SetUp();
         init(c.controller, c.mirrored);
@@ -413,8 +424,9 @@ TEST_F(RaceUiTest, ControlLayoutsNormalAndMirrored) {
             EXPECT_EQ(rectOf(state.mLeftButton)->anchorMin(), Vec2(1, 0));
         }
         // On screen: every shown control lies inside the 1280x720 screen and is at least 57 px.
-        for (eng::Component* comp : std::vector<eng::Component*>{state.mLeftButton, state.mRightButton, state.mUpButton,
-                                                                 state.mDownButton, state.mWheelImage}) {
+        for (eng::Component* comp :
+             std::vector<eng::Component*>{state.mLeftButton, state.mRightButton, state.mUpButton,
+                                          state.mDownButton, state.mWheelImage}) {
             if (!comp->sceneObject().activeSelf()) continue;
             eng::Rect r = rectOf(comp)->screenRect();
             EXPECT_GE(r.x, 0.0f);
@@ -429,8 +441,9 @@ TEST_F(RaceUiTest, CountdownTextsRoundHalvesToEven) {
         float t;
         const char* text;
     };
-    for (const Case& c : {Case{3.1f, "3"}, Case{2.51f, "3"}, Case{2.5f, "2"}, Case{1.5f, "2"}, Case{1.49f, "1"},
-                          Case{0.51f, "1"}, Case{0.5f, "GO!"}, Case{-0.01f, "GO!"}})
+    for (const Case& c :
+         {Case{3.1f, "3"}, Case{2.51f, "3"}, Case{2.5f, "2"}, Case{1.5f, "2"}, Case{1.49f, "1"},
+          Case{0.51f, "1"}, Case{0.5f, "GO!"}, Case{-0.01f, "GO!"}})
         EXPECT_EQ(InGameState::countdownText(c.t), c.text) << c.t;
 }
 
@@ -458,7 +471,8 @@ TEST_F(RaceUiTest, PauseThenResumeCountsDownInRealTime) {
     std::vector<std::string> seen;
     for (int i = 0; i < 64; ++i) {
         ticks(false, false, false, 0.05f);
-        if (seen.empty() || seen.back() != state.mResumeText->text()) seen.push_back(state.mResumeText->text());
+        if (seen.empty() || seen.back() != state.mResumeText->text())
+            seen.push_back(state.mResumeText->text());
         if (i < 62) {
             EXPECT_TRUE(gm->IsPaused()) << i;
         }
@@ -549,7 +563,8 @@ TEST_F(RaceUiTest, ExitUnpausesAndPaysTheShownCreditsWhenTheLevelGoes) {
     // What the level switch does with the race level on its way out.
     level->saveScores();
     EXPECT_EQ(std::to_string(DataManager::mMoney - 500), shown);
-    EXPECT_EQ(shown, std::to_string(GameLevel::moneyFor(1.2f, car->getScore(), car->getPenaltyScore())));
+    EXPECT_EQ(shown,
+              std::to_string(GameLevel::moneyFor(1.2f, car->getScore(), car->getPenaltyScore())));
 }
 
 }  // namespace
@@ -587,27 +602,35 @@ TEST_F(RaceUiTest, HudLayoutFollowsTheInputInUse) {
         InputDevice last;
         Layout want;
     };
-    for (const Case& c : {Case{0, InputDevice::None, Layout::Desktop}, Case{0, InputDevice::Keyboard, Layout::Desktop},
-                          Case{0, InputDevice::Gamepad, Layout::Desktop}, Case{0, InputDevice::Touch, Layout::Touch},
-                          Case{1, InputDevice::Keyboard, Layout::Touch}, Case{2, InputDevice::None, Layout::Touch}})
-        EXPECT_EQ(InGameState::layoutFor(c.controller, c.last), c.want) << c.controller << " " << int(c.last);
+    for (const Case& c :
+         {Case{0, InputDevice::None, Layout::Desktop},
+          Case{0, InputDevice::Keyboard, Layout::Desktop},
+          Case{0, InputDevice::Gamepad, Layout::Desktop},
+          Case{0, InputDevice::Touch, Layout::Touch}, Case{1, InputDevice::Keyboard, Layout::Touch},
+          Case{2, InputDevice::None, Layout::Touch}})
+        EXPECT_EQ(InGameState::layoutFor(c.controller, c.last), c.want)
+            << c.controller << " " << int(c.last);
 
     InGameState::sKeyHintsShown = false;
     init(0);
     eng::SceneObject* touch = Utility::FindChild(state.mGamePanel, "TouchControls");
     eng::SceneObject* hints = Utility::FindChild(state.mGamePanel, "KeyHints");
-    eng::ui::UiRect* dial = Utility::FindChild(state.mGamePanel, "Tachometer")->getComponent<eng::ui::UiRect>();
+    eng::ui::UiRect* dial =
+        Utility::FindChild(state.mGamePanel, "Tachometer")->getComponent<eng::ui::UiRect>();
     ASSERT_TRUE(touch && hints && dial);
-    // A desktop: no touch controls, the dial small in the bottom-right corner, key hints at the first run.
+    // A desktop: no touch controls, the dial small in the bottom-right corner, key hints at the
+    // first run.
     EXPECT_EQ(state.hudLayout(), Layout::Desktop);
     EXPECT_FALSE(touch->activeSelf());
     EXPECT_TRUE(hints->activeSelf());
     EXPECT_EQ(dial->anchorMin(), Vec2(1, 0));
     EXPECT_LT(dial->sizeDelta().x, 220.0f);
-    EXPECT_NE(text(Utility::FindChild(hints, "PedalHintText")->getComponent<eng::ui::Text>()).find("Up / W"),
+    EXPECT_NE(text(Utility::FindChild(hints, "PedalHintText")->getComponent<eng::ui::Text>())
+                  .find("Up / W"),
               std::string::npos);
 
-    // A touch brings the touch layout back as the layout had it; a key press goes back to the desktop one.
+    // A touch brings the touch layout back as the layout had it; a key press goes back to the
+    // desktop one.
     touchTheScreen();
     ticks(false, false, false);
     EXPECT_EQ(state.hudLayout(), Layout::Touch);

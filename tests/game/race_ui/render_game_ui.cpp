@@ -1,6 +1,7 @@
 // Draws the race UI model with the real renderer and saves a PNG, to look at
 // the layout as a player would: render_game_ui OUT.png W H MODE CONTROLLER MIRRORED
-// [ARROW]; MODE: start | drive | last10 | pause | results; ARROW: the arrow code shown while driving.
+// [ARROW]; MODE: start | drive | last10 | pause | results; ARROW: the arrow code shown while
+// driving.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -18,7 +18,7 @@ using namespace game;
 namespace {
 
 class RaceLevelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::setQuiet(true);
         eng::Engine::shutdown();
@@ -89,10 +89,15 @@ TEST_F(RaceLevelTest, PayOutTruncatesAndNeverGoesNegative) {
     struct Case {
         float ratio;
         int score, penalty, credits;
-    } cases[] = {{1.2f, 1500, 500, 1200}, {1.15f, 333, 0, 382}, {1.0f, 10, 60, 0}, {1.3f, 0, 0, 0},
+    } cases[] = {{1.2f, 1500, 500, 1200},
+                 {1.15f, 333, 0, 382},
+                 {1.0f, 10, 60, 0},
+                 {1.3f, 0, 0, 0},
                  // saturates at the int limit instead of wrapping into a negative pay-out
-                 {1.3f, 2000000000, 0, 2147483647}, {1.0f, 2147483647, -2147483647 - 1, 2147483647}};
-    for (const Case& c : cases) EXPECT_EQ(GameLevel::moneyFor(c.ratio, c.score, c.penalty), c.credits);
+                 {1.3f, 2000000000, 0, 2147483647},
+                 {1.0f, 2147483647, -2147483647 - 1, 2147483647}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GameLevel::moneyFor(c.ratio, c.score, c.penalty), c.credits);
     level.mBonusRatio = 1.15f;
     car->bustedCars = 333;  // one point each
     EXPECT_EQ(level.getMoneyEarned(), 382);

@@ -11,6 +11,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/model.h"
+#include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
@@ -20,16 +21,15 @@
 #include "engine/render/render_module.h"
 #include "engine/spline/spline_group.h"
 #include "engine/spline/spline_module.h"
-#include "engine/core/prefs.h"
 #include "game/cameras/camera_manager.h"
 #include "game/common/audio_port.h"
+#include "game/common/level_change_info.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_level.h"
-#include "game/common/level_change_info.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
 #include "game/ui/gui_manager.h"
-#include "game/common/utility.h"
 #include "game/vehicles/autopilot.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/vehicle_components.h"
@@ -41,7 +41,7 @@ using namespace game;
 namespace {
 
 class RoadDriveTest : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override {
         game::test::startDrivingEngine();
         registerRoadComponents();
@@ -93,7 +93,8 @@ TEST_P(RoadDriveTest, AutopilotDrivesOnAndTheRoadGrows) {
 }
 
 TEST_F(RoadDriveTest, RaceLevelBuildsTheRunOnTheRaceScene) {
-    auto prefs = std::filesystem::temp_directory_path() / ("kl_road_prefs_" + std::to_string(::getpid()) + ".json");
+    auto prefs = std::filesystem::temp_directory_path() /
+                 ("kl_road_prefs_" + std::to_string(::getpid()) + ".json");
     eng::Prefs::reset();
     eng::Prefs::open(prefs.string());
     AudioPort audio;
@@ -136,6 +137,8 @@ TEST_F(RoadDriveTest, RaceLevelBuildsTheRunOnTheRaceScene) {
     std::filesystem::remove(prefs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, RoadDriveTest, ::testing::Values("GameLevel01", "GameLevel02", "GameLevel03", "GameLevel04", "GameLevel05"));
+INSTANTIATE_TEST_SUITE_P(Roads, RoadDriveTest,
+                         ::testing::Values("GameLevel01", "GameLevel02", "GameLevel03",
+                                           "GameLevel04", "GameLevel05"));
 
 }  // namespace

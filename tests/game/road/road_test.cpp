@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
@@ -17,7 +16,6 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
-#include "game/world/ai_car.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics.h"
@@ -29,14 +27,15 @@
 #include "engine/spline/spline_group.h"
 #include "engine/spline/spline_module.h"
 #include "engine/startup/startup.h"
-#include "game/road/followers.h"
 #include "game/common/events.h"
+#include "game/common/utility.h"
+#include "game/road/followers.h"
 #include "game/road/path_generator.h"
 #include "game/road/road_components.h"
 #include "game/road/road_mesh.h"
 #include "game/road/trigger_zones.h"
-#include "game/common/utility.h"
 #include "game/vehicles/player_car.h"
+#include "game/world/ai_car.h"
 #include "game/world/base_vehicle.h"
 
 using namespace game;
@@ -47,7 +46,7 @@ namespace {
 
 // A vehicle that records the hooks the road calls.
 class ProbeVehicle : public BaseVehicle {
-public:
+  public:
     bool ai = false;
     int lastRoadHits = 0;
     int changes = 0;
@@ -66,7 +65,7 @@ public:
 };
 
 class RoadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::HeadlessSetup s;
         s.searchPaths = {KERBLINE_TEST_DATA "/game/road", KERBLINE_ASSET_DIR};
@@ -90,7 +89,8 @@ protected:
 
     ProbeVehicle* vehicle(bool ai) {
         SceneObject* o = SceneObject::create(ai ? "Traffic" : "Player");
-        o->transform().setPosition(Vec3(ai ? 900.0f : -900.0f, 300.0f, 900.0f));  // clear of every zone
+        o->transform().setPosition(
+            Vec3(ai ? 900.0f : -900.0f, 300.0f, 900.0f));  // clear of every zone
         auto* v = o->addComponent<ProbeVehicle>();
         v->ai = ai;
         SceneObject* body = SceneObject::create("collision", o);
@@ -110,7 +110,8 @@ protected:
     // The splines of the chain, in chain order, are the group's members.
     static void expectGroupMatchesChain(PathGenerator* g) {
         ASSERT_EQ(g->mSplines->members().size(), g->mRoads.size());
-        for (size_t i = 0; i < g->mRoads.size(); ++i) EXPECT_EQ(g->mSplines->members()[i], g->getRoadSpline(g->mRoads[i]));
+        for (size_t i = 0; i < g->mRoads.size(); ++i)
+            EXPECT_EQ(g->mSplines->members()[i], g->getRoadSpline(g->mRoads[i]));
         EXPECT_EQ(g->mRoads.size() + g->mAvailables.size(), 15u);
         EXPECT_EQ(g->mNextRoad, g->mRoads.back());
     }
@@ -152,9 +153,11 @@ TEST_F(RoadTest, ChainAdvancesOneBlockPerNewEntry) {
 
     for (int step = 0; step < 20; ++step) {
         SceneObject* prevNext = g->mNextRoad;
-        Vec3 exit = Utility::FindChild(prevNext, g->typeOf(prevNext) < PathGenerator::RT_LEFT45 ? "CP002" : "CP003")
-                        ->transform()
-                        .position();
+        Vec3 exit =
+            Utility::FindChild(prevNext,
+                               g->typeOf(prevNext) < PathGenerator::RT_LEFT45 ? "CP002" : "CP003")
+                ->transform()
+                .position();
         SceneObject* dropped = g->mRoads.front();
         std::vector<SceneObject*> on;
         for (SceneObject* b : g->mRoads) on.push_back(b);
@@ -192,7 +195,11 @@ TEST_F(RoadTest, TurnBalanceExcludesTheCrowdedSide) {
     struct Case {
         int status;
         bool leftsAllowed, rightsAllowed;
-    } cases[] = {{-200, false, true}, {-150, false, true}, {150, true, false}, {100, true, true}, {0, true, true}};
+    } cases[] = {{-200, false, true},
+                 {-150, false, true},
+                 {150, true, false},
+                 {100, true, true},
+                 {0, true, true}};
     for (const Case& c : cases) {
         int lefts = 0, rights = 0;
         for (int i = 0; i < 300; ++i) {
@@ -212,9 +219,10 @@ TEST_F(RoadTest, StraightsWalkTheBalanceBackToZero) {
     ProbeVehicle* car = vehicle(false);
     // Only straights can be laid: the turns are taken out of the free list.
     auto isTurn = [&](SceneObject* b) { return g->typeOf(b) >= PathGenerator::RT_LEFT45; };
-    g->mAvailables.erase(std::remove_if(g->mAvailables.begin(), g->mAvailables.end(), isTurn), g->mAvailables.end());
-    g->mTypePool = {PathGenerator::RT_STRAIGHT1, PathGenerator::RT_STRAIGHTP, PathGenerator::RT_STRAIGHTUP,
-                    PathGenerator::RT_STRAIGHTDOWN};
+    g->mAvailables.erase(std::remove_if(g->mAvailables.begin(), g->mAvailables.end(), isTurn),
+                         g->mAvailables.end());
+    g->mTypePool = {PathGenerator::RT_STRAIGHT1, PathGenerator::RT_STRAIGHTP,
+                    PathGenerator::RT_STRAIGHTUP, PathGenerator::RT_STRAIGHTDOWN};
     g->mPoolSize = 4;
     g->mDirStatus = -200;  // after two 90 degree left turns
     int expected[] = {-150, -100, -50, 0, 0};
@@ -232,12 +240,18 @@ TEST_F(RoadTest, TheTurnAfterTheNextBlockIsPublishedAndNotedWhenTaken) {
     ProbeVehicle* car = vehicle(false);
     auto codeOf = [g](SceneObject* b) {
         switch (g->typeOf(b)) {
-            case PathGenerator::RT_LEFT45: return 5;
-            case PathGenerator::RT_LEFT90: return 1;
-            case PathGenerator::RT_RIGHT45: return 6;
-            case PathGenerator::RT_RIGHT90: return 2;
-            case PathGenerator::RT_STRAIGHTP: return 4;
-            default: return 0;
+            case PathGenerator::RT_LEFT45:
+                return 5;
+            case PathGenerator::RT_LEFT90:
+                return 1;
+            case PathGenerator::RT_RIGHT45:
+                return 6;
+            case PathGenerator::RT_RIGHT90:
+                return 2;
+            case PathGenerator::RT_STRAIGHTP:
+                return 4;
+            default:
+                return 0;
         }
     };
     // Nobody listening: nothing is noted.
@@ -283,9 +297,22 @@ TEST_F(RoadTest, LaneMarkersGiveCountWidthAndOffsets) {
         std::vector<float> right, left, all;
     } cases[] = {
         {{{"lane1", -7.5f}, {"lane2", -2.5f}, {"lane3", 2.5f}, {"lane4", 7.5f}},
-         4, 5.0f, {-7.5f, -2.5f}, {2.5f, 7.5f}, {-7.5f, -2.5f, 2.5f, 7.5f}},
-        {{{"lane0", -12.5f}, {"lane1", -7.5f}, {"lane2", -2.5f}, {"lane3", 2.5f}, {"lane4", 7.5f}, {"lane5", 12.5f}},
-         6, 5.0f, {-12.5f, -7.5f, -2.5f}, {2.5f, 7.5f, 12.5f}, {-12.5f, -7.5f, -2.5f, 2.5f, 7.5f, 12.5f}},
+         4,
+         5.0f,
+         {-7.5f, -2.5f},
+         {2.5f, 7.5f},
+         {-7.5f, -2.5f, 2.5f, 7.5f}},
+        {{{"lane0", -12.5f},
+          {"lane1", -7.5f},
+          {"lane2", -2.5f},
+          {"lane3", 2.5f},
+          {"lane4", 7.5f},
+          {"lane5", 12.5f}},
+         6,
+         5.0f,
+         {-12.5f, -7.5f, -2.5f},
+         {2.5f, 7.5f, 12.5f},
+         {-12.5f, -7.5f, -2.5f, 2.5f, 7.5f, 12.5f}},
         {{{"lane2", 1.0f}, {"lane3", 5.0f}}, 2, 4.0f, {-2.0f}, {2.0f}, {-2.0f, 2.0f}},
         // No markers: count and width stay, every offset is 0.
         {{}, 2, 4.0f, {0.0f}, {0.0f}, {0.0f, 0.0f}},
@@ -294,7 +321,8 @@ TEST_F(RoadTest, LaneMarkersGiveCountWidthAndOffsets) {
         eng::Engine::shutdown();
         eng::Engine::init();
         SceneObject* lanes = SceneObject::create("lanes");
-        for (auto& [n, x] : c.markers) SceneObject::create(n, lanes)->transform().setPosition(Vec3(x, 0, 3));
+        for (auto& [n, x] : c.markers)
+            SceneObject::create(n, lanes)->transform().setPosition(Vec3(x, 0, 3));
         SceneObject* track = SceneObject::create("Track");
         track->addComponent<PathGenerator>();  // awake measures the lanes
         EXPECT_EQ(PathGenerator::laneCount, c.count);
@@ -316,10 +344,13 @@ TEST_F(RoadTest, LaneMarkersGiveCountWidthAndOffsets) {
 TEST_F(RoadTest, CollidersGetRoadOrGroundMaterialAndShadowsFollowMaterials) {
     PathGenerator* g = loadRoad();
     SceneObject* s1 = g->mStraightRoad1;
-    EXPECT_EQ(s1->findChild("surface")->getComponent<eng::BoxCollider>()->materialName(), "roadmat");   // height 1
-    EXPECT_EQ(s1->findChild("verge")->getComponent<eng::BoxCollider>()->materialName(), "mapmat");      // height 1.01
+    EXPECT_EQ(s1->findChild("surface")->getComponent<eng::BoxCollider>()->materialName(),
+              "roadmat");  // height 1
+    EXPECT_EQ(s1->findChild("verge")->getComponent<eng::BoxCollider>()->materialName(),
+              "mapmat");  // height 1.01
     EXPECT_EQ(s1->findChild("deck")->getComponent<eng::MeshCollider>()->materialName(), "roadmat");
-    EXPECT_EQ(PathGenerator::roadMat, s1->findChild("deck")->getComponent<eng::MeshCollider>()->sharedMaterial());
+    EXPECT_EQ(PathGenerator::roadMat,
+              s1->findChild("deck")->getComponent<eng::MeshCollider>()->sharedMaterial());
     auto* paint = s1->findChild("paint")->getComponent<eng::MeshRenderer>();
     auto* tree = s1->findChild("tree")->getComponent<eng::MeshRenderer>();
     EXPECT_FALSE(paint->castShadows);
@@ -376,8 +407,10 @@ TEST_F(RoadTest, CheckpointMarkerSitsOnTheGroundAndHides) {
     eng::Engine::runFrame(0.05f);  // colliders in the world
     g->showCheckPoint(Vec3(0, 3, 50), eng::euler(0, 30, 0));
     EXPECT_TRUE(g->mCheckPoint->activeSelf());
-    EXPECT_NEAR(g->mCheckPoint->transform().position().y, 0.0f, 1e-3f);  // top of the height-1 surface box
-    g->showCheckPoint(Vec3(500, 3, 50), eng::identityQuat());  // nothing below: stays at the given height
+    EXPECT_NEAR(g->mCheckPoint->transform().position().y, 0.0f,
+                1e-3f);  // top of the height-1 surface box
+    g->showCheckPoint(Vec3(500, 3, 50),
+                      eng::identityQuat());  // nothing below: stays at the given height
     EXPECT_NEAR(g->mCheckPoint->transform().position().y, 3.0f, 1e-4f);
     g->checkPointReached();
     EXPECT_FALSE(g->mCheckPoint->activeSelf());
@@ -418,7 +451,8 @@ TEST_F(RoadTest, OriginShiftsBeyondThreeKilometres) {
         EXPECT_LT(glm::distance(child->transform().position(), c.car + Vec3(1, 0, 0) - d), 1e-2f);
         EXPECT_EQ(PlayerCar::skidOffset, d);
         ASSERT_GE(playing->particleCount(), 2);
-        EXPECT_LT(glm::distance(playing->particles()[0].position, p0 - d), 1.0f);  // moved with the world
+        EXPECT_LT(glm::distance(playing->particles()[0].position, p0 - d),
+                  1.0f);  // moved with the world
         EXPECT_TRUE(playing->isPlaying() && !playing->isPaused());
         EXPECT_TRUE(paused->isPaused());
     }
@@ -485,7 +519,8 @@ TEST_F(RoadTest, RoadMeshJoinsBlocksWithoutAStep) {
     eng::Engine::runFrame(0.05f);  // moved colliders reach the physics world
     int joints = 0;
     for (size_t i = 0; i + 1 < g->mRoads.size(); ++i) {
-        SceneObject* exit = Utility::FindChild(g->mRoads[i], g->typeOf(g->mRoads[i]) < 4 ? "CP002" : "CP003");
+        SceneObject* exit =
+            Utility::FindChild(g->mRoads[i], g->typeOf(g->mRoads[i]) < 4 ? "CP002" : "CP003");
         Vec3 p = exit->transform().position();
         Vec3 f = exit->transform().forward(), r = exit->transform().right();
         for (float side : {-12.0f, -4.0f, 0.0f, 4.0f, 12.0f}) {
@@ -494,7 +529,8 @@ TEST_F(RoadTest, RoadMeshJoinsBlocksWithoutAStep) {
             ASSERT_TRUE(eng::Physics::raycast(q - f * 0.3f, Vec3(0, -1, 0), 20.0f, before))
                 << g->mRoads[i]->name() << " side " << side;
             ASSERT_TRUE(eng::Physics::raycast(q + f * 0.3f, Vec3(0, -1, 0), 20.0f, after))
-                << g->mRoads[i + 1]->name() << " side " << side << " at " << Utility::tostr(q + f * 0.3f);
+                << g->mRoads[i + 1]->name() << " side " << side << " at "
+                << Utility::tostr(q + f * 0.3f);
             EXPECT_NEAR(before.point.y, p.y, 0.03f) << g->mRoads[i]->name() << " side " << side;
             EXPECT_NEAR(after.point.y, p.y, 0.03f) << g->mRoads[i + 1]->name() << " side " << side;
             EXPECT_EQ(after.collider->materialName(), "roadmat");
@@ -508,7 +544,8 @@ TEST_F(RoadTest, RoadMeshJoinsBlocksWithoutAStep) {
 // solid) and the scenery must stay off the road of both blocks, so no grass
 // shows across the road and nothing solid stands on a ramp's surface.
 TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
-    const char* blocks[] = {"Straight1", "Crossing", "RampUp", "RampDown", "Left90A", "Left45A", "Right90A", "Right45A"};
+    const char* blocks[] = {"Straight1", "Crossing", "RampUp",   "RampDown",
+                            "Left90A",   "Left45A",  "Right90A", "Right45A"};
     struct Tri {
         Vec3 a, b, c;
     };
@@ -518,7 +555,8 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
         while (!stack.empty()) {
             SceneObject* o = stack.back();
             stack.pop_back();
-            for (eng::Transform* ch : o->transform().children()) stack.push_back(&ch->sceneObject());
+            for (eng::Transform* ch : o->transform().children())
+                stack.push_back(&ch->sceneObject());
             auto* mr = o->getComponent<eng::MeshRenderer>();
             if (!mr || !mr->mesh) continue;
             auto* rm = o->getComponent<RoadMesh>();
@@ -529,7 +567,8 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
             for (size_t i = 0; i + 2 < t.size(); i += 3) {
                 // The side embankments and walls run down into the ground by design.
                 if (rm && i < groundFrom && mr->mesh->colors[t[i]] == rm->skirtColor) continue;
-                Tri w{o->transform().transformPoint(pos[t[i]]), o->transform().transformPoint(pos[t[i + 1]]),
+                Tri w{o->transform().transformPoint(pos[t[i]]),
+                      o->transform().transformPoint(pos[t[i + 1]]),
                       o->transform().transformPoint(pos[t[i + 2]])};
                 (i >= groundFrom ? ground : road).push_back(w);
             }
@@ -563,7 +602,8 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
                 // Out of the way of every other block, as the generator lays them.
                 a->transform().setPositionAndRotation(Vec3(0, 500, 0), eng::identityQuat());
                 SceneObject* exit = Utility::FindChild(a, g->typeOf(a) < 4 ? "CP002" : "CP003");
-                b->transform().setPositionAndRotation(exit->transform().position(), exit->transform().rotation());
+                b->transform().setPositionAndRotation(exit->transform().position(),
+                                                      exit->transform().rotation());
                 Vec3 joint = exit->transform().position();
                 std::vector<Tri> road, ground;
                 collect(a, road, ground);
@@ -578,9 +618,11 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
                         if (heightAt(gt, c.x, c.z, y) && y > c.y - 0.002f) ++covered;
                     }
                 }
-                EXPECT_EQ(covered, 0) << scene << ": ground over the road where " << bn << " follows " << an;
+                EXPECT_EQ(covered, 0)
+                    << scene << ": ground over the road where " << bn << " follows " << an;
 
-                // The solid ground as well: down onto the lanes near the joint, the road is hit first.
+                // The solid ground as well: down onto the lanes near the joint, the road is hit
+                // first.
                 eng::Engine::runFrame(0.02f);  // moved colliders reach the physics world
                 Vec3 f = exit->transform().forward(), rt = exit->transform().right();
                 int wrong = 0;
@@ -590,13 +632,17 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
                         if (std::fabs(side) > PathGenerator::laneCount * 2.5f - 0.5f) continue;
                         eng::RaycastHit hit;
                         Vec3 q = joint + f * along + rt * side + Vec3(0, 6, 0);
-                        if (eng::Physics::raycast(q, Vec3(0, -1, 0), 20.0f, hit) && hit.collider->materialName() != "roadmat") {
+                        if (eng::Physics::raycast(q, Vec3(0, -1, 0), 20.0f, hit) &&
+                            hit.collider->materialName() != "roadmat") {
                             ++wrong;
-                            what = hit.collider->sceneObject().name() + " at " + Utility::tostr(hit.point);
+                            what = hit.collider->sceneObject().name() + " at " +
+                                   Utility::tostr(hit.point);
                         }
                     }
-                EXPECT_EQ(wrong, 0) << scene << ": " << what << " above the road where " << bn << " follows " << an;
-                for (SceneObject* o : {a, b}) o->transform().setPositionAndRotation(g->roadDeadPos, eng::identityQuat());
+                EXPECT_EQ(wrong, 0)
+                    << scene << ": " << what << " above the road where " << bn << " follows " << an;
+                for (SceneObject* o : {a, b})
+                    o->transform().setPositionAndRotation(g->roadDeadPos, eng::identityQuat());
             }
     }
 }
@@ -605,7 +651,8 @@ TEST_F(RoadTest, GroundStaysBelowTheRoadAtEveryJoint) {
 // crossing exactly one lamp is lit (drawn unlit, so it glows) and the other is a dark lens.
 TEST(RoadScenes, EachTrafficSignalHasOneLampLit) {
     for (int level = 1; level <= 5; ++level) {
-        std::string path = std::string(KERBLINE_ASSET_DIR) + "/scenes/GameLevel0" + std::to_string(level) + ".json";
+        std::string path = std::string(KERBLINE_ASSET_DIR) + "/scenes/GameLevel0" +
+                           std::to_string(level) + ".json";
         std::ifstream in(path);
         ASSERT_TRUE(in) << path;
         nlohmann::json scene = nlohmann::json::parse(in);
@@ -619,13 +666,16 @@ TEST(RoadScenes, EachTrafficSignalHasOneLampLit) {
         ASSERT_NE(crosswalk, nullptr) << path;
         // Spheres by head (their x), split into lit and dark.
         std::map<int, int> lit, dark;
-        auto spheres = [](const nlohmann::json& obj, std::map<int, int>& into, float& brightest, float& darkest) {
+        auto spheres = [](const nlohmann::json& obj, std::map<int, int>& into, float& brightest,
+                          float& darkest) {
             for (const auto& c : obj["components"])
                 if (c.contains("mesh"))
                     for (const auto& part : c["mesh"]["parts"])
                         if (part.contains("sphere")) {
                             const auto& sp = part["sphere"];
-                            float v = std::max({sp["color"][0].get<float>(), sp["color"][1].get<float>(), sp["color"][2].get<float>()});
+                            float v =
+                                std::max({sp["color"][0].get<float>(), sp["color"][1].get<float>(),
+                                          sp["color"][2].get<float>()});
                             brightest = std::max(brightest, v);
                             darkest = std::min(darkest, v);
                             ++into[static_cast<int>(std::lround(sp["center"][0].get<float>()))];

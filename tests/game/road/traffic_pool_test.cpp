@@ -22,14 +22,14 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/cameras/camera_manager.h"
 #include "game/common/audio_port.h"
+#include "game/common/level_change_info.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_level.h"
-#include "game/common/level_change_info.h"
-#include "game/road/path_generator.h"
 #include "game/road/followers.h"
+#include "game/road/path_generator.h"
 #include "game/road/road_components.h"
 #include "game/ui/gui_manager.h"
-#include "game/common/utility.h"
 #include "game/vehicles/autopilot.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/ai_car.h"
@@ -48,7 +48,7 @@ struct PoolRun {
 };
 
 class TrafficPoolTest : public ::testing::TestWithParam<PoolRun> {
-protected:
+  protected:
     void SetUp() override {
         test::startDrivingEngine();
         registerRoadComponents();
@@ -56,7 +56,8 @@ protected:
         Utility::straightRoads = false;
         Utility::noAI = false;
         eng::Random::seed(21);
-        mPrefs = std::filesystem::temp_directory_path() / ("kl_pool_prefs_" + std::to_string(::getpid()) + ".json");
+        mPrefs = std::filesystem::temp_directory_path() /
+                 ("kl_pool_prefs_" + std::to_string(::getpid()) + ".json");
         eng::Prefs::reset();
         eng::Prefs::open(mPrefs.string());
         AudioPort::install(&mAudio);
@@ -136,13 +137,16 @@ TEST_P(TrafficPoolTest, EveryCarIsParkedOrInPlayAndTheCountersMatchTheRoad) {
                     for (size_t k = 0; k < cars.size(); ++k) {
                         if (k != i && cars[k]->isActive() && wasActive[k]) {
                             ASSERT_GT(glm::distance(p, cars[k]->getPosition()), 13.0f)
-                                << "spawn of car " << i << " on top of car " << k << " at frame " << frame;
+                                << "spawn of car " << i << " on top of car " << k << " at frame "
+                                << frame;
                         }
                     }
-                    ASSERT_GT(glm::distance(p, player->getPosition()), 13.0f) << "spawn on the player, frame " << frame;
+                    ASSERT_GT(glm::distance(p, player->getPosition()), 13.0f)
+                        << "spawn on the player, frame " << frame;
                 }
             } else {
-                ASSERT_EQ(p, BaseVehicle::carDeadPos) << "car " << i << " out of play but not parked";
+                ASSERT_EQ(p, BaseVehicle::carDeadPos)
+                    << "car " << i << " out of play but not parked";
                 ASSERT_TRUE(c->body()->isKinematic());
                 for (eng::MeshRenderer* r : c->mRenderers) ASSERT_FALSE(r->enabled());
                 ASSERT_FALSE(c->mFL->enabled());
@@ -159,7 +163,8 @@ TEST_P(TrafficPoolTest, EveryCarIsParkedOrInPlayAndTheCountersMatchTheRoad) {
         oncomingSeen = std::max(oncomingSeen, opposite);
         ASSERT_EQ(em->getTotalVehicles(), pool + 1) << "the pool changed size";
     }
-    for (size_t i = 0; i < cars.size(); ++i) EXPECT_EQ(em->getVehicle(static_cast<int>(i) + 1), cars[i]);
+    for (size_t i = 0; i < cars.size(); ++i)
+        EXPECT_EQ(em->getVehicle(static_cast<int>(i) + 1), cars[i]);
     EXPECT_GE(maxActive, pool / 2) << "traffic filled the road";
     if (run.twoWay) {
         EXPECT_GT(oncomingSeen, 0);
@@ -179,14 +184,19 @@ std::string runName(const ::testing::TestParamInfo<PoolRun>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, TrafficPoolTest,
-                         ::testing::Values(PoolRun{"GameLevel01", 0, false, 90.0f}, PoolRun{"GameLevel01", 1, false, 90.0f},
-                                           PoolRun{"GameLevel01", 2, false, 90.0f}, PoolRun{"GameLevel01", 0, true, 90.0f},
-                                           PoolRun{"GameLevel01", 1, true, 90.0f}, PoolRun{"GameLevel01", 2, true, 90.0f}),
+                         ::testing::Values(PoolRun{"GameLevel01", 0, false, 90.0f},
+                                           PoolRun{"GameLevel01", 1, false, 90.0f},
+                                           PoolRun{"GameLevel01", 2, false, 90.0f},
+                                           PoolRun{"GameLevel01", 0, true, 90.0f},
+                                           PoolRun{"GameLevel01", 1, true, 90.0f},
+                                           PoolRun{"GameLevel01", 2, true, 90.0f}),
                          runName);
 // Every road (6, 4 and 2 lanes); the two-lane road two-way has one lane per direction.
 INSTANTIATE_TEST_SUITE_P(Roads, TrafficPoolTest,
-                         ::testing::Values(PoolRun{"GameLevel02", 2, true, 60.0f}, PoolRun{"GameLevel02", 2, false, 40.0f},
-                                           PoolRun{"GameLevel03", 2, true, 40.0f}, PoolRun{"GameLevel04", 2, true, 40.0f},
+                         ::testing::Values(PoolRun{"GameLevel02", 2, true, 60.0f},
+                                           PoolRun{"GameLevel02", 2, false, 40.0f},
+                                           PoolRun{"GameLevel03", 2, true, 40.0f},
+                                           PoolRun{"GameLevel04", 2, true, 40.0f},
                                            PoolRun{"GameLevel05", 2, true, 40.0f}),
                          runName);
 

@@ -14,7 +14,7 @@ using namespace game;
 namespace {
 
 class TrafficZonesTest : public test::VehicleTest {
-protected:
+  protected:
     void SetUp() override {
         VehicleTest::SetUp();
         registerRoadComponents();
@@ -38,7 +38,8 @@ protected:
     AICar* carInPlay(PlayerCar* player, float z, float yaw) {
         auto model = eng::Resources::load<eng::Model>("Entity/TestTraffic");
         EXPECT_TRUE(model);
-        auto* car = eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat())->getComponent<AICar>();
+        auto* car = eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat())
+                        ->getComponent<AICar>();
         car->init(BaseVehicle::carDeadPos);
         ++TrafficPool::activeCount;
         steps(1);
@@ -56,8 +57,8 @@ TEST_F(TrafficZonesTest, BackLimitParksAndCountsTheFarLimitOnlyParks) {
     ASSERT_NE(player, nullptr);
     limit(40.0f, true);
     limit(160.0f, false);
-    AICar* leaving = carInPlay(player, 70.0f, 180.0f);   // drives back toward the back limit
-    AICar* ahead = carInPlay(player, 130.0f, 0.0f);      // drives on toward the far limit
+    AICar* leaving = carInPlay(player, 70.0f, 180.0f);  // drives back toward the back limit
+    AICar* ahead = carInPlay(player, 130.0f, 0.0f);     // drives on toward the far limit
     ASSERT_TRUE(leaving && ahead);
     EXPECT_EQ(TrafficPool::activeCount, 2);
     seconds(3.0f);

@@ -3,10 +3,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/texture.h"
 #include "engine/ui/gui.h"
-#include "engine/core/transform.h"
 #include "game/common/utility.h"
 #include "tests/game/ui/menu_test_support.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // Records the calls it gets, in order, into a shared log.
 class Probe : public GuiState {
-public:
+  public:
     Probe(StateType t, std::vector<std::string>& log) : GuiState(t), mLog(log) {}
     void Init(std::shared_ptr<GuiStateChangeInfo> info) override {
         GuiState::Init(info);
@@ -32,7 +32,7 @@ public:
 // current screen after the test body has returned, so a log local to the body
 // would be written after it is gone.
 class GuiManagerTest : public MenuFixture {
-protected:
+  protected:
     std::vector<std::string> log;
 };
 
@@ -66,13 +66,15 @@ TEST_F(GuiManagerTest, SwitchingDeinitsBeforeInitAndTracksThePreviousScreen) {
     EXPECT_EQ(gui.prevState, GuiState::ST_CARSELECT);
     gui.LoadState(GuiState::ST_ROADSELECT, nullptr);  // refresh of the same screen
     EXPECT_EQ(gui.prevState, GuiState::ST_ROADSELECT);
-    EXPECT_EQ(log, (std::vector<std::string>{"init 2 info", "deinit 2", "init 3", "deinit 3", "init 3"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"init 2 info", "deinit 2", "init 3", "deinit 3", "init 3"}));
 
     log.clear();
     gui.LoadState(GuiState::ST_CARSELECT, nullptr);
     gui.LoadPrevState();
     gui.LoadPrevState();
-    EXPECT_EQ(log, (std::vector<std::string>{"deinit 3", "init 2", "deinit 2", "init 3", "deinit 3", "init 2"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"deinit 3", "init 2", "deinit 2", "init 3", "deinit 3",
+                                             "init 2"}));
     gui.UnloadCurrentState();
     EXPECT_EQ(gui.GetCurrentState(), nullptr);
 }
@@ -125,7 +127,8 @@ TEST_F(GuiManagerTest, FadeClosesAFractionOfTheGapAndDrawsBlackOverEverything) {
 TEST_F(GuiManagerTest, MenuOpensOnTheCarScreenWithOnlyTheBackPanelAndItsOwnPanel) {
     openMenu();
     EXPECT_EQ(current(), GuiState::ST_CARSELECT);
-    eng::SceneObject* ui = Utility::FindChild(LevelManager::GetInstance().GetCurrentLevel()->GetLevelContent(), "_menuUI");
+    eng::SceneObject* ui = Utility::FindChild(
+        LevelManager::GetInstance().GetCurrentLevel()->GetLevelContent(), "_menuUI");
     ASSERT_NE(ui, nullptr);
     std::vector<std::string> shown;
     for (eng::Transform* t : ui->transform().children())

@@ -41,7 +41,9 @@ void frames(int n) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: menu_preview OUT.png [W H] [click NAME | wait S | escape | money N]...\n");
+        std::fprintf(
+            stderr,
+            "usage: menu_preview OUT.png [W H] [click NAME | wait S | escape | money N]...\n");
         return 2;
     }
     std::string out = argv[1];
@@ -69,11 +71,14 @@ int main(int argc, char** argv) {
     game::registerCameraComponents();
     game::registerMenuComponents();
     game::registerRoadComponents();  // the road previews' surfaces
-    std::filesystem::path prefs = std::filesystem::temp_directory_path() / "kl_menu_preview_prefs.json";
+    std::filesystem::path prefs =
+        std::filesystem::temp_directory_path() / "kl_menu_preview_prefs.json";
     std::filesystem::remove(prefs);
     eng::Prefs::open(prefs.string());
     if (!eng::SceneManager::loadNow("LoadingLevel")) return 1;
-    for (int i = 0; i < 300 && game::LevelManager::GetInstance().GetCurrentLevelName() != "MenuLevel"; ++i) frames(1);
+    for (int i = 0;
+         i < 300 && game::LevelManager::GetInstance().GetCurrentLevelName() != "MenuLevel"; ++i)
+        frames(1);
     frames(90);  // the fade-in
 
     for (int i = next; i < argc; ++i) {
@@ -81,8 +86,10 @@ int main(int argc, char** argv) {
         if (a == "click" && i + 1 < argc) {
             eng::SceneObject* o = eng::SceneObject::find(argv[++i]);
             auto* b = o ? o->getComponent<eng::ui::Button>() : nullptr;
-            if (!b) std::fprintf(stderr, "menu_preview: no button %s\n", argv[i]);
-            else if (b->interactable()) b->onClick.invoke();
+            if (!b)
+                std::fprintf(stderr, "menu_preview: no button %s\n", argv[i]);
+            else if (b->interactable())
+                b->onClick.invoke();
             frames(2);
         } else if (a == "wait" && i + 1 < argc) {
             frames(int(std::atof(argv[++i]) * 30.0f));

@@ -20,7 +20,7 @@
 namespace game::test {
 
 class MenuFixture : public GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
         eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
@@ -56,7 +56,8 @@ protected:
         eng::SceneObject* o = obj(name);
         auto* b = o ? o->getComponent<eng::ui::Button>() : nullptr;
         if (!b) return ::testing::AssertionFailure() << "no active button " << name;
-        if (!b->interactable()) return ::testing::AssertionFailure() << name << " is not interactable";
+        if (!b->interactable())
+            return ::testing::AssertionFailure() << name << " is not interactable";
         b->onPointerClick(eng::ui::PointerEventData{});
         return ::testing::AssertionSuccess();
     }

@@ -6,27 +6,35 @@
 #include "engine/render/camera.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_rect.h"
+#include "game/common/utility.h"
 #include "game/core/data_manager.h"
 #include "game/ui/car_select_state.h"
 #include "game/ui/road_select_state.h"
-#include "game/common/utility.h"
 #include "tests/game/ui/menu_test_support.h"
 
 namespace game::test {
 namespace {
 
 class SelectScreensTest : public MenuFixture {
-protected:
+  protected:
     void SetUp() override {
         MenuFixture::SetUp();
         openMenu();
     }
-    CarSelectState& car() { return *static_cast<CarSelectState*>(GuiManager::GetInstance().GetState(GuiState::ST_CARSELECT)); }
-    RoadSelectState& road() {
-        return *static_cast<RoadSelectState*>(GuiManager::GetInstance().GetState(GuiState::ST_ROADSELECT));
+    CarSelectState& car() {
+        return *static_cast<CarSelectState*>(
+            GuiManager::GetInstance().GetState(GuiState::ST_CARSELECT));
     }
-    static eng::Vec2 anchored(const std::string& name) { return obj(name)->getComponent<eng::ui::UiRect>()->anchoredPosition(); }
-    static float slider(const std::string& name) { return obj(name)->getComponent<eng::ui::Slider>()->value(); }
+    RoadSelectState& road() {
+        return *static_cast<RoadSelectState*>(
+            GuiManager::GetInstance().GetState(GuiState::ST_ROADSELECT));
+    }
+    static eng::Vec2 anchored(const std::string& name) {
+        return obj(name)->getComponent<eng::ui::UiRect>()->anchoredPosition();
+    }
+    static float slider(const std::string& name) {
+        return obj(name)->getComponent<eng::ui::Slider>()->value();
+    }
     void toCar(int index) {
         while (CarSelectState::carIndex < index) ASSERT_TRUE(click("nextButton"));
     }
@@ -47,7 +55,8 @@ TEST_F(SelectScreensTest, BrowsingCarsShowsRatingsLockAndPriceAndGlidesTheCamera
     EXPECT_TRUE(active("BuyButton"));
     EXPECT_TRUE(active("LockImage"));
     EXPECT_EQ(text("PriceText"), "5000");
-    EXPECT_FLOAT_EQ(slider("Stat2Slider"), DataManager::GetInstance().getStats("BTaxi").topspeed * 0.01f);
+    EXPECT_FLOAT_EQ(slider("Stat2Slider"),
+                    DataManager::GetInstance().getStats("BTaxi").topspeed * 0.01f);
 
     // The camera glides towards car 2 (x = -40) instead of jumping.
     eng::Transform& cam = obj("showCamera")->transform();
@@ -116,7 +125,9 @@ TEST_F(SelectScreensTest, RoadOptionsCycleAndSetTheBonusText) {
     EXPECT_EQ(text("bonusText"), "%20 ");
     eng::SceneObject* density = obj("densityButton");
     eng::SceneObject* lane = obj("laneButton");
-    auto label = [](eng::SceneObject* b) { return b->findChild("Text")->getComponent<eng::ui::Text>()->text(); };
+    auto label = [](eng::SceneObject* b) {
+        return b->findChild("Text")->getComponent<eng::ui::Text>()->text();
+    };
     EXPECT_EQ(label(density), "Normal");
     EXPECT_EQ(label(lane), "Two-Way");
 
@@ -142,7 +153,8 @@ TEST_F(SelectScreensTest, RoadOptionsCycleAndSetTheBonusText) {
         road().updateSelection();
         EXPECT_EQ(road().bonus, c.bonus) << c.road;
         EXPECT_EQ(text("bonusText"), "%" + std::to_string(c.bonus) + " ");
-        EXPECT_EQ(obj("showCamera2")->transform().localPosition(), RoadSelectState::cameraPosition(c.road));
+        EXPECT_EQ(obj("showCamera2")->transform().localPosition(),
+                  RoadSelectState::cameraPosition(c.road));
     }
 }
 
@@ -195,7 +207,8 @@ TEST_F(SelectScreensTest, AnAdvertDisablesTheButtonsAndARewardedOneAllowsNoSecon
     EXPECT_EQ(text("captionText"), "Watch a video for 2000 credits?");
     car().AdShown(true);
     // The selection puts the arrows and "SelectButton" back; the rest stay off.
-    for (const char* b : {"ExitButton", "OptionsButton", "adButton"}) EXPECT_FALSE(interactable(b)) << b;
+    for (const char* b : {"ExitButton", "OptionsButton", "adButton"})
+        EXPECT_FALSE(interactable(b)) << b;
     EXPECT_FLOAT_EQ(audio.musicVolume, 0.0f);
 
     DataManager::mMoney += 2000;
@@ -246,18 +259,24 @@ TEST_F(SelectScreensTest, TheMenuLayoutHasEveryObjectTheScreensLookUp) {
         std::vector<const char*> names;
     };
     const Case cases[] = {
-        {"_menuUI", {"BackPanel", "MainPanel", "AboutPanel", "SelectCarPanel", "SelectRoadPanel", "SettingsPanel", "yesNoPanel",
-                     "PlusLogo", "adImage", "MoneyText", "adButton", "OptionsButton", "Stat1Slider", "Stat2Slider",
-                     "Stat3Slider", "Stat4Slider"}},
-        {"SelectCarPanel", {"LockImage", "PriceText", "SelectButton", "ExitButton", "prevButton", "nextButton", "BuyButton"}},
-        {"SelectRoadPanel", {"LockImage", "PriceText", "bonusText", "StartButton", "BackButton", "prevButton", "nextButton",
-                             "BuyButton", "densityButton", "laneButton"}},
+        {"_menuUI",
+         {"BackPanel", "MainPanel", "AboutPanel", "SelectCarPanel", "SelectRoadPanel",
+          "SettingsPanel", "yesNoPanel", "PlusLogo", "adImage", "MoneyText", "adButton",
+          "OptionsButton", "Stat1Slider", "Stat2Slider", "Stat3Slider", "Stat4Slider"}},
+        {"SelectCarPanel",
+         {"LockImage", "PriceText", "SelectButton", "ExitButton", "prevButton", "nextButton",
+          "BuyButton"}},
+        {"SelectRoadPanel",
+         {"LockImage", "PriceText", "bonusText", "StartButton", "BackButton", "prevButton",
+          "nextButton", "BuyButton", "densityButton", "laneButton"}},
         {"yesNoPanel", {"captionText", "yesButton", "noButton"}},
     };
     for (const Case& c : cases) {
-        eng::SceneObject* root = std::string(c.below) == "_menuUI" ? ui : Utility::FindChild(ui, c.below);
+        eng::SceneObject* root =
+            std::string(c.below) == "_menuUI" ? ui : Utility::FindChild(ui, c.below);
         ASSERT_NE(root, nullptr) << c.below;
-        for (const char* n : c.names) EXPECT_NE(Utility::FindChild(root, n), nullptr) << n << " below " << c.below;
+        for (const char* n : c.names)
+            EXPECT_NE(Utility::FindChild(root, n), nullptr) << n << " below " << c.below;
     }
     // The nested panels are direct children, so the layout reset hides them.
     for (const char* n : {"MainPanel", "AboutPanel", "SettingsPanel", "yesNoPanel"})

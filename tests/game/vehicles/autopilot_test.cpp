@@ -35,7 +35,8 @@ TEST_F(VehicleTest, AutopilotFollowsTheRoadThroughABend) {
         steps(1);
         const eng::Vec3 p = car->getPosition();
         const eng::Vec3 onRoad = road->positionAt(road->nearestFraction(p));
-        worstOffset = std::max(worstOffset, glm::length(eng::Vec3(p.x - onRoad.x, 0, p.z - onRoad.z)));
+        worstOffset =
+            std::max(worstOffset, glm::length(eng::Vec3(p.x - onRoad.x, 0, p.z - onRoad.z)));
         reachedEnd = p.x > 300.0f;
     }
     EXPECT_TRUE(reachedEnd);

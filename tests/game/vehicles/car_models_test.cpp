@@ -21,8 +21,8 @@ TEST_F(CarModelsTest, EveryCatalogueCarHasItsPartsAndRestsOnItsWheels) {
         SCOPED_TRACE(name);
         auto model = eng::Resources::load<eng::Model>("Entity/" + name);
         ASSERT_TRUE(model);
-        eng::SceneObject* car = eng::instantiate(*model, eng::Vec3(0.0f, 1.0f, 0.0f),
-                                                 eng::identityQuat());
+        eng::SceneObject* car =
+            eng::instantiate(*model, eng::Vec3(0.0f, 1.0f, 0.0f), eng::identityQuat());
         ASSERT_TRUE(car);
         EXPECT_TRUE(car->getComponent<PlayerCar>());
         EXPECT_TRUE(car->getComponent<eng::RigidBody>());
@@ -37,7 +37,8 @@ TEST_F(CarModelsTest, EveryCatalogueCarHasItsPartsAndRestsOnItsWheels) {
         eng::SceneObject* box = Utility::FindChild(car, "collision");
         ASSERT_TRUE(box);
         EXPECT_EQ(box->layer(), eng::Layers::nameToLayer("carz"));
-        for (const char* lamp : {"flLight", "frLight", "rlLight", "rrLight"}) EXPECT_TRUE(Utility::FindChild(car, lamp)) << lamp;
+        for (const char* lamp : {"flLight", "frLight", "rlLight", "rrLight"})
+            EXPECT_TRUE(Utility::FindChild(car, lamp)) << lamp;
         std::vector<eng::MeshRenderer*> renderers;
         car->getComponentsInChildren(renderers, true);
         EXPECT_GE(renderers.size(), 5u);  // body, four wheels

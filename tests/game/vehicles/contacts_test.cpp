@@ -5,10 +5,10 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_material.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/physics/collider.h"
 #include "game/common/utility.h"
 #include "game/core/game_level.h"
 #include "game/vehicles/race_run.h"
@@ -22,7 +22,7 @@ using game::test::VehicleTest;
 namespace {
 
 class ContactsTest : public VehicleTest {
-protected:
+  protected:
     void SetUp() override {
         VehicleTest::SetUp();
         road = std::make_shared<eng::PhysicsMaterial>("roadmat", 0.6f, 0.0f);
@@ -69,7 +69,8 @@ protected:
         auto model = eng::Resources::load<eng::Model>("Entity/AICar");
         EXPECT_TRUE(model);
         if (!model) return nullptr;
-        eng::SceneObject* obj = eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat());
+        eng::SceneObject* obj =
+            eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat());
         auto* ai = obj->getComponent<AICar>();
         ai->init(BaseVehicle::carDeadPos);
         return ai;
@@ -77,7 +78,9 @@ protected:
     static float yawForward(const PlayerCar& car, const eng::Vec3& dir) {
         return glm::dot(car.getRotation() * eng::vec3::forward, dir);
     }
-    static float upness(const PlayerCar& car) { return glm::dot(car.getRotation() * eng::vec3::up, eng::vec3::up); }
+    static float upness(const PlayerCar& car) {
+        return glm::dot(car.getRotation() * eng::vec3::up, eng::vec3::up);
+    }
 
     std::shared_ptr<eng::PhysicsMaterial> road;
     eng::SplineGroup* spline = nullptr;
@@ -111,8 +114,10 @@ TEST_F(ContactsTest, PenaltyPerContactKind) {
             steps(1);
             if (car->mHitSound->isPlaying()) {
                 sounded = true;
-                EXPECT_TRUE(car->mHitSound->clip() == car->mHitClip1 || car->mHitSound->clip() == car->mHitClip2);
-                EXPECT_NEAR(car->mHitSound->volume, c.speed * 0.01f, 0.03f) << "louder for harder hits";
+                EXPECT_TRUE(car->mHitSound->clip() == car->mHitClip1 ||
+                            car->mHitSound->clip() == car->mHitClip2);
+                EXPECT_NEAR(car->mHitSound->volume, c.speed * 0.01f, 0.03f)
+                    << "louder for harder hits";
                 EXPECT_GE(car->mHitSound->pitch, 0.75f);
                 EXPECT_LE(car->mHitSound->pitch, 1.25f);
             }
@@ -146,8 +151,8 @@ TEST_F(ContactsTest, RecoveryPutsTheCarUprightOnTheRoadAsAGhost) {
         ASSERT_NEAR(glm::dot(car->mRoadDir, roadDir), 1.0f, 1e-4f);
         if (kind == Flip) {
             // On its roof across the road: only the body touches the road surface.
-            car->transform().setPositionAndRotation({20.0f, 1.6f, 2.0f},
-                                                    glm::angleAxis(glm::radians(180.0f), eng::vec3::forward));
+            car->transform().setPositionAndRotation(
+                {20.0f, 1.6f, 2.0f}, glm::angleAxis(glm::radians(180.0f), eng::vec3::forward));
             eng::Physics::syncTransforms();
             seconds(1.5f);
             EXPECT_LT(upness(*car), -0.9f) << "still on its roof before 2 s";
@@ -184,8 +189,10 @@ TEST_F(ContactsTest, GhostPhaseEndsOnlyWhenClearOfTraffic) {
     ASSERT_TRUE(ai);
     steps(2);  // the traffic car's first frame parks it
     raceWith(car, {ai});
-    eng::Collider* mine = Utility::FindChild(car->getModel(), "collision")->getComponent<eng::Collider>();
-    eng::Collider* theirs = Utility::FindChild(ai->getModel(), "collision")->getComponent<eng::Collider>();
+    eng::Collider* mine =
+        Utility::FindChild(car->getModel(), "collision")->getComponent<eng::Collider>();
+    eng::Collider* theirs =
+        Utility::FindChild(ai->getModel(), "collision")->getComponent<eng::Collider>();
 
     car->transform().setPosition({-10.0f, 0.05f, 0.0f});
     eng::Physics::syncTransforms();
@@ -201,7 +208,8 @@ TEST_F(ContactsTest, GhostPhaseEndsOnlyWhenClearOfTraffic) {
         (renderers[0]->enabled() ? shown : hidden)++;
         ASSERT_GT(car->mSignalTime, 30.0f) << "frame " << i << ": still overlapping, still a ghost";
     }
-    EXPECT_TRUE(eng::Physics::getIgnoreCollision(*mine, *theirs)) << "passes through the traffic car";
+    EXPECT_TRUE(eng::Physics::getIgnoreCollision(*mine, *theirs))
+        << "passes through the traffic car";
     EXPECT_GT(shown, 80);
     EXPECT_GT(hidden, 80) << "blinks";
 
@@ -245,7 +253,8 @@ TEST_F(ContactsTest, SignalPhasesByTimerValue) {
     // The lamps follow: hazard lights make all four orange.
     car->mSignalTime = 22.72f;
     car->updateLights(0.02f);
-    for (eng::LampFlare* l : {car->mFLL, car->mFRL, car->mRLL, car->mRRL}) EXPECT_EQ(l->color, BaseVehicle::orange);
+    for (eng::LampFlare* l : {car->mFLL, car->mFRL, car->mRLL, car->mRRL})
+        EXPECT_EQ(l->color, BaseVehicle::orange);
     // The first frame starts 3 s of hazard lights.
     game::test::startDrivingEngine();
     ground();
@@ -265,14 +274,16 @@ TEST_F(ContactsTest, GlancingHitOnALampPostSlidesAlongIt) {
     // is 0.88), driving straight or angled in by up to 12 degrees, at 76 km/h.
     for (float x : {0.95f, 1.0f}) {
         for (float yaw : {0.0f, 5.0f, 12.0f}) {
-            SCOPED_TRACE(testing::Message() << "post " << x << " m off the centre line, " << yaw << " degrees in");
+            SCOPED_TRACE(testing::Message()
+                         << "post " << x << " m off the centre line, " << yaw << " degrees in");
             game::test::startDrivingEngine();
             ground();
             straightTrack(400.0f);
             PlayerCar* car = readyCar();
             ASSERT_TRUE(car);
             auto* post = eng::SceneObject::create("s0");
-            post->transform().setPosition({x + 12.0f * std::tan(glm::radians(yaw)), 4.5f, car->getPosition().z + 12.0f});
+            post->transform().setPosition(
+                {x + 12.0f * std::tan(glm::radians(yaw)), 4.5f, car->getPosition().z + 12.0f});
             auto* pc = post->addComponent<eng::BoxCollider>();
             pc->setSize({0.3f, 9.0f, 0.3f});
             pc->setSharedMaterial(mapMat);
@@ -282,7 +293,8 @@ TEST_F(ContactsTest, GlancingHitOnALampPostSlidesAlongIt) {
             seconds(2.0f);
             PlayerCar::iup = false;
             EXPECT_GE(car->getCurrentPenalty(), 1) << "a hit";
-            EXPECT_GT(car->getPosition().z, post->transform().position().z + 10.0f) << "got past the post";
+            EXPECT_GT(car->getPosition().z, post->transform().position().z + 10.0f)
+                << "got past the post";
             EXPECT_GT(car->getSpeed(), 60.0f) << "kept going";
         }
     }
@@ -291,8 +303,13 @@ TEST_F(ContactsTest, GlancingHitOnALampPostSlidesAlongIt) {
 TEST_F(ContactsTest, WrongWayIsFacingMoreThanAbout104DegreesFromTheRoad) {
     PlayerCar& car = *eng::SceneObject::create("Car")->addComponent<PlayerCar>();
     car.mRoadDir = {0.0f, 0.0f, 1.0f};
-    for (auto [deg, inversed] : {std::pair{0.0f, false}, {90.0f, false}, {-90.0f, false}, {100.0f, false},
-                                 {110.0f, true}, {180.0f, true}, {-150.0f, true}}) {
+    for (auto [deg, inversed] : {std::pair{0.0f, false},
+                                 {90.0f, false},
+                                 {-90.0f, false},
+                                 {100.0f, false},
+                                 {110.0f, true},
+                                 {180.0f, true},
+                                 {-150.0f, true}}) {
         car.transform().setRotation(glm::angleAxis(glm::radians(deg), eng::vec3::up));
         EXPECT_EQ(car.isInversed(), inversed) << deg << " degrees";
     }

@@ -120,8 +120,8 @@ TEST_P(SteeringLimit, AnalogueSteeringReachesTheSpeedLimitedAngle) {
     EXPECT_NEAR(car->mFL->transform().localEulerAngles().y, car->csteer, 1e-2f);
 }
 INSTANTIATE_TEST_SUITE_P(Speeds, SteeringLimit,
-                         ::testing::Values(LimitCase{0.0f, 1.0f}, LimitCase{100.0f, 0.55f}, LimitCase{200.0f, 0.1f},
-                                           LimitCase{300.0f, 0.1f}));
+                         ::testing::Values(LimitCase{0.0f, 1.0f}, LimitCase{100.0f, 0.55f},
+                                           LimitCase{200.0f, 0.1f}, LimitCase{300.0f, 0.1f}));
 
 TEST_F(VehicleTest, SteeringButtonsEaseInLeftWinsAndReleaseCentres) {
     ground();

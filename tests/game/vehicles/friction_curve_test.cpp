@@ -1,7 +1,7 @@
 // Friction table: built from the factors, symmetric lookups, the 9.0 threshold.
-#include <gtest/gtest.h>
-
 #include "game/vehicles/friction_curve.h"
+
+#include <gtest/gtest.h>
 
 using game::FrictionCurve;
 
@@ -13,7 +13,8 @@ const eng::Vec4 kLongitudinal{1.5f, 1.5f, 1.0f, -1.0f};
 TEST(FrictionCurve, TableHasOneEntryPerHundredthOfSlip) {
     FrictionCurve c(kLateral);
     ASSERT_EQ(c.curve.size(), 1000u);
-    for (int i : {0, 1, 250, 999}) EXPECT_FLOAT_EQ(c.curve[size_t(i)], c.SetFriction(float(i) * 0.01f));
+    for (int i : {0, 1, 250, 999})
+        EXPECT_FLOAT_EQ(c.curve[size_t(i)], c.SetFriction(float(i) * 0.01f));
 }
 
 struct Lookup {

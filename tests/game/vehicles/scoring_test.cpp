@@ -21,7 +21,8 @@ PlayerCar* scoringCar(eng::SplineGroup* road) {
 
 TEST(PlayerCarScore, DistanceScoreRoundsHalvesToEven) {
     PlayerCar car;
-    for (auto [metres, score] : {std::pair{10.0f, 0}, {30.0f, 2}, {50.0f, 2}, {70.0f, 4}, {1000.0f, 50}}) {
+    for (auto [metres, score] :
+         {std::pair{10.0f, 0}, {30.0f, 2}, {50.0f, 2}, {70.0f, 4}, {1000.0f, 50}}) {
         car.totalDistanceTraveled = metres * 0.25f;
         car.distanceTraveled = metres * 0.75f;
         EXPECT_EQ(car.getDistanceScore(), score) << metres << " m";
@@ -67,7 +68,8 @@ TEST(PlayerCarScore, HitStreaksBankThreeSecondsAfterTheLastHit) {
 
 TEST_F(VehicleTest, ProgressCountsOnlyNewHorizontalGround) {
     // A road that climbs 30 m over its second 400 m.
-    eng::SplineGroup* road = track({{0, 0, 0}, {0, 0, 200}, {0, 0, 400}, {0, 15, 600}, {0, 30, 800}});
+    eng::SplineGroup* road =
+        track({{0, 0, 0}, {0, 0, 200}, {0, 0, 400}, {0, 15, 600}, {0, 30, 800}});
     PlayerCar* car = scoringCar(road);
     car->remainDistance = 5000.0f;
     auto at = [&](float z, float y) {
@@ -76,7 +78,7 @@ TEST_F(VehicleTest, ProgressCountsOnlyNewHorizontalGround) {
     };
     at(100, 0);
     EXPECT_NEAR(car->getDistanceTraveled(), 100.0f, 0.5f);
-    at(50, 0);  // backward
+    at(50, 0);   // backward
     at(100, 0);  // and forward again to the old best
     EXPECT_NEAR(car->getDistanceTraveled(), 100.0f, 0.5f);
     at(800, 30);

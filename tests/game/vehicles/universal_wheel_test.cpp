@@ -47,7 +47,8 @@ class WheelSuspension : public VehicleTest, public ::testing::WithParamInterface
 TEST_P(WheelSuspension, CompressionAndLoadFollowTheGroundDistance) {
     ground();
     const auto& c = GetParam();
-    const float r = 0.35f, travel = 0.2f, k = 4000.0f, damping = 3000.0f, dt = eng::Time::fixedDeltaTime();
+    const float r = 0.35f, travel = 0.2f, k = 4000.0f, damping = 3000.0f,
+                dt = eng::Time::fixedDeltaTime();
     Rig rig = wheelRig({3, r + c.groundBelowMount, 7});  // away from the seams between ground tiles
     steps(1);
     UniversalWheel& w = *rig.wheel;
@@ -66,7 +67,8 @@ TEST_P(WheelSuspension, CompressionAndLoadFollowTheGroundDistance) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Travel, WheelSuspension,
-                         ::testing::Values(SuspensionCase{"FullyExtended", 0.2f - 1e-4f, true, 0.0f},
+                         ::testing::Values(SuspensionCase{"FullyExtended", 0.2f - 1e-4f, true,
+                                                          0.0f},
                                            SuspensionCase{"HalfWay", 0.1f, true, 0.5f},
                                            SuspensionCase{"OneRadiusBelow", 0.0f, true, 1.0f},
                                            SuspensionCase{"CloserThanARadius", -0.05f, true, 1.25f},

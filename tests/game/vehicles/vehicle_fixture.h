@@ -39,7 +39,7 @@ namespace game::test {
 inline void startDrivingEngine() { startGameHeadless(); }
 
 class VehicleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         startDrivingEngine();
         BaseVehicle::carzMask = 1;
@@ -62,11 +62,14 @@ protected:
     static void steps(int n) {
         for (int i = 0; i < n; ++i) eng::Engine::runFrame(eng::Time::fixedDeltaTime());
     }
-    static void seconds(float s) { steps(static_cast<int>(s / eng::Time::fixedDeltaTime() + 0.5f)); }
+    static void seconds(float s) {
+        steps(static_cast<int>(s / eng::Time::fixedDeltaTime() + 0.5f));
+    }
 
     /// Flat ground whose top is at y = 0, centred on (cx, cz). Built from tiles of at
     /// most 400 m: Bullet's ray casts against one box kilometres long miss now and then.
-    static eng::SceneObject* ground(float sizeX = 400.0f, float sizeZ = 4000.0f, float cx = 0.0f, float cz = 0.0f) {
+    static eng::SceneObject* ground(float sizeX = 400.0f, float sizeZ = 4000.0f, float cx = 0.0f,
+                                    float cz = 0.0f) {
         auto* root = eng::SceneObject::create("Ground");
         const int nx = std::max(1, static_cast<int>(std::ceil(sizeX / 400.0f)));
         const int nz = std::max(1, static_cast<int>(std::ceil(sizeZ / 400.0f)));
@@ -74,8 +77,9 @@ protected:
         for (int i = 0; i < nx; ++i)
             for (int k = 0; k < nz; ++k) {
                 auto* o = eng::SceneObject::create("tile", root);
-                o->transform().setPosition({cx - sizeX * 0.5f + tx * (static_cast<float>(i) + 0.5f), -0.5f,
-                                            cz - sizeZ * 0.5f + tz * (static_cast<float>(k) + 0.5f)});
+                o->transform().setPosition(
+                    {cx - sizeX * 0.5f + tx * (static_cast<float>(i) + 0.5f), -0.5f,
+                     cz - sizeZ * 0.5f + tz * (static_cast<float>(k) + 0.5f)});
                 o->addComponent<eng::BoxCollider>()->setSize({tx, 1.0f, tz});
             }
         return root;
@@ -115,7 +119,7 @@ protected:
         PlayerCar* car = spawnCar();
         if (!car) return nullptr;
         car->mStartTime = 0.0f;  // no countdown, no start push
-        steps(50);  // set-up, then settle on the springs
+        steps(50);               // set-up, then settle on the springs
         car->setControllable(controllable);
         return car;
     }

@@ -1,5 +1,7 @@
 // The traffic car on real Bullet physics: lane keeping, speed, the sensor
 // zone, jams, the horn, overturning, and the spawn rules of the pool.
+#include "game/world/ai_car.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "engine/render/lamp_flare.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/common/utility.h"
-#include "game/world/ai_car.h"
 #include "game/world/traffic_pool.h"
 #include "vehicle_fixture.h"
 
@@ -21,7 +22,7 @@ using namespace game;
 namespace {
 
 class AICarTest : public test::VehicleTest {
-protected:
+  protected:
     void SetUp() override {
         VehicleTest::SetUp();
         eng::Resources::addSearchPath(std::string(KERBLINE_TEST_DATA) + "/game/world");
@@ -45,7 +46,8 @@ protected:
         auto model = eng::Resources::load<eng::Model>("Entity/TestTraffic");
         EXPECT_TRUE(model) << "fixture model missing";
         if (!model) return nullptr;
-        eng::SceneObject* obj = eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat());
+        eng::SceneObject* obj =
+            eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat());
         auto* car = obj->getComponent<AICar>();
         car->init(BaseVehicle::carDeadPos);
         ++TrafficPool::activeCount;  // the race level counts it in, its first frame out again
@@ -106,9 +108,11 @@ TEST_F(AICarTest, FollowsItsLaneThroughARightAngleTurn) {
         float worst = 0.0f;
         for (int i = 0; i < 50 * 30 && car->getPosition().x < 200.0f; ++i) {
             steps(1);
-            if (i > 50) worst = std::max(worst, std::fabs(lateral(*road, car->getPosition()) - lane));
+            if (i > 50)
+                worst = std::max(worst, std::fabs(lateral(*road, car->getPosition()) - lane));
         }
-        EXPECT_GT(car->getPosition().x, 150.0f) << "lane " << lane << ": the car made it round the turn";
+        EXPECT_GT(car->getPosition().x, 150.0f)
+            << "lane " << lane << ": the car made it round the turn";
         EXPECT_LT(worst, 1.2f) << "lane " << lane << ": lane error in metres";
         EXPECT_LT(eng::angle(car->transform().forward(), eng::Vec3(1, 0, 0)), 8.0f) << lane;
         EXPECT_GT(car->cspeed, 45.0f) << lane;
@@ -261,8 +265,10 @@ TEST_F(AICarTest, TurnSignalBlinksTheSideOfTheLaneChange) {
         for (int i = 0; i < 30; ++i) {  // 3 s in steps of 0.1 s
             car->updateLights(0.1f);
             EXPECT_EQ(s.steady->color, BaseVehicle::low);
-            if (s.blinking->color == BaseVehicle::orange) ++on;
-            else ++off;
+            if (s.blinking->color == BaseVehicle::orange)
+                ++on;
+            else
+                ++off;
         }
         EXPECT_GE(on, 10);
         EXPECT_GE(off, 10);
@@ -284,7 +290,7 @@ TEST(AICarRules, LaneChangeMovesOneLaneTowardTheDrawnOneAndKeepsALoneLane) {
         {four, 7.5f, {2.5f}, {3.0f}},
         {four, -7.5f, {-2.5f}, {13.0f}},
         {{-2.5f, 2.5f}, -2.5f, {2.5f}, {13.0f}},
-        {{2.5f}, 2.5f, {2.5f}, {0.0f}},      // one lane per direction: kept
+        {{2.5f}, 2.5f, {2.5f}, {0.0f}},  // one lane per direction: kept
         {{-2.5f}, -2.5f, {-2.5f}, {0.0f}},
     };
     eng::Random::seed(5);
@@ -340,7 +346,8 @@ TEST_F(AICarTest, SpawnsAheadOrBehindThePlayerByItsSpeed) {
             const float ahead = car->getPosition().z - 1000.0f;
             EXPECT_GE(ahead, c.lo - 0.5f);
             EXPECT_LE(ahead, c.hi + 0.5f);
-            EXPECT_TRUE(std::count(RoadLanes::roadOffsets.begin(), RoadLanes::roadOffsets.end(), car->lineDistance));
+            EXPECT_TRUE(std::count(RoadLanes::roadOffsets.begin(), RoadLanes::roadOffsets.end(),
+                                   car->lineDistance));
             EXPECT_NEAR(lateral(*road, car->getPosition()), car->lineDistance, 0.05f);
             EXPECT_NEAR(car->getPosition().y, 0.15f, 0.02f);
             EXPECT_GE(car->ctargetSpeed, 0.9f * car->targetSpeed - 1e-3f);
@@ -369,7 +376,8 @@ TEST_F(AICarTest, TwoWayDirectionRuleAndRefusedPlaces) {
     AICar::resetOk = true;
     TrafficPool::doubleWay = true;
     TrafficPool::aiCount = 24;
-    // 4 of 10 in play oncoming: the next is oncoming, ahead, in an oncoming lane, facing the player.
+    // 4 of 10 in play oncoming: the next is oncoming, ahead, in an oncoming lane, facing the
+    // player.
     for (int k = 0; k < 20; ++k) {
         TrafficPool::activeCount = 10;
         TrafficPool::oppositeCount = 4;
@@ -391,8 +399,10 @@ TEST_F(AICarTest, TwoWayDirectionRuleAndRefusedPlaces) {
         TrafficPool::resetTime = 0.0f;
         car->reset();
         ASSERT_TRUE(car->isActive());
-        if (car->oppositeWay) ++oncoming;
-        else EXPECT_GT(car->lineDistance, 0.0f);
+        if (car->oppositeWay)
+            ++oncoming;
+        else
+            EXPECT_GT(car->lineDistance, 0.0f);
         car->freeze();
     }
     EXPECT_GT(oncoming, 5);

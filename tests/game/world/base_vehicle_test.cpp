@@ -1,8 +1,9 @@
 // Vehicle base: lamp colours and brightness, road direction, collision size,
 // parking.
+#include "game/world/base_vehicle.h"
+
 #include "engine/render/camera.h"
 #include "engine/render/lamp_flare.h"
-#include "game/world/base_vehicle.h"
 #include "vehicle_fixture.h"
 
 using namespace game;
@@ -28,7 +29,9 @@ struct LightCase {
 };
 const eng::Color kBlack = eng::Color::black(), kWhite = eng::Color::white();
 
-void PrintTo(const LightCase& c, std::ostream* os) { *os << c.signals << "_" << c.front << "_" << c.rear; }
+void PrintTo(const LightCase& c, std::ostream* os) {
+    *os << c.signals << "_" << c.front << "_" << c.rear;
+}
 
 }  // namespace
 
@@ -43,15 +46,18 @@ TEST_P(ShowLight, ColoursFollowSignalsAndRequests) {
     EXPECT_EQ(v->mRLL->color, c.rl);
     EXPECT_EQ(v->mRRL->color, c.rr);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShowLight,
-    ::testing::Values(
-        LightCase{0, 1, 1, BaseVehicle::low, BaseVehicle::low, BaseVehicle::redLow, BaseVehicle::redLow},
-        LightCase{1, 2, 2, BaseVehicle::orange, kWhite, BaseVehicle::orange, BaseVehicle::redHigh},
-        LightCase{2, 0, 1, kBlack, BaseVehicle::orange, BaseVehicle::redLow, BaseVehicle::orange},
-        LightCase{3, 0, 3, BaseVehicle::orange, BaseVehicle::orange, BaseVehicle::orange, BaseVehicle::orange},
-        LightCase{0, 0, 3, kBlack, kBlack, kWhite, kWhite},
-        LightCase{7, 5, 9, kBlack, kBlack, kBlack, kBlack}));
+INSTANTIATE_TEST_SUITE_P(Cases, ShowLight,
+                         ::testing::Values(LightCase{0, 1, 1, BaseVehicle::low, BaseVehicle::low,
+                                                     BaseVehicle::redLow, BaseVehicle::redLow},
+                                           LightCase{1, 2, 2, BaseVehicle::orange, kWhite,
+                                                     BaseVehicle::orange, BaseVehicle::redHigh},
+                                           LightCase{2, 0, 1, kBlack, BaseVehicle::orange,
+                                                     BaseVehicle::redLow, BaseVehicle::orange},
+                                           LightCase{3, 0, 3, BaseVehicle::orange,
+                                                     BaseVehicle::orange, BaseVehicle::orange,
+                                                     BaseVehicle::orange},
+                                           LightCase{0, 0, 3, kBlack, kBlack, kWhite, kWhite},
+                                           LightCase{7, 5, 9, kBlack, kBlack, kBlack, kBlack}));
 
 TEST_F(VehicleTest, InitShowsDimmedLampsAndReadsTheCollisionBox) {
     BaseVehicle* v = lampVehicle({1, 2, 3});

@@ -1,6 +1,7 @@
 // Entity manager: registered types, numbering, the unknown-type error, copies
 // of given models, lookups by object, tear-down.
 #include "game/world/entity_manager.h"
+
 #include "vehicle_fixture.h"
 
 using namespace game;
@@ -16,8 +17,10 @@ TEST_F(VehicleTest, EntityTypesAreKnownByName) {
 
 TEST_F(VehicleTest, VehiclesAreNumberedInCreationOrder) {
     EntityManager em;
-    BaseVehicle* a = em.addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT, nullptr, {0, 0, 0});
-    BaseVehicle* b = em.addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT, nullptr, {10, 0, 0});
+    BaseVehicle* a =
+        em.addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT, nullptr, {0, 0, 0});
+    BaseVehicle* b =
+        em.addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT, nullptr, {10, 0, 0});
     ASSERT_TRUE(a && b);
     EXPECT_NE(a, b);
     EXPECT_EQ(a->mIndex, 0);
@@ -32,7 +35,8 @@ TEST_F(VehicleTest, VehiclesAreNumberedInCreationOrder) {
 
 TEST_F(VehicleTest, UnknownTypeLogsAndMakesNothing) {
     EntityManager em;
-    EXPECT_EQ(em.addVehicle(GameEntity::ET_COUNT, VehicleController::CT_DUMMY, nullptr, {0, 0, 0}), nullptr);
+    EXPECT_EQ(em.addVehicle(GameEntity::ET_COUNT, VehicleController::CT_DUMMY, nullptr, {0, 0, 0}),
+              nullptr);
     EXPECT_EQ(em.getTotalVehicles(), 0);
     EXPECT_TRUE(eng::Log::contains("Vehicle type not Found!"));
 }
@@ -67,7 +71,8 @@ TEST_F(VehicleTest, VehicleOfAnObjectComesFromItsComponent) {
 
 TEST_F(VehicleTest, DeinitDestroysEveryVehicleAndStopsRegistering) {
     auto em = std::make_unique<EntityManager>();
-    BaseVehicle* v = em->addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT, nullptr, {0, 0, 0});
+    BaseVehicle* v =
+        em->addVehicle(GameEntity::ET_PLAYER, VehicleController::CT_INPUT, nullptr, {0, 0, 0});
     ASSERT_TRUE(v);
     eng::SceneObject* obj = v->getModel();
     EXPECT_EQ(eng::SceneObject::find("PlayerCar"), obj);
@@ -88,11 +93,14 @@ TEST_F(VehicleTest, TypeWithoutDefaultModelStillBuildsFromAGivenModel) {
     auto model = eng::Resources::load<eng::Model>("Entity/TestTraffic");
     ASSERT_TRUE(model);
     eng::Log::clearKept();
-    BaseVehicle* v = em.addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI, model.get(), {0, 50, 0});
+    BaseVehicle* v =
+        em.addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI, model.get(), {0, 50, 0});
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->isAI());
     EXPECT_FALSE(eng::Log::contains("Vehicle type not Found!"));
     // Without a model there is nothing to build, and no crash.
-    EXPECT_EQ(em.addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI, nullptr, {0, 50, 0}), nullptr);
+    EXPECT_EQ(
+        em.addVehicle(GameEntity::ET_AICAR, VehicleController::CT_TESTAI, nullptr, {0, 50, 0}),
+        nullptr);
     EXPECT_EQ(em.getTotalVehicles(), 1);
 }

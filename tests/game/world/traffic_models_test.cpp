@@ -43,7 +43,8 @@ const eng::Json* child(const eng::Json& obj, const std::string& name) {
 }
 
 struct Figures {
-    float mass = 0.0f, maxTork = 0.0f, targetSpeed = 0.0f, radius = 0.0f, length = 0.0f, spinGrip = 0.0f;
+    float mass = 0.0f, maxTork = 0.0f, targetSpeed = 0.0f, radius = 0.0f, length = 0.0f,
+          spinGrip = 0.0f;
     int driven = 0;
     /// Motor force over mass at standstill, m/s².
     float accel() const { return float(driven) * maxTork / radius / mass; }
@@ -78,9 +79,11 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
         // engine sound and the horn source, in that order.
         std::vector<std::string> types;
         for (const eng::Json& c : root["components"]) types.push_back(c.value("type", ""));
-        EXPECT_EQ(types, (std::vector<std::string>{"RigidBody", "AICar", "AudioSource", "AudioSource"}));
+        EXPECT_EQ(types,
+                  (std::vector<std::string>{"RigidBody", "AICar", "AudioSource", "AudioSource"}));
         const eng::Json& ai = *component(root, "AICar");
-        for (const char* field : {"msteer", "maxTork", "brakeTork", "targetSpeed", "comOffset", "driveType"})
+        for (const char* field :
+             {"msteer", "maxTork", "brakeTork", "targetSpeed", "comOffset", "driveType"})
             EXPECT_TRUE(ai.contains(field)) << field;
         for (const char* clip : {"horn1Clip", "horn2Clip"}) {
             ASSERT_TRUE(ai.contains(clip)) << clip;
@@ -89,7 +92,8 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
         EXPECT_NE(ai["horn1Clip"], ai["horn2Clip"]);
         const eng::Json& engineSnd = root["components"][2];
         EXPECT_TRUE(engineSnd.value("loop", false));
-        EXPECT_FALSE(engineSnd.value("playOnAwake", true));  // the car starts it when it enters play
+        EXPECT_FALSE(
+            engineSnd.value("playOnAwake", true));  // the car starts it when it enters play
         EXPECT_EQ(engineSnd.value("spatialBlend", 0.0f), 1.0f);
         EXPECT_TRUE(eng::Resources::load<eng::AudioClip>(engineSnd["clip"].get<std::string>()));
         const eng::Json& hornSnd = root["components"][3];
@@ -105,7 +109,8 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
         const eng::Json* zone = component(*sensor, "BoxCollider");
         ASSERT_TRUE(zone);
         EXPECT_TRUE(zone->value("isTrigger", false));
-        const float zoneW = (*zone)["size"][0].get<float>(), zoneL = (*zone)["size"][2].get<float>();
+        const float zoneW = (*zone)["size"][0].get<float>(),
+                    zoneL = (*zone)["size"][2].get<float>();
         const float zoneBack = (*sensor)["position"][2].get<float>() - zoneL / 2;
         EXPECT_LT(zoneW, 2.5f);
         EXPECT_GE(zoneL, 8.0f);
@@ -121,7 +126,9 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
         EXPECT_EQ(driver->maxTork, fig.maxTork);
         EXPECT_EQ(driver->targetSpeed, fig.targetSpeed);
         EXPECT_EQ(driver->msteer, ai["msteer"].get<float>());
-        EXPECT_EQ(int(driver->driveType), ai["driveType"] == "DT_FWD" ? 1 : ai["driveType"] == "DT_RWD" ? 2 : 0);
+        EXPECT_EQ(int(driver->driveType), ai["driveType"] == "DT_FWD"   ? 1
+                                          : ai["driveType"] == "DT_RWD" ? 2
+                                                                        : 0);
         std::vector<eng::AudioSource*> sounds;
         car->getComponents(sounds);
         EXPECT_EQ(sounds.size(), 2u);
@@ -174,14 +181,16 @@ TEST_F(TrafficModelsTest, EveryModelHasThePartsTheGameLooksUp) {
             EXPECT_TRUE(shown->getComponent<eng::MeshRenderer>());
             // At rest the wheel centre is (1 - targetPosition) of the travel below the
             // mount: there the visible wheel stands, touching the ground at y = 0.
-            const eng::Vec3 rest = mount->transform().localPosition() -
-                                   eng::Vec3(0.0f, wc->suspensionDistance * (1.0f - wc->targetPosition), 0.0f);
+            const eng::Vec3 rest =
+                mount->transform().localPosition() -
+                eng::Vec3(0.0f, wc->suspensionDistance * (1.0f - wc->targetPosition), 0.0f);
             EXPECT_NEAR(glm::length(rest - shown->transform().localPosition()), 0.0f, 0.01f);
             EXPECT_NEAR(rest.y - wc->radius, 0.0f, 0.01f);
         }
         // The solid box clears the ground and lies between the wheels' tops and bottoms.
         const auto* bc = box->getComponent<eng::BoxCollider>();
-        const float boxBottom = box->transform().localPosition().y + bc->center().y - bc->size().y / 2;
+        const float boxBottom =
+            box->transform().localPosition().y + bc->center().y - bc->size().y / 2;
         EXPECT_GE(boxBottom, 0.25f);
         EXPECT_LE(boxBottom, 2.0f * fig.radius);
         eng::SceneObject::destroy(car);
@@ -213,7 +222,8 @@ TEST_F(TrafficModelsTest, HeavyVehiclesAreSlowAndSmallCarsQuick) {
         EXPECT_LT(bus.targetSpeed, fig.targetSpeed);
         EXPECT_LT(bus.accel(), fig.accel());
     }
-    for (const char* small : {"z7HB1", "z8HB2", "z9Sedan1", "zASedan2", "zBSedan3", "zCSedan4", "z5Taxi"}) {
+    for (const char* small :
+         {"z7HB1", "z8HB2", "z9Sedan1", "zASedan2", "zBSedan3", "zCSedan4", "z5Taxi"}) {
         SCOPED_TRACE(small);
         EXPECT_GE(f[small].targetSpeed, 90.0f);
         EXPECT_GT(f[small].accel(), 2.5f);
@@ -230,7 +240,7 @@ TEST_F(TrafficModelsTest, HeavyVehiclesAreSlowAndSmallCarsQuick) {
 // the slow ones (0-50 km/h: saloons and hatchbacks about 5.5-6 s, the fire engine
 // 11 s, the bus 18 s).
 class TrafficModelsDrivingTest : public VehicleTest {
-protected:
+  protected:
     void SetUp() override {
         VehicleTest::SetUp();
         TrafficPool::clear();
@@ -248,7 +258,8 @@ protected:
         auto model = eng::Resources::load<eng::Model>("Entity/" + name);
         EXPECT_TRUE(model);
         if (!model) return nullptr;
-        eng::SceneObject* obj = eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat());
+        eng::SceneObject* obj =
+            eng::instantiate(*model, BaseVehicle::carDeadPos, eng::identityQuat());
         auto* car = obj->getComponent<AICar>();
         EXPECT_TRUE(car);
         if (!car) return nullptr;
@@ -312,7 +323,10 @@ TEST_F(TrafficModelsDrivingTest, EveryModelKeepsItsLaneAtItsCruisingSpeed) {
         eng::Vec3 p;
         eng::Quat q;
         car->wheel(0)->getWorldPose(p, q);
-        EXPECT_LT(glm::length(Utility::FindChild(car->getModel(), "FrontTireL_W")->transform().position() - p), 0.05f);
+        EXPECT_LT(
+            glm::length(
+                Utility::FindChild(car->getModel(), "FrontTireL_W")->transform().position() - p),
+            0.05f);
         car->freeze();
         steps(1);
     }
@@ -336,8 +350,10 @@ TEST_F(TrafficModelsDrivingTest, BusAndFireEngineAreTheSlowestOffTheLine) {
         steps(1);
     }
     for (const char* heavy : {"z2Bus", "z3Firer"})
-        for (const char* quick : {"z7HB1", "z8HB2", "z9Sedan1", "zASedan2", "zBSedan3", "zCSedan4", "z5Taxi"})
-            EXPECT_GT(t50[heavy], (heavy[1] == '2' ? 2.5f : 1.6f) * t50[quick]) << heavy << " vs " << quick;
+        for (const char* quick :
+             {"z7HB1", "z8HB2", "z9Sedan1", "zASedan2", "zBSedan3", "zCSedan4", "z5Taxi"})
+            EXPECT_GT(t50[heavy], (heavy[1] == '2' ? 2.5f : 1.6f) * t50[quick])
+                << heavy << " vs " << quick;
     for (const auto& [name, t] : t50) {
         EXPECT_LT(t, 20.0f) << name;
         if (name != "z2Bus") {
