@@ -106,17 +106,7 @@ void MeshRenderer::read(const Json& j) {
     json::read(j, "receiveShadows", receiveShadows);
     bool en = enabled();
     if (json::read(j, "enabled", en)) setEnabled(en);
-    if (j.contains("material")) {
-        const auto& m = j["material"];
-        if (m.is_string()) {
-            material = Resources::load<Material>(m.get<std::string>());
-            if (!material)
-                Log::warning("[render] material '" + m.get<std::string>() +
-                             "' not found; using default");
-        } else if (m.is_object()) {
-            material = Material::fromJson(m);
-        }
-    }
+    Material::readField(j, material);
     if (j.contains("mesh")) {
         const auto& m = j["mesh"];
         if (m.is_string()) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/json_util.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/render/texture.h"
 
 namespace eng {
@@ -30,6 +31,19 @@ bool Material::parseShader(const std::string& s, Shader& out) {
     else
         return false;
     return true;
+}
+
+void Material::readField(const nlohmann::json& j, std::shared_ptr<Material>& out) {
+    if (!j.is_object() || !j.contains("material")) return;
+    const auto& m = j["material"];
+    if (m.is_string()) {
+        out = Resources::load<Material>(m.get<std::string>());
+        if (!out)
+            Log::warning("[render] material '" + m.get<std::string>() +
+                         "' not found; using default");
+    } else if (m.is_object()) {
+        out = Material::fromJson(m);
+    }
 }
 
 std::shared_ptr<Material> Material::fromJson(const nlohmann::json& j) {

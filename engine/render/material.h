@@ -29,6 +29,9 @@ class Material : public Resource {
                                           std::string name = "");
     /// Material from a JSON description (bad fields keep their defaults).
     static std::shared_ptr<Material> fromJson(const nlohmann::json& j);
+    /// Reads a renderer's "material" field, a resource name or an inline description,
+    /// into `out`; a missing field leaves `out` as it is, an unknown name logs and gives null.
+    static void readField(const nlohmann::json& j, std::shared_ptr<Material>& out);
     /// Shared default lit white material.
     static std::shared_ptr<Material> defaultLit();
 

@@ -79,17 +79,7 @@ void SkinnedMeshRenderer::read(const Json& j) {
     json::read(j, "receiveShadows", receiveShadows);
     bool en = enabled();
     if (json::read(j, "enabled", en)) setEnabled(en);
-    if (j.contains("material")) {
-        const auto& m = j["material"];
-        if (m.is_string()) {
-            material = Resources::load<Material>(m.get<std::string>());
-            if (!material)
-                Log::warning("[render] material '" + m.get<std::string>() +
-                             "' not found; using default");
-        } else if (m.is_object()) {
-            material = Material::fromJson(m);
-        }
-    }
+    Material::readField(j, material);
     std::string path;
     // A missing model was already reported by Resources: an empty one draws nothing.
     if (json::read(j, "model", path)) setModel(Resources::load<SkinnedModel>(path));

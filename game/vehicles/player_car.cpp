@@ -75,21 +75,9 @@ void PlayerCar::read(const eng::Json& j) {
     js::read(j, "underSteerRecoverPower", underSteerRecoverPower);
     js::read(j, "overSteerRecoverPower", overSteerRecoverPower);
     js::read(j, "comOffset", comOffset);
-    if (auto it = j.find("driveType"); it != j.end()) {
-        if (it->is_number_integer()) {
-            driveType = static_cast<DriveType>(it->get<int>());
-        } else if (it->is_string()) {
-            const std::string s = it->get<std::string>();
-            if (s == "DT_4WD")
-                driveType = DT_4WD;
-            else if (s == "DT_FWD")
-                driveType = DT_FWD;
-            else if (s == "DT_RWD")
-                driveType = DT_RWD;
-            else
-                eng::Log::warning("[vehicles] unknown driveType " + s + ", DT_4WD kept");
-        }
-    }
+    int drive = driveType;
+    readDriveType(j, drive, "[vehicles]");
+    driveType = static_cast<DriveType>(drive);
     js::read(j, "minRpm", minRpm);
     js::read(j, "maxRpm", maxRpm);
     js::read(j, "refRpm", refRpm);

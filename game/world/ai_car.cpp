@@ -49,22 +49,9 @@ void AICar::read(const eng::Json& j) {
     js::read(j, "comOffset", comOffset);
     js::read(j, "lineDistance", lineDistance);
     js::read(j, "oppositeWay", oppositeWay);
-    if (auto it = j.find("driveType"); it != j.end()) {
-        if (it->is_number_integer()) {
-            int v = it->get<int>();
-            if (v >= DT_4WD && v <= DT_RWD) driveType = static_cast<DriveType>(v);
-        } else if (it->is_string()) {
-            const std::string s = it->get<std::string>();
-            if (s == "DT_4WD")
-                driveType = DT_4WD;
-            else if (s == "DT_FWD")
-                driveType = DT_FWD;
-            else if (s == "DT_RWD")
-                driveType = DT_RWD;
-            else
-                eng::Log::warning("[world] unknown traffic driveType " + s + ", DT_4WD kept");
-        }
-    }
+    int drive = driveType;
+    readDriveType(j, drive, "[world]");
+    driveType = static_cast<DriveType>(drive);
     auto clip = [&](const char* key, std::shared_ptr<eng::AudioClip>& out) {
         std::string path;
         if (!js::read(j, key, path) || path.empty()) return;

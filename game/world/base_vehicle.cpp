@@ -1,6 +1,9 @@
 #include "game/world/base_vehicle.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/layers.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/mesh_collider.h"
@@ -9,6 +12,27 @@
 #include "game/common/utility.h"
 
 namespace game {
+
+void BaseVehicle::readDriveType(const eng::Json& j, int& out, const char* tag) {
+    auto it = j.find("driveType");
+    if (it == j.end()) return;
+    static const char* const kNames[3] = {"DT_4WD", "DT_FWD", "DT_RWD"};
+    if (it->is_number_integer()) {
+        const int v = it->get<int>();
+        if (v >= 0 && v <= 2) {
+            out = v;
+            return;
+        }
+    } else if (it->is_string()) {
+        for (int v = 0; v < 3; ++v)
+            if (*it == kNames[v]) {
+                out = v;
+                return;
+            }
+    }
+    eng::Log::warning(std::string(tag) + " unknown driveType " + it->dump() + ", " +
+                      kNames[out >= 0 && out <= 2 ? out : 0] + " kept");
+}
 
 eng::Vec3 BaseVehicle::carDeadPos{0.0f, 50.0f, 0.0f};
 float BaseVehicle::killY = -6.0f;

@@ -48,6 +48,9 @@ class BaseVehicle : public GameEntity {
     eng::Vec3 mRoadDir{0.0f, 0.0f, 1.0f};
     eng::Vec3 mHalfExtents{1.0f, 1.0f, 1.0f};
 
+    /// Reads a model's "driveType" ("DT_4WD", "DT_FWD", "DT_RWD" or 0..2: all, front or
+    /// rear wheels driven) into `out`; anything else logs under `tag` and keeps `out`.
+    static void readDriveType(const eng::Json& j, int& out, const char* tag);
     static eng::Vec3 carDeadPos;
     static float killY;
     static int carzMask;

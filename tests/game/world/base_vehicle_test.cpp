@@ -2,6 +2,9 @@
 // parking.
 #include "game/world/base_vehicle.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/lamp_flare.h"
 #include "vehicle_fixture.h"
@@ -116,4 +119,27 @@ TEST_F(VehicleTest, KillParksTheVehicleAboveTheOrigin) {
     v->kill();
     EXPECT_EQ(v->getPosition(), BaseVehicle::carDeadPos);
     EXPECT_NEAR(eng::angle(v->getRotation(), eng::Quat(1, 0, 0, 0)), 0.0f, 1e-3f);
+}
+
+TEST(BaseVehicleModel, DriveTypeIsReadByNameOrNumberAndAnythingElseKeepsTheOldOne) {
+    struct Case {
+        const char* json;
+        int before, after;
+        bool logged;
+    };
+    const Case cases[] = {
+        {R"({"driveType": "DT_FWD"})", 0, 1, false},
+        {R"({"driveType": 2})", 0, 2, false},
+        {R"({})", 1, 1, false},
+        {R"({"driveType": 7})", 1, 1, true},
+        {R"({"driveType": "DT_AWD"})", 2, 2, true},
+        {R"({"driveType": 1.5})", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        eng::Log::clearKept();
+        int drive = c.before;
+        BaseVehicle::readDriveType(eng::Json::parse(c.json), drive, "[test]");
+        EXPECT_EQ(drive, c.after) << c.json;
+        EXPECT_EQ(eng::Log::contains("[test] unknown driveType"), c.logged) << c.json;
+    }
 }
