@@ -51,6 +51,7 @@
 
 #include "app/modules.h"
 #include "app/options.h"
+#include "bench/support/process_memory.h"
 #include "engine/core/engine.h"
 #include "engine/core/model.h"
 #include "engine/core/prefs.h"
@@ -86,6 +87,8 @@ extern "C" void* __libc_memalign(size_t, size_t);
 extern "C" void __libc_free(void*);
 
 namespace {
+using bench::currentRssKb;
+using bench::peakRssKb;
 using Clock = std::chrono::steady_clock;
 const Clock::time_point gProcessStart = Clock::now();
 
@@ -137,19 +140,6 @@ namespace {
 
 double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-long currentRssKb() {
-    std::ifstream f("/proc/self/statm");
-    long pages = 0, rss = 0;
-    f >> pages >> rss;
-    return rss * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long peakRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 std::string demangleFrame(const char* line) {

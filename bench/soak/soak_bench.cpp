@@ -25,6 +25,7 @@
 
 #include "app/modules.h"
 #include "app/options.h"
+#include "bench/support/process_memory.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/prefs.h"
@@ -44,19 +45,10 @@
 #include "game/core/level_manager.h"
 
 namespace {
+using bench::currentRssKb;
+using bench::peakRssKb;
 using Clock = std::chrono::steady_clock;
 
-long currentRssKb() {
-    std::ifstream f("/proc/self/statm");
-    long pages = 0, rss = 0;
-    f >> pages >> rss;
-    return rss * (sysconf(_SC_PAGESIZE) / 1024);
-}
-long peakRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 bool finite(const eng::Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
