@@ -61,14 +61,9 @@ std::vector<bool> changed(const std::vector<uint8_t>& a, const std::vector<uint8
 class HudRender : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         dir() = std::filesystem::temp_directory_path() /
                 ("kl_hud_render_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir());
-        setenv("XDG_RUNTIME_DIR", dir().c_str(), 1);
-        eng::Log::setQuiet(true);
-        sGl = eng::openOffscreenWindow(kW, kH);
-        if (sGl) keepGlDriversResident();
+        sGl = openTestGlWindow(kW, kH, dir());
     }
     static void TearDownTestSuite() {
         eng::platform::shutdown();

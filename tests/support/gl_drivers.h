@@ -7,6 +7,12 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/startup/startup.h"
+
 inline void keepGlDriversResident() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
@@ -15,4 +21,16 @@ inline void keepGlDriversResident() {
             return 0;
         },
         nullptr);
+}
+
+/// The GL tests' window: SDL's offscreen (EGL) driver, a runtime folder of
+/// their own, a quiet log; false when this machine has no GL 3.3 context.
+inline bool openTestGlWindow(int w, int h, const std::filesystem::path& runtimeDir) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::filesystem::create_directories(runtimeDir);
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    eng::Log::setQuiet(true);
+    if (!eng::openOffscreenWindow(w, h)) return false;
+    keepGlDriversResident();
+    return true;
 }

@@ -42,13 +42,7 @@ struct Px {
 class GlRender : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        auto rt = std::filesystem::temp_directory_path() / "kl_render_rt";
-        std::filesystem::create_directories(rt);
-        setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
-        Log::setQuiet(true);
-        gHaveGl = openOffscreenWindow(kW, kH);
-        if (gHaveGl) keepGlDriversResident();
+        gHaveGl = openTestGlWindow(kW, kH, std::filesystem::temp_directory_path() / "kl_render_rt");
     }
     static void TearDownTestSuite() { platform::shutdown(); }
 
