@@ -537,18 +537,19 @@ def collision_box(W, L, y, h):
             "components": [{"type": "BoxCollider", "size": r3([W, h, L])}]}
 
 
-def collision_hull(W, L, y, h, front=(0.5, 0.9), rear=(0.3, 0.4), steps=5):
+def collision_hull(W, L, y, h, front=(0.5, 0.9), rear=(0.3, 0.4), steps=5, lift=0.1):
     """The player car's solid collider: the box with its corners rounded in plan (front
     and rear radii across and along the car), so a corner that clips a post or a car
     meets a slanted face and slides off it instead of hooking it and spinning the car
-    round."""
+    round. Its bottom sits `lift` above the box's, so a kerb brushed at speed meets the
+    wheels, not the hull's bottom edge (which threw the car into the air)."""
     ring = []
     for sx, sz, a0, (rx, rz) in ((1, 1, 0, front), (-1, 1, 90, front), (-1, -1, 180, rear), (1, -1, 270, rear)):
         cx, cz = sx * (W / 2 - rx), sz * (L / 2 - rz)
         for i in range(steps + 1):
             a = math.radians(a0 + 90 * i / steps)
             ring.append((cx + rx * math.cos(a), cz + rz * math.sin(a)))
-    verts = [r3([x, yy, z]) for yy in (-h / 2, h / 2) for x, z in ring]
+    verts = [r3([x, yy, z]) for yy in (-h / 2 + lift, h / 2) for x, z in ring]
     n = len(ring)
     idx = []
     for i in range(1, n - 1):
@@ -622,6 +623,8 @@ def template_devtools():
             ys = [v[1] for v in comp["vertices"]]
             zs = [v[2] for v in comp["vertices"]]
             W, h, L = max(xs) - min(xs), max(ys) - min(ys), max(zs) - min(zs)
+        if comp["type"] == "MeshCollider":
+            h += 0.1  # undo the lift of the hull it was generated as
         kids[i] = collision_hull(W, L, kid["position"][1], h)
     comps = [c for c in doc["root"]["components"] if c["type"] not in ("Statistics", "MyDebug")]
     doc["root"]["components"] = comps + devtools_components()
