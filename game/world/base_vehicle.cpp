@@ -102,8 +102,15 @@ void BaseVehicle::init(const eng::Vec3& position) {
     if (eng::SceneObject* col = Utility::FindChild(mModel, "collision")) {
         if (auto* box = col->getComponent<eng::BoxCollider>())
             mHalfExtents = 0.5f * box->size();
-        else if (col->getComponent<eng::MeshCollider>())
-            mHalfExtents = 0.5f * col->transform().localScale();
+        else if (auto* mesh = col->getComponent<eng::MeshCollider>(); mesh && mesh->hasGeometry()) {
+            // The box that bounds the hull, as the overlap checks and the autopilot use it.
+            eng::Vec3 lo(1e30f), hi(-1e30f);
+            for (const eng::Vec3& v : mesh->vertices()) {
+                lo = glm::min(lo, v);
+                hi = glm::max(hi, v);
+            }
+            mHalfExtents = 0.5f * (hi - lo) * glm::abs(col->transform().localScale());
+        }
     }
 }
 

@@ -12,6 +12,7 @@ Names limit the cars written; NAME:key=value overrides a parameter for one run
 rating-order check: build-*/bench/cars/bench_cars; pictures: kl_car_shot.
 """
 import json
+import math
 import os
 import re
 import sys
@@ -521,7 +522,7 @@ def build(p):
         ],
         "children": [
             {"name": "body", "components": [{"type": "MeshRenderer", "mesh": {"parts": parts}}]},
-            collision_box(W, L, col_y, col_h),
+            collision_hull(W, L, col_y, col_h),
             *wheels,
             *lamps,
             blob_shadow("shadow", W, L),
@@ -534,6 +535,30 @@ def collision_box(W, L, y, h):
     """The car's one solid collider, on the layer traffic and the player collide on."""
     return {"name": "collision", "layer": "carz", "position": r3([0, y, 0]),
             "components": [{"type": "BoxCollider", "size": r3([W, h, L])}]}
+
+
+def collision_hull(W, L, y, h, front=(0.5, 0.9), rear=(0.3, 0.4), steps=5, lift=0.1):
+    """The player car's solid collider: the box with its corners rounded in plan (front
+    and rear radii across and along the car), so a corner that clips a post or a car
+    meets a slanted face and slides off it instead of hooking it and spinning the car
+    round. Its bottom sits `lift` above the box's, so a kerb brushed at speed meets the
+    wheels, not the hull's bottom edge (which threw the car into the air)."""
+    ring = []
+    for sx, sz, a0, (rx, rz) in ((1, 1, 0, front), (-1, 1, 90, front), (-1, -1, 180, rear), (1, -1, 270, rear)):
+        cx, cz = sx * (W / 2 - rx), sz * (L / 2 - rz)
+        for i in range(steps + 1):
+            a = math.radians(a0 + 90 * i / steps)
+            ring.append((cx + rx * math.cos(a), cz + rz * math.sin(a)))
+    verts = [r3([x, yy, z]) for yy in (-h / 2 + lift, h / 2) for x, z in ring]
+    n = len(ring)
+    idx = []
+    for i in range(1, n - 1):
+        idx += [0, i + 1, i, n, n + i, n + i + 1]
+    for i in range(n):
+        j = (i + 1) % n
+        idx += [i, j, n + j, i, n + j, n + i]
+    return {"name": "collision", "layer": "carz", "position": r3([0, y, 0]),
+            "components": [{"type": "MeshCollider", "vertices": verts, "indices": idx}]}
 
 
 def blob_shadow(name, W, L):
@@ -581,10 +606,26 @@ def main():
 
 
 def template_devtools():
-    """PlayerCar.json is written by hand; only its developer components come from here."""
+    """PlayerCar.json is written by hand; only its developer components and its rounded
+    collider (from the size of the box it was written with) come from here."""
     path = os.path.join(OUT_DIR, "PlayerCar.json")
     with open(path) as f:
         doc = json.load(f)
+    kids = doc["root"]["children"]
+    for i, kid in enumerate(kids):
+        if kid["name"] != "collision":
+            continue
+        comp = kid["components"][0]
+        if comp["type"] == "BoxCollider":
+            W, h, L = comp["size"]
+        else:
+            xs = [v[0] for v in comp["vertices"]]
+            ys = [v[1] for v in comp["vertices"]]
+            zs = [v[2] for v in comp["vertices"]]
+            W, h, L = max(xs) - min(xs), max(ys) - min(ys), max(zs) - min(zs)
+        if comp["type"] == "MeshCollider":
+            h += 0.1  # undo the lift of the hull it was generated as
+        kids[i] = collision_hull(W, L, kid["position"][1], h)
     comps = [c for c in doc["root"]["components"] if c["type"] not in ("Statistics", "MyDebug")]
     doc["root"]["components"] = comps + devtools_components()
     with open(path, "w") as f:

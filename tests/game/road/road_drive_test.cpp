@@ -137,6 +137,60 @@ TEST_F(RoadDriveTest, RaceLevelBuildsTheRunOnTheRaceScene) {
     std::filesystem::remove(prefs);
 }
 
+// The fast car brushing the desert road's right kerb (0.15 m high) at 215 km/h, a
+// few degrees in: its wheels climb the kerb and the car stays on the ground; the
+// body's bottom edge must not catch the kerb and throw the car into the air.
+TEST_F(RoadDriveTest, BrushingAKerbAtSpeedKeepsTheCarOnTheGround) {
+    struct Case {
+        float degrees, inset;  // heading into the kerb; start distance inside its face
+    };
+    const Case cases[] = {{1.0f, 2.0f}, {2.0f, 1.2f}, {3.0f, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees in, from " << c.inset << " m");
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        Utility::straightRoads = true;
+        ASSERT_TRUE(eng::SceneManager::loadNow("GameLevel03"));
+        eng::SceneObject* start = eng::SceneObject::find("startpos");
+        ASSERT_TRUE(start);
+        for (int i = 0; i < 3; ++i) eng::Engine::runFrame(0.02f);
+        PathGenerator* g = PathGenerator::GetInstance();
+        ASSERT_TRUE(g && g->mSplines);
+        float f = g->mSplines->nearestFraction(start->transform().position());
+        eng::Vec3 a = g->mSplines->positionAt(f), b = g->mSplines->positionAt(f + 0.002f);
+        eng::Vec3 ahead = eng::normalizeSafe(eng::Vec3(b.x - a.x, 0.0f, b.z - a.z));
+        eng::Vec3 right = eng::normalizeSafe(glm::cross(eng::vec3::up, ahead));
+        // Four 5 m lanes and a 1 m shoulder: the kerb's face is 11 m right of the centre.
+        eng::Vec3 p = a + right * (11.0f - c.inset) + eng::Vec3(0.0f, 0.3f, 0.0f);
+        auto model = eng::Resources::load<eng::Model>("Entity/1Sport");
+        ASSERT_TRUE(model);
+        eng::Quat q = glm::angleAxis(glm::radians(c.degrees), eng::vec3::up) *
+                      glm::quatLookAt(-ahead, eng::vec3::up);
+        PlayerCar* car = eng::instantiate(*model, p, q)->getComponent<PlayerCar>();
+        ASSERT_TRUE(car);
+        car->init(p);
+        car->mStartTime = 0.0f;
+        for (int i = 0; i < 30; ++i) eng::Engine::runFrame(0.02f);
+        car->setControllable(true);
+        car->body()->setVelocity(car->getRotation() * eng::Vec3(0.0f, 0.0f, 215.0f / 3.6f));
+        const float y0 = car->getPosition().y;
+        float rise = 0.0f;
+        int fly = 0;
+        PlayerCar::iup = true;
+        for (int i = 0; i < 150; ++i) {
+            eng::Engine::runFrame(0.02f);
+            rise = std::max(rise, car->getPosition().y - y0);
+            fly = std::max(fly, car->getCurrentFly());
+        }
+        PlayerCar::iup = false;
+        EXPECT_GT(glm::dot(car->getPosition() - a, right), 11.0f) << "went over the kerb";
+        EXPECT_LT(rise, 0.5f) << "highest point above the start, m";
+        EXPECT_LE(fly, 1) << "air time paid, m";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, RoadDriveTest,
                          ::testing::Values("GameLevel01", "GameLevel02", "GameLevel03",
                                            "GameLevel04", "GameLevel05"));

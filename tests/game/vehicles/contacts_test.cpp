@@ -300,6 +300,49 @@ TEST_F(ContactsTest, GlancingHitOnALampPostSlidesAlongIt) {
     }
 }
 
+// The front corner clips a post 0.85 or 0.9 m off the centre line (the car's half
+// width is 0.88), driving straight or angled in by up to 8 degrees, at 76 km/h: the
+// rounded corner slides off the post instead of hooking the car round it, and the
+// throttle drives the car on.
+TEST_F(ContactsTest, FrontCornerClipOnALampPostGlancesOff) {
+    auto mapMat = eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat");
+    ASSERT_TRUE(mapMat);
+    for (float x : {0.85f, 0.9f}) {
+        for (float yaw : {0.0f, 3.0f, 5.0f, 8.0f}) {
+            SCOPED_TRACE(testing::Message()
+                         << "post " << x << " m off the centre line, " << yaw << " degrees in");
+            game::test::startDrivingEngine();
+            ground();
+            straightTrack(400.0f);
+            PlayerCar* car = readyCar();
+            ASSERT_TRUE(car);
+            auto* post = eng::SceneObject::create("s0");
+            post->transform().setPosition(
+                {x + 12.0f * std::tan(glm::radians(yaw)), 4.5f, car->getPosition().z + 12.0f});
+            auto* pc = post->addComponent<eng::BoxCollider>();
+            pc->setSize({0.3f, 9.0f, 0.3f});
+            pc->setSharedMaterial(mapMat);
+            car->transform().setRotation(glm::angleAxis(glm::radians(yaw), eng::vec3::up));
+            car->body()->setVelocity(car->getRotation() * eng::Vec3(0.0f, 0.0f, 76.0f / 3.6f));
+            PlayerCar::iup = true;
+            seconds(1.5f);
+            EXPECT_GE(car->getCurrentPenalty(), 1) << "a hit";
+            EXPECT_GT(car->getPosition().z, post->transform().position().z + 5.0f)
+                << "got past the post";
+            EXPECT_GE(car->getSpeed(), 40.0f) << "kept going";
+            eng::Vec3 fwd = car->getRotation() * eng::Vec3(0.0f, 0.0f, 1.0f);
+            EXPECT_LT(std::fabs(glm::degrees(std::atan2(fwd.x, fwd.z))), 20.0f)
+                << "heading after the post";
+            const float speed = car->getSpeed();
+            const float z = car->getPosition().z;
+            seconds(1.5f);
+            PlayerCar::iup = false;
+            EXPECT_GT(car->getPosition().z, z + 15.0f) << "the throttle drives it on";
+            EXPECT_GT(car->getSpeed(), speed) << "and it gathers speed again";
+        }
+    }
+}
+
 TEST_F(ContactsTest, WrongWayIsFacingMoreThanAbout104DegreesFromTheRoad) {
     PlayerCar& car = *eng::SceneObject::create("Car")->addComponent<PlayerCar>();
     car.mRoadDir = {0.0f, 0.0f, 1.0f};
