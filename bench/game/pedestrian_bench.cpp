@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/counting_new.h"
 #include "car_figures.h"
 #include "engine/core/engine.h"
 #include "engine/core/model.h"
@@ -37,28 +38,6 @@
 #include "engine/render/skinned_mesh_renderer.h"
 #include "game/world/pedestrian.h"
 #include "game/world/world_components.h"
-
-namespace {
-std::atomic<long long> gNews{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -123,12 +102,12 @@ void BM_PedestrianWork(benchmark::State& state) {
     for (auto* a : c.anims) a->setEnabled(false);
     long long allocs = 0, frames = 0;
     for (auto _ : state) {
-        const long long before = gNews.load();
+        const long long before = bench_support::newCount();
         const auto t0 = std::chrono::steady_clock::now();
         for (auto* a : c.anims) a->advance(1.0f / 60.0f);
         for (auto* p : c.peds) p->lateUpdate();
         const auto t1 = std::chrono::steady_clock::now();
-        allocs += gNews.load() - before;
+        allocs += bench_support::newCount() - before;
         ++frames;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         eng::Engine::runFrame(1.0f / 60.0f);
@@ -149,9 +128,9 @@ void BM_HeadlessFrame(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) eng::Engine::runFrame(1.0f / 60.0f);
     long long allocs = 0, frames = 0;
     for (auto _ : state) {
-        const long long before = gNews.load();
+        const long long before = bench_support::newCount();
         eng::Engine::runFrame(1.0f / 60.0f);
-        allocs += gNews.load() - before;
+        allocs += bench_support::newCount() - before;
         ++frames;
     }
     state.counters["figures"] = double(c.peds.size());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/counting_new.h"
 #include "car_figures.h"
 #include "engine/core/engine.h"
 #include "engine/core/model.h"
@@ -20,28 +21,6 @@
 #include "engine/physics/box_collider.h"
 #include "game/vehicles/player_car.h"
 #include "game/vehicles/universal_wheel.h"
-
-namespace {
-std::atomic<long long> gNews{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace game;
 
@@ -75,14 +54,14 @@ void BM_PlayerCarStepWork(benchmark::State& state) {
     long long allocs = 0, steps = 0;
     double carTime = 0.0;
     for (auto _ : state) {
-        const long long before = gNews.load();
+        const long long before = bench_support::newCount();
         const auto t0 = std::chrono::steady_clock::now();
         parts[0]->fixedUpdate();
         const auto tc = std::chrono::steady_clock::now();
         for (size_t i = 1; i < parts.size(); ++i) parts[i]->fixedUpdate();
         const auto t1 = std::chrono::steady_clock::now();
         carTime += std::chrono::duration<double>(tc - t0).count();
-        allocs += gNews.load() - before;
+        allocs += bench_support::newCount() - before;
         ++steps;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         eng::Engine::runFrame(eng::Time::fixedDeltaTime());
@@ -105,9 +84,9 @@ void BM_PlayerCarFrame(benchmark::State& state) {
     }
     long long allocs = 0, steps = 0;
     for (auto _ : state) {
-        const long long before = gNews.load();
+        const long long before = bench_support::newCount();
         eng::Engine::runFrame(eng::Time::fixedDeltaTime());
-        allocs += gNews.load() - before;
+        allocs += bench_support::newCount() - before;
         ++steps;
     }
     state.counters["allocs_per_frame"] = double(allocs) / double(steps ? steps : 1);

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/counting_new.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
@@ -28,7 +29,6 @@
 #include "engine/physics/wheel_collider.h"
 
 namespace {
-std::atomic<long long> gNews{0};
 std::atomic<long long> gBulletAllocs{0};
 
 void* bulletAlloc(size_t n) {
@@ -37,24 +37,6 @@ void* bulletAlloc(size_t n) {
 }
 void bulletFree(void* p) { std::free(p); }
 }  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace eng;
 
@@ -195,14 +177,15 @@ void BM_PhysicsStep25Vehicles(benchmark::State& state) {
         return n;
     };
     state.counters["wheels_grounded_start"] = grounded();
-    long long news0 = gNews, bullet0 = gBulletAllocs;
+    long long news0 = bench_support::newCount(), bullet0 = gBulletAllocs;
     long long steps = 0;
     for (auto _ : state) {
         Engine::runFrame(dt);
         ++steps;
     }
-    state.counters["allocs_per_step"] = benchmark::Counter(
-        static_cast<double>(gNews - news0) / static_cast<double>(std::max(1LL, steps)));
+    state.counters["allocs_per_step"] =
+        benchmark::Counter(static_cast<double>(bench_support::newCount() - news0) /
+                           static_cast<double>(std::max(1LL, steps)));
     state.counters["bullet_allocs_per_step"] = benchmark::Counter(
         static_cast<double>(gBulletAllocs - bullet0) / static_cast<double>(std::max(1LL, steps)));
     state.counters["wheels_grounded_end"] = grounded();

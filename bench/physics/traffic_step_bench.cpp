@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/counting_new.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
@@ -49,7 +50,6 @@
 #include "tests/support/game_headless.h"
 
 namespace {
-std::atomic<long long> gNews{0};
 std::atomic<long long> gBulletAllocs{0};
 void* bulletAlloc(size_t n) {
     ++gBulletAllocs;
@@ -57,24 +57,6 @@ void* bulletAlloc(size_t n) {
 }
 void bulletFree(void* p) { std::free(p); }
 }  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace game;
 using Clock = std::chrono::steady_clock;
@@ -176,11 +158,11 @@ int main(int argc, char** argv) {
     inPlay(changed);
     const int bustedBefore = player->getBustedCars();
     for (int i = 0; i < frames; ++i) {
-        const long long a0 = gNews + gBulletAllocs;
+        const long long a0 = bench_support::newCount() + gBulletAllocs;
         const Clock::time_point t0 = Clock::now();
         eng::Engine::runFrame(dt);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        const long long allocs = gNews + gBulletAllocs - a0;
+        const long long allocs = bench_support::newCount() + gBulletAllocs - a0;
         level.Update();
         const int now = inPlay(changed);
         // A step where a car entered or left play changes Bullet's body list.

@@ -87,8 +87,8 @@ extern "C" void* __libc_memalign(size_t, size_t);
 extern "C" void __libc_free(void*);
 
 namespace {
-using bench::currentRssKb;
-using bench::peakRssKb;
+using bench_support::currentRssKb;
+using bench_support::peakRssKb;
 using Clock = std::chrono::steady_clock;
 const Clock::time_point gProcessStart = Clock::now();
 

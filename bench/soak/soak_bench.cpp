@@ -45,8 +45,8 @@
 #include "game/core/level_manager.h"
 
 namespace {
-using bench::currentRssKb;
-using bench::peakRssKb;
+using bench_support::currentRssKb;
+using bench_support::peakRssKb;
 using Clock = std::chrono::steady_clock;
 
 bool finite(const eng::Vec3& v) {

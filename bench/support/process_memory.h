@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-namespace bench {
+namespace bench_support {
 
 /// Resident set size now, in KiB.
 inline long currentRssKb() {
@@ -22,4 +22,4 @@ inline long peakRssKb() {
     return u.ru_maxrss;
 }
 
-}  // namespace bench
+}  // namespace bench_support
