@@ -53,7 +53,15 @@ std::vector<nlohmann::json> sceneFigures() {
             const nlohmann::json* o = stack.back();
             stack.pop_back();
             if (o->value("name", "") == "crosswalk" && o->contains("children"))
-                for (const auto& c : (*o)["children"]) out.push_back(c);
+                for (const auto& c : (*o)["children"]) {
+                    // The crossing also holds its signal lamps: only the walkers.
+                    const auto& comps = c.value("components", nlohmann::json::array());
+                    for (const auto& k : comps)
+                        if (k.value("type", "") == "Pedestrian") {
+                            out.push_back(c);
+                            break;
+                        }
+                }
             if (o->contains("children"))
                 for (const auto& c : (*o)["children"]) stack.push_back(&c);
         }
@@ -80,7 +88,8 @@ Crossing buildCrossing(int n) {
     eng::Model model(root);
     eng::SceneObject* cross = eng::instantiate(model);
     for (int i = 0; i < n; ++i)
-        if (auto* p = cross->findChild("Pedestrian" + std::to_string(i + 1))) {
+        if (auto* p = cross->findChild("Pedestrian" + std::to_string(i + 1));
+            p && p->getComponent<game::Pedestrian>()) {
             c.peds.push_back(p->getComponent<game::Pedestrian>());
             if (auto* a = p->findChild("Audience"))
                 c.anims.push_back(a->getComponent<eng::AnimationPlayer>());
