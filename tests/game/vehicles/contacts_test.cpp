@@ -36,6 +36,25 @@ class ContactsTest : public VehicleTest {
         PlayerCar::roadSurface.reset();
         VehicleTest::TearDown();
     }
+    // A car on a straight at 76 km/h, angled in by `yaw` degrees, and a lamp post of the
+    // props' material 12 m ahead, `x` m off the car's centre line.
+    static void carAtAPost(float x, float yaw, PlayerCar*& car, eng::SceneObject*& post) {
+        auto mapMat = eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat");
+        ASSERT_TRUE(mapMat);
+        game::test::startDrivingEngine();
+        ground();
+        straightTrack(400.0f);
+        car = readyCar();
+        ASSERT_TRUE(car);
+        post = eng::SceneObject::create("s0");
+        post->transform().setPosition(
+            {x + 12.0f * std::tan(glm::radians(yaw)), 4.5f, car->getPosition().z + 12.0f});
+        auto* pc = post->addComponent<eng::BoxCollider>();
+        pc->setSize({0.3f, 9.0f, 0.3f});
+        pc->setSharedMaterial(mapMat);
+        car->transform().setRotation(glm::angleAxis(glm::radians(yaw), eng::vec3::up));
+        car->body()->setVelocity(car->getRotation() * eng::Vec3(0.0f, 0.0f, 76.0f / 3.6f));
+    }
     /// Road-surface ground under a road running along +x from the origin.
     PlayerCar* carOnRoadAlongX() {
         // Tile edges away from where the car lies: each touched tile counts.
@@ -268,27 +287,15 @@ TEST_F(ContactsTest, SignalPhasesByTimerValue) {
 // A lamp post (as the road scenes build it: a thin static box of the ground
 // material) clipped by the car's front corner at 76 km/h.
 TEST_F(ContactsTest, GlancingHitOnALampPostSlidesAlongIt) {
-    auto mapMat = eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat");
-    ASSERT_TRUE(mapMat);
     // The car's flank clips a post 0.95 or 1.0 m off its centre line (its half width
     // is 0.88), driving straight or angled in by up to 12 degrees, at 76 km/h.
     for (float x : {0.95f, 1.0f}) {
         for (float yaw : {0.0f, 5.0f, 12.0f}) {
             SCOPED_TRACE(testing::Message()
                          << "post " << x << " m off the centre line, " << yaw << " degrees in");
-            game::test::startDrivingEngine();
-            ground();
-            straightTrack(400.0f);
-            PlayerCar* car = readyCar();
-            ASSERT_TRUE(car);
-            auto* post = eng::SceneObject::create("s0");
-            post->transform().setPosition(
-                {x + 12.0f * std::tan(glm::radians(yaw)), 4.5f, car->getPosition().z + 12.0f});
-            auto* pc = post->addComponent<eng::BoxCollider>();
-            pc->setSize({0.3f, 9.0f, 0.3f});
-            pc->setSharedMaterial(mapMat);
-            car->transform().setRotation(glm::angleAxis(glm::radians(yaw), eng::vec3::up));
-            car->body()->setVelocity(car->getRotation() * eng::Vec3(0.0f, 0.0f, 76.0f / 3.6f));
+            PlayerCar* car = nullptr;
+            eng::SceneObject* post = nullptr;
+            ASSERT_NO_FATAL_FAILURE(carAtAPost(x, yaw, car, post));
             PlayerCar::iup = true;
             seconds(2.0f);
             PlayerCar::iup = false;
@@ -305,25 +312,13 @@ TEST_F(ContactsTest, GlancingHitOnALampPostSlidesAlongIt) {
 // rounded corner slides off the post instead of hooking the car round it, and the
 // throttle drives the car on.
 TEST_F(ContactsTest, FrontCornerClipOnALampPostGlancesOff) {
-    auto mapMat = eng::Resources::load<eng::PhysicsMaterial>("Physics/mapmat");
-    ASSERT_TRUE(mapMat);
     for (float x : {0.85f, 0.9f}) {
         for (float yaw : {0.0f, 3.0f, 5.0f, 8.0f}) {
             SCOPED_TRACE(testing::Message()
                          << "post " << x << " m off the centre line, " << yaw << " degrees in");
-            game::test::startDrivingEngine();
-            ground();
-            straightTrack(400.0f);
-            PlayerCar* car = readyCar();
-            ASSERT_TRUE(car);
-            auto* post = eng::SceneObject::create("s0");
-            post->transform().setPosition(
-                {x + 12.0f * std::tan(glm::radians(yaw)), 4.5f, car->getPosition().z + 12.0f});
-            auto* pc = post->addComponent<eng::BoxCollider>();
-            pc->setSize({0.3f, 9.0f, 0.3f});
-            pc->setSharedMaterial(mapMat);
-            car->transform().setRotation(glm::angleAxis(glm::radians(yaw), eng::vec3::up));
-            car->body()->setVelocity(car->getRotation() * eng::Vec3(0.0f, 0.0f, 76.0f / 3.6f));
+            PlayerCar* car = nullptr;
+            eng::SceneObject* post = nullptr;
+            ASSERT_NO_FATAL_FAILURE(carAtAPost(x, yaw, car, post));
             PlayerCar::iup = true;
             seconds(1.5f);
             EXPECT_GE(car->getCurrentPenalty(), 1) << "a hit";
