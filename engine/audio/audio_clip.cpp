@@ -12,6 +12,7 @@
 #include <stb/stb_vorbis.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/audio/wav_stream.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -61,6 +62,7 @@ std::shared_ptr<AudioClip> AudioClip::create(std::string clipName, int lengthSam
 }
 
 bool AudioClip::setData(const float* data, int count, int offsetSamples) {
+    if (streamed()) return false;
     size_t start = static_cast<size_t>(offsetSamples) * mChannels;
     if (!data || count < 0 || offsetSamples < 0 || start + count > mPcm.size()) return false;
     for (int i = 0; i < count; ++i) mPcm[start + i] = toPcm(data[i]);
@@ -70,9 +72,44 @@ bool AudioClip::setData(const float* data, int count, int offsetSamples) {
 
 bool AudioClip::getData(float* out, int count, int offsetSamples) const {
     size_t start = static_cast<size_t>(offsetSamples) * mChannels;
-    if (!out || count < 0 || offsetSamples < 0 || start + count > mPcm.size()) return false;
+    const size_t total = static_cast<size_t>(mFrames) * mChannels;
+    if (!out || count < 0 || offsetSamples < 0 || start + count > total) return false;
+    if (streamed()) {
+        audio::WavLayout l{mStreamFormat, mStreamBits,       mChannels,
+                           mFrequency,    mStreamDataOffset, static_cast<uint64_t>(mFrames)};
+        audio::WavStream in;
+        if (!in.open(mStreamFile, l)) return false;
+        const size_t frames = (static_cast<size_t>(count) + mChannels - 1) / mChannels;
+        std::vector<short> pcm(frames * mChannels);
+        const size_t got = in.read(static_cast<uint64_t>(offsetSamples), pcm.data(), frames);
+        if (got * mChannels < static_cast<size_t>(count)) return false;
+        for (int i = 0; i < count; ++i) out[i] = pcm[static_cast<size_t>(i)] / 32767.0f;
+        return true;
+    }
     for (int i = 0; i < count; ++i) out[i] = mPcm[start + i] / 32767.0f;
     return true;
+}
+
+std::shared_ptr<AudioClip> AudioClip::openStream(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(file.string(), "cannot open");
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return fail(file.string(), "cannot open");
+    audio::WavLayout l;
+    std::string why;
+    if (!audio::readWavLayout(in, size, l, why)) return fail(file.string(), why.c_str());
+    if (l.frames > static_cast<uint64_t>(kMaxFrames)) return fail(file.string(), "too long");
+    auto c = std::make_shared<AudioClip>();
+    c->name = stemOf(file.filename().string());
+    c->mFrames = static_cast<int>(l.frames);
+    c->mChannels = l.channels;
+    c->mFrequency = l.frequency;
+    c->mStreamFile = file;
+    c->mStreamDataOffset = l.dataOffset;
+    c->mStreamFormat = l.format;
+    c->mStreamBits = l.bits;
+    return c;
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromWavBytes(const std::vector<unsigned char>& b,
@@ -167,6 +204,18 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& file
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail(file.string(), "cannot open");
+    {
+        // Long files play from disk: decoded, a few minutes of music would take megabytes.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        audio::WavLayout l;
+        std::string why;
+        if (!ec && audio::readWavLayout(in, size, l, why) &&
+            static_cast<double>(l.frames) > kStreamSeconds * static_cast<double>(l.frequency))
+            return openStream(file);
+        in.clear();
+        in.seekg(0);
+    }
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     auto c = fromWavBytes(bytes, clipName);

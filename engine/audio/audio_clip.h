@@ -1,6 +1,8 @@
 #pragma once
-// A sound in memory: 16-bit samples, interleaved when stereo. Loaded from WAV
-// (16-bit PCM or 32-bit float, mono or stereo) or OGG Vorbis, or made in code.
+// A sound: 16-bit samples, interleaved when stereo. Loaded from WAV (8, 16 or
+// 24-bit PCM or 32-bit float, mono or stereo) or OGG Vorbis, or made in code.
+// Long WAV files (music) are not decoded into memory: they are streamed from
+// the file while they play.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +24,11 @@ class AudioClip : public Resource {
                                              int frequency);
     /// Decodes a WAV or OGG file by its extension; nullptr and one log line when it cannot.
     static std::shared_ptr<AudioClip> loadFile(const std::filesystem::path& file);
+    /// Opens a WAV file for streaming: only its layout is read now. nullptr and one
+    /// log line when damaged or unsupported.
+    static std::shared_ptr<AudioClip> openStream(const std::filesystem::path& file);
+    /// WAV files longer than this are streamed by loadFile, shorter ones decoded.
+    static constexpr float kStreamSeconds = 10.0f;
     /// Decodes WAV bytes; nullptr and one log line when damaged or unsupported.
     static std::shared_ptr<AudioClip> fromWavBytes(const std::vector<unsigned char>& bytes,
                                                    std::string name);
@@ -36,13 +43,22 @@ class AudioClip : public Resource {
         return mFrequency > 0 ? static_cast<float>(mFrames) / mFrequency : 0.0f;
     }
 
+    /// Played from its file rather than from memory.
+    bool streamed() const { return !mStreamFile.empty(); }
+    /// The file a streamed clip plays from ("" for clips in memory).
+    const std::filesystem::path& streamFile() const { return mStreamFile; }
+    /// Byte offset of the samples in that file, their format (1 PCM, 3 float) and bits.
+    unsigned long long streamDataOffset() const { return mStreamDataOffset; }
+    int streamFormat() const { return mStreamFormat; }
+    int streamBits() const { return mStreamBits; }
+
     /// Writes interleaved samples (-1..1) starting at frame `offsetSamples`; returns false if out
-    /// of range.
+    /// of range or the clip is streamed.
     bool setData(const float* data, int count, int offsetSamples = 0);
     /// Reads interleaved samples (-1..1) starting at frame `offsetSamples`; returns false if out of
     /// range.
     bool getData(float* out, int count, int offsetSamples = 0) const;
-    /// Raw interleaved 16-bit samples.
+    /// Raw interleaved 16-bit samples (empty for a streamed clip).
     const std::vector<short>& pcm() const { return mPcm; }
     /// Bumped by every setData (the audio backend re-uploads changed clips).
     unsigned version() const { return mVersion; }
@@ -53,6 +69,9 @@ class AudioClip : public Resource {
     int mChannels = 1;
     int mFrequency = 44100;
     unsigned mVersion = 0;
+    std::filesystem::path mStreamFile;
+    unsigned long long mStreamDataOffset = 0;
+    int mStreamFormat = 0, mStreamBits = 0;
 };
 
 /// Registers the ".wav" and ".ogg" file loaders with Resources.

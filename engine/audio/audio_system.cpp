@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_module.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/wav_stream.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -33,6 +35,23 @@ constexpr float kTeleportSpeed = 300.0f;
 constexpr float kMinPitch = 0.01f;
 constexpr float kMaxPitch = 8.0f;
 
+// A streamed clip plays through a short queue of buffers refilled from its
+// file every frame: a second of sound ahead, whatever the clip's length.
+constexpr int kStreamBuffers = 4;
+constexpr float kStreamBufferSeconds = 0.25f;
+
+struct Stream {
+    WavStream file;
+    ALuint buffers[kStreamBuffers] = {};
+    int frames[kStreamBuffers] = {};  // frames in each queued buffer, oldest at `head`
+    int head = 0;
+    int queued = 0;
+    uint64_t readPos = 0;   // next clip frame to read
+    uint64_t playedAt = 0;  // clip frame at the start of the oldest queued buffer
+    bool ended = false;     // a clip that does not loop has been read to its end
+    std::vector<short> scratch;
+};
+
 struct Voice {
     bool used = false;
     std::shared_ptr<AudioClip> clip;
@@ -40,6 +59,7 @@ struct Voice {
     double time = 0.0;
     VoiceParams p;
     ALuint src = 0;
+    std::unique_ptr<Stream> stream;
 };
 
 struct ClipBuffer {
@@ -67,6 +87,7 @@ struct State {
     Vec3 listenerLastPos{0.0f};
     bool listenerHasLast = false;
     bool warnedSources = false;
+    std::function<bool(const std::string&)> clipFilter;
 };
 
 State& st() {
@@ -111,15 +132,128 @@ void deleteOrphans() {
     });
 }
 
+bool filteredOut(const Voice& vc) {
+    const auto& keep = st().clipFilter;
+    return keep && vc.clip && !keep(vc.clip->name);
+}
+
 void applyAlParams(const Voice& vc) {
-    alSourcef(vc.src, AL_GAIN, std::max(0.0f, vc.p.gain));
+    alSourcef(vc.src, AL_GAIN, filteredOut(vc) ? 0.0f : std::max(0.0f, vc.p.gain));
     alSourcef(vc.src, AL_PITCH, std::clamp(vc.p.pitch, kMinPitch, kMaxPitch));
-    alSourcei(vc.src, AL_LOOPING, vc.p.loop ? AL_TRUE : AL_FALSE);
+    // A stream loops by reading on from the start of its file.
+    alSourcei(vc.src, AL_LOOPING, vc.p.loop && !vc.stream ? AL_TRUE : AL_FALSE);
     // OpenAL is right-handed with the listener looking down -z; we look down +z.
     alSource3f(vc.src, AL_POSITION, vc.p.relPos.x, vc.p.relPos.y, -vc.p.relPos.z);
 }
 
 float clipLength(const Voice& vc) { return vc.clip ? vc.clip->length() : 0.0f; }
+
+// Fills one buffer with the next piece of the clip (wrapping round when it
+// loops, so the seam falls inside a buffer and is never heard); false at the end.
+bool fillStreamBuffer(Voice& vc, ALuint buffer, int& framesOut) {
+    Stream& sm = *vc.stream;
+    const AudioClip& clip = *vc.clip;
+    const uint64_t total = static_cast<uint64_t>(clip.samples());
+    const int ch = clip.channels();
+    const size_t want =
+        static_cast<size_t>(std::max(1.0f, kStreamBufferSeconds * clip.frequency()));
+    sm.scratch.resize(want * static_cast<size_t>(ch));
+    size_t have = 0;
+    while (have < want && !sm.ended && total > 0) {
+        if (sm.readPos >= total) {
+            if (!vc.p.loop) {
+                sm.ended = true;
+                break;
+            }
+            sm.readPos = 0;
+        }
+        const size_t got = sm.file.read(
+            sm.readPos, sm.scratch.data() + have * static_cast<size_t>(ch), want - have);
+        if (got == 0) {
+            // The file is shorter than its header said: treat what is there as the end.
+            if (!vc.p.loop || sm.readPos == 0) {
+                sm.ended = true;
+                break;
+            }
+            sm.readPos = total;
+            continue;
+        }
+        have += got;
+        sm.readPos += got;
+    }
+    if (have == 0) return false;
+    alBufferData(buffer, ch == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, sm.scratch.data(),
+                 static_cast<ALsizei>(have * static_cast<size_t>(ch) * sizeof(short)),
+                 clip.frequency());
+    framesOut = static_cast<int>(have);
+    return true;
+}
+
+// Takes back the buffers the source has finished and queues the next pieces.
+void pumpStream(Voice& vc) {
+    Stream& sm = *vc.stream;
+    ALint processed = 0;
+    alGetSourcei(vc.src, AL_BUFFERS_PROCESSED, &processed);
+    const uint64_t total = std::max<uint64_t>(1, static_cast<uint64_t>(vc.clip->samples()));
+    for (; processed > 0 && sm.queued > 0; --processed) {
+        ALuint b = 0;
+        alSourceUnqueueBuffers(vc.src, 1, &b);
+        sm.playedAt = (sm.playedAt + static_cast<uint64_t>(sm.frames[sm.head])) % total;
+        sm.head = (sm.head + 1) % kStreamBuffers;
+        --sm.queued;
+        int n = 0;
+        if (fillStreamBuffer(vc, b, n)) {
+            alSourceQueueBuffers(vc.src, 1, &b);
+            sm.frames[(sm.head + sm.queued) % kStreamBuffers] = n;
+            ++sm.queued;
+        }
+    }
+}
+
+// Empties the queue and queues the clip from frame `at`.
+void restartStream(Voice& vc, uint64_t at) {
+    Stream& sm = *vc.stream;
+    alSourceStop(vc.src);
+    alSourcei(vc.src, AL_BUFFER, 0);
+    sm.head = 0;
+    sm.queued = 0;
+    sm.ended = false;
+    sm.readPos = at;
+    sm.playedAt = at;
+    for (ALuint b : sm.buffers) {
+        int n = 0;
+        if (!fillStreamBuffer(vc, b, n)) break;
+        alSourceQueueBuffers(vc.src, 1, &b);
+        sm.frames[sm.queued++] = n;
+    }
+}
+
+void releaseStream(Voice& vc) {
+    if (!vc.stream) return;
+    if (vc.src && al()) {
+        alSourceStop(vc.src);
+        alSourcei(vc.src, AL_BUFFER, 0);
+        alDeleteBuffers(kStreamBuffers, vc.stream->buffers);
+    }
+    vc.stream.reset();
+}
+
+// Sets up the buffers and the file of a streamed clip; false (silent voice) if it cannot.
+bool openStream(Voice& vc) {
+    auto sm = std::make_unique<Stream>();
+    const AudioClip& c = *vc.clip;
+    WavLayout l{c.streamFormat(), c.streamBits(),       c.channels(),
+                c.frequency(),    c.streamDataOffset(), static_cast<uint64_t>(c.samples())};
+    if (!sm->file.open(c.streamFile(), l)) {
+        Log::warning("[audio] cannot open '" + c.streamFile().string() + "' to stream it");
+        return false;
+    }
+    alGetError();
+    alGenBuffers(kStreamBuffers, sm->buffers);
+    if (alGetError() != AL_NO_ERROR) return false;
+    vc.stream = std::move(sm);
+    return true;
+}
 
 // The null backend's clock: time runs at the voice's pitch; the end stops or wraps.
 void advanceNull(double dt) {
@@ -221,6 +355,10 @@ class AudioSystem : public EngineSystem {
             s.listenerHasLast = false;
         }
         if (!al()) advanceNull(dt);
+        if (al())
+            for (auto& vc : s.voices)
+                if (vc.used && vc.stream && vc.status != VoiceStatus::Stopped)
+                    voiceStatus(static_cast<int>(&vc - s.voices.data()));
         for (AudioSource* src : s.sources) {
             auto* rt = src->runtime();
             Vec3 pos = src->transform().position();
@@ -310,6 +448,7 @@ int createVoice() {
 void destroyVoice(int v) {
     Voice* vc = voice(v);
     if (!vc) return;
+    releaseStream(*vc);
     if (vc->src && al()) {
         alSourceStop(vc->src);
         alSourcei(vc->src, AL_BUFFER, 0);
@@ -322,14 +461,18 @@ void destroyVoice(int v) {
 void setVoiceClip(int v, const std::shared_ptr<AudioClip>& clip) {
     Voice* vc = voice(v);
     if (!vc) return;
-    if (vc->clip == clip &&
-        (!clip || !vc->src || st().buffers[clip.get()].version == clip->version()))
+    if (vc->clip == clip && (!clip || !vc->src || clip->streamed() ||
+                             st().buffers[clip.get()].version == clip->version()))
         return;
     stopVoice(v);
+    releaseStream(*vc);
     vc->clip = clip;
     if (vc->src && al()) {
         alSourcei(vc->src, AL_BUFFER, 0);
-        if (clip) alSourcei(vc->src, AL_BUFFER, static_cast<ALint>(bufferFor(clip)));
+        if (clip && clip->streamed())
+            openStream(*vc);
+        else if (clip)
+            alSourcei(vc->src, AL_BUFFER, static_cast<ALint>(bufferFor(clip)));
     }
 }
 
@@ -339,7 +482,10 @@ void playVoice(int v) {
     if (vc->src && al()) {
         setVoiceClip(v, vc->clip);  // re-uploads a clip changed since
         applyAlParams(*vc);
-        alSourceRewind(vc->src);
+        if (vc->stream)
+            restartStream(*vc, 0);
+        else
+            alSourceRewind(vc->src);
         alSourcePlay(vc->src);
     }
     vc->time = 0.0;
@@ -366,7 +512,13 @@ void resumeVoice(int v) {
 void stopVoice(int v) {
     Voice* vc = voice(v);
     if (!vc) return;
-    if (vc->src && al()) alSourceStop(vc->src);
+    if (vc->src && al()) {
+        alSourceStop(vc->src);
+        if (vc->stream) {
+            alSourcei(vc->src, AL_BUFFER, 0);
+            vc->stream->queued = 0;
+        }
+    }
     vc->status = VoiceStatus::Stopped;
     vc->time = 0.0;
 }
@@ -381,6 +533,14 @@ void setVoiceParams(int v, const VoiceParams& p) {
 VoiceStatus voiceStatus(int v) {
     Voice* vc = voice(v);
     if (!vc) return VoiceStatus::Stopped;
+    if (vc->src && al() && vc->stream && vc->status != VoiceStatus::Stopped) {
+        pumpStream(*vc);
+        ALint state = AL_STOPPED;
+        alGetSourcei(vc->src, AL_SOURCE_STATE, &state);
+        // Ran dry (a long frame) with more to play: go on.
+        if (vc->status == VoiceStatus::Playing && state == AL_STOPPED && vc->stream->queued > 0)
+            alSourcePlay(vc->src);
+    }
     if (vc->src && al() && vc->status == VoiceStatus::Playing) {
         ALint state = AL_STOPPED;
         alGetSourcei(vc->src, AL_SOURCE_STATE, &state);
@@ -395,6 +555,13 @@ VoiceStatus voiceStatus(int v) {
 double voiceTime(int v) {
     Voice* vc = voice(v);
     if (!vc) return 0.0;
+    if (vc->src && al() && vc->status != VoiceStatus::Stopped && vc->stream) {
+        ALint offset = 0;
+        alGetSourcei(vc->src, AL_SAMPLE_OFFSET, &offset);
+        const uint64_t total = std::max<uint64_t>(1, static_cast<uint64_t>(vc->clip->samples()));
+        const uint64_t at = (vc->stream->playedAt + static_cast<uint64_t>(offset)) % total;
+        return static_cast<double>(at) / vc->clip->frequency();
+    }
     if (vc->src && al() && vc->status != VoiceStatus::Stopped) {
         ALfloat t = 0.0f;
         alGetSourcef(vc->src, AL_SEC_OFFSET, &t);
@@ -409,6 +576,15 @@ void setVoiceTime(int v, double seconds) {
     double len = clipLength(*vc);
     seconds = std::clamp(seconds, 0.0, std::max(0.0, len));
     vc->time = seconds;
+    if (vc->src && al() && vc->stream) {
+        if (vc->status == VoiceStatus::Stopped) return;
+        const uint64_t total = static_cast<uint64_t>(vc->clip->samples());
+        const uint64_t at = std::min<uint64_t>(
+            total ? total - 1 : 0, static_cast<uint64_t>(seconds * vc->clip->frequency()));
+        restartStream(*vc, at);
+        if (vc->status == VoiceStatus::Playing) alSourcePlay(vc->src);
+        return;
+    }
     if (vc->src && al()) alSourcef(vc->src, AL_SEC_OFFSET, static_cast<float>(seconds));
 }
 
@@ -542,6 +718,14 @@ bool installLoopback(int frequency) {
     if (!ok) Log::info("[audio] no loopback device; sound is off");
     installCommon();
     return ok;
+}
+
+void setClipFilter(std::function<bool(const std::string&)> keep) {
+    auto& s = st();
+    s.clipFilter = std::move(keep);
+    if (!al()) return;
+    for (auto& vc : s.voices)
+        if (vc.used && vc.src) applyAlParams(vc);
 }
 
 void renderLoopback(float* out, int frames) {

@@ -4,6 +4,7 @@
 // the source and the listener every frame, so both backends see the same values.
 #include <memory>
 
+#include "engine/audio/audio_loopback.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/math.h"
 
@@ -48,12 +49,6 @@ void clipDestroyed(const AudioClip* c);
 
 /// The voice of a source's main clip (-1 if none), for tests.
 int sourceVoice(const AudioSource& s);
-
-/// Tests: installs with an in-memory OpenAL device at `frequency` (stereo float).
-/// Returns false (and falls back to the null backend) if loopback is unavailable.
-bool installLoopback(int frequency);
-/// Tests: renders `frames` stereo float frames from the loopback device.
-void renderLoopback(float* out, int frames);
 
 }  // namespace eng::audio
 
