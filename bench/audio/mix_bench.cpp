@@ -17,7 +17,18 @@
 #include <vector>
 
 #include "app/race_mix.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_loopback.h"
+#include "engine/audio/audio_module.h"
+#include "engine/audio/audio_source.h"
 #include "engine/audio/loudness.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "game/core/data_manager.h"
 
 namespace {
 
@@ -61,9 +72,129 @@ Figures measure(const app::RaceMix& mix) {
             eng::audio::toDbfs(m.truePeak()), clipped};
 }
 
+// One sound as the game plays it: clip, volume, pitch, and how far from the
+// listener (0: flat, on the player's car or the interface).
+struct Event {
+    const char* label;
+    const char* clip;
+    float volume, pitch;
+    bool loop;
+    float distance;
+    bool music;  // follows the music volume, not the listener's
+};
+
+const std::vector<Event>& events() {
+    // Volumes and pitches are the loud end of what the game sets: the engine
+    // source's 0.6; the squeal's cap of 0.2; hits at m x 0.01 for 15 and 40 m/s;
+    // the backfire at MuzzleVolume x 2 (0.1, and 0.2 on the sports car); the beep
+    // source's 0.5 at its three pitches; a horn at 0.5 from 6 m; a pedestrian's
+    // cry from 8 m; the chase camera sits about 8.5 m behind the car.
+    static const std::vector<Event> e = {
+        {"engine small, idle", "Sounds/engine_small", 0.6f, 0.79f, true, 0, false},
+        {"engine small, limiter", "Sounds/engine_small", 0.6f, 1.9f, true, 0, false},
+        {"engine large, limiter", "Sounds/engine_large", 0.6f, 1.9f, true, 0, false},
+        {"engine sport, idle", "Sounds/engine_sport", 0.6f, 0.79f, true, 0, false},
+        {"engine sport, limiter", "Sounds/engine_sport", 0.6f, 1.9f, true, 0, false},
+        {"traffic engine at 6 m", "Sounds/engine_idle", 0.5f, 1.25f, true, 6, false},
+        {"tyre squeal", "Sounds/tyre_squeal", 0.2f, 0.65f, true, 0, false},
+        {"hit light, 15 m/s", "Sounds/hit_light", 0.15f, 1.0f, false, 8.5f, false},
+        {"hit heavy, 40 m/s", "Sounds/hit_heavy", 0.4f, 1.0f, false, 8.5f, false},
+        {"backfire", "Sounds/backfire", 0.2f, 0.3f, false, 0, false},
+        {"backfire, sports car", "Sounds/backfire", 0.4f, 0.5f, false, 0, false},
+        {"countdown beep (0.75)", "Sounds/countdown_beep", 0.5f, 0.75f, false, 0, false},
+        {"time beep (1.0)", "Sounds/countdown_beep", 0.5f, 1.0f, false, 0, false},
+        {"jingle beep (2.0)", "Sounds/countdown_beep", 0.5f, 2.0f, false, 0, false},
+        {"horn1 at 6 m", "Sounds/horn1", 0.5f, 1.0f, false, 6, false},
+        {"horn2 at 6 m", "Sounds/horn2", 0.5f, 1.0f, false, 6, false},
+        {"pedestrian at 8 m", "Sounds/ped_death1", 1.0f, 1.0f, false, 8, false},
+        {"interface click", "Sounds/ui_click", 0.8f, 1.0f, false, 0, false},
+        {"music", "Music/music0", 1.0f, 1.0f, true, 0, true},
+    };
+    return e;
+}
+
+eng::AudioSource* startEvent(const Event& e) {
+    auto clip = eng::Resources::load<eng::AudioClip>(e.clip);
+    if (!clip) return nullptr;
+    eng::SceneObject* o = eng::SceneObject::create(e.label);
+    o->transform().setPosition({0.0f, 0.0f, std::max(0.01f, e.distance)});
+    auto* s = o->addComponent<eng::AudioSource>();
+    s->playOnAwake = false;
+    s->setClip(clip);
+    // As the game sets them: the music at the music volume, ignoring the listener.
+    s->volume = e.music ? game::DataManager::mMusicVolume : e.volume;
+    s->ignoreListenerVolume = e.music;
+    s->pitch = e.pitch;
+    s->loop = e.loop;
+    s->spatialBlend = e.distance > 0 ? 1.0f : 0.0f;
+    s->minDistance = 5.0f;
+    s->dopplerLevel = 0.0f;
+    s->play();
+    return s;
+}
+
+Figures renderFor(float seconds, int rate) {
+    app::RaceMix m;
+    m.frequency = rate;
+    const int per = rate / 60;
+    std::vector<float> block(static_cast<size_t>(per) * 2);
+    for (int f = 0; f < int(seconds * 60.0f); ++f) {
+        eng::Engine::runFrame(1.0f / 60.0f);
+        eng::audio::renderLoopback(block.data(), per);
+        m.samples.insert(m.samples.end(), block.begin(), block.end());
+    }
+    return measure(m);
+}
+
+int eventsTable() {
+    const int rate = 48000;
+    eng::Log::setQuiet(true);
+    eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
+    eng::Engine::init();
+    if (!eng::audio::installLoopback(rate)) {
+        std::fprintf(stderr, "bench_mix: no OpenAL loopback device\n");
+        return 1;
+    }
+    eng::SceneObject::create("listener")->addComponent<eng::AudioListener>();
+    eng::AudioListener::setVolume(game::DataManager::mSoundVolume);
+    std::printf("default volumes: sound %.2f, music %.2f; 48000 Hz\n",
+                game::DataManager::mSoundVolume, game::DataManager::mMusicVolume);
+    std::printf("| sound | volume | pitch | loudest 400 ms LUFS | sample peak dBFS |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (const Event& e : events()) {
+        eng::AudioSource* s = startEvent(e);
+        if (!s) {
+            std::printf("| %s | (no clip %s) | | | |\n", e.label, e.clip);
+            continue;
+        }
+        const Figures f = renderFor(e.loop ? 3.0f : 2.0f, rate);
+        std::printf("| %s | %.2f | %.2f | %.1f | %.1f |\n", e.label,
+                    e.music ? game::DataManager::mMusicVolume : e.volume, e.pitch, f.momentary,
+                    f.peak);
+        eng::SceneObject::destroy(&s->sceneObject());
+        eng::Engine::runFrame(0.0f);
+    }
+    // The worst moment: a crash at the limiter, squealing, with a horn and the
+    // music, every onset on the same sample.
+    std::vector<eng::AudioSource*> all;
+    for (const char* label :
+         {"engine sport, limiter", "tyre squeal", "hit heavy, 40 m/s", "backfire, sports car",
+          "horn2 at 6 m", "time beep (1.0)", "music", "traffic engine at 6 m"})
+        for (const Event& e : events())
+            if (std::strcmp(e.label, label) == 0) all.push_back(startEvent(e));
+    const Figures f = renderFor(2.0f, rate);
+    std::printf(
+        "| pile-up: all of the above but one engine, at once | | | %.1f | %.1f (true %.1f) |\n",
+        f.momentary, f.peak, f.truePeak);
+    eng::Engine::shutdown();
+    eng::audio::shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--events") == 0) return eventsTable();
     app::RaceMixSettings set;
     std::string wav, solo;
     bool perSource = false;

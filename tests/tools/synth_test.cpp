@@ -125,8 +125,9 @@ TEST_P(TrackLevels, MasteredLoopHasSafeLevels) {
     const LevelStats st = analyse(s);
     EXPECT_EQ(st.clipped, 0u);
     EXPECT_LE(st.peakDb, -0.9f);
-    EXPECT_GE(st.rmsDb, -20.0f);
-    EXPECT_LE(st.rmsDb, -12.0f);
+    // Mastered to sit under the engines at the default music volume.
+    EXPECT_GE(st.rmsDb, -23.0f);
+    EXPECT_LE(st.rmsDb, -18.0f);
     EXPECT_LT(st.dcOffset, 1e-3f);
     expectLoopable(s, song.name);
 }

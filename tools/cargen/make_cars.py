@@ -393,6 +393,16 @@ CARS = [
 ]
 
 
+# Engine loop per car: a small four (saloons, hatch, taxi), a big V8 (pickup,
+# van, the police saloon) or a high-revving six (coupés, the sports cars).
+ENGINE_CLIPS = {
+    "6A3": "Sounds/engine_small", "5Golf": "Sounds/engine_small", "BTaxi": "Sounds/engine_small",
+    "ASedan": "Sounds/engine_small", "2Pickup": "Sounds/engine_large", "4Van": "Sounds/engine_large",
+    "9Police": "Sounds/engine_large", "8Coupe": "Sounds/engine_sport", "7Coupe": "Sounds/engine_sport",
+    "3PoliceCar": "Sounds/engine_sport", "1Sport": "Sounds/engine_sport",
+}
+
+
 def extras(p, parts):
     kind = p.get("extra")
     roof = p["roof"]
@@ -512,7 +522,7 @@ def build(p):
              "slipThreshold": 1, "mHitClip1": "Sounds/hit_light", "mHitClip2": "Sounds/hit_heavy",
              "MuzzleClip": "Sounds/backfire", "MuzzleVolume": p.get("muzzleVolume", 0.1),
              "MuzzlePitch": p.get("muzzlePitch", 0.2), "MuzzleInterval": 0.1, "MuzzleLimit": 0.1},
-            {"type": "AudioSource", "clip": "Sounds/engine_idle", "loop": True, "playOnAwake": True,
+            {"type": "AudioSource", "clip": ENGINE_CLIPS[p["name"]], "loop": True, "playOnAwake": True,
              "volume": 0.6, "spatialBlend": 0},
             {"type": "AudioSource", "clip": "Sounds/tyre_squeal", "loop": True, "playOnAwake": False,
              "volume": 0.0, "spatialBlend": 0},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 #include "tools/synth/dsp.h"
 
@@ -44,6 +45,34 @@ void master(Sound& sound, float rmsDb, float ceilingDb) {
     gain = std::min(gain, 1.5f * ceiling / peak);
     const float knee = 0.7f * ceiling;
     for (float& x : sound.samples) x = softClip(x * gain, knee, ceiling);
+}
+
+void compress(Sound& sound, float thresholdDb, float ratio, float attackSeconds,
+              float releaseSeconds) {
+    float peak = 0.0f;
+    for (float x : sound.samples) peak = std::max(peak, std::fabs(x));
+    if (peak <= 0.0f || ratio <= 1.0f) return;
+    const float threshold = peak * std::pow(10.0f, thresholdDb / 20.0f);
+    const float rel = 1.0f - std::exp(-1.0f / (std::max(1e-5f, releaseSeconds) * kSampleRate));
+    const size_t ch = size_t(std::max(1, sound.channels));
+    const size_t n = sound.frames();
+    // Instant attack on a peak follower, and each sample takes the lowest gain
+    // of the attack time ahead of it: the gain is down before a transient comes.
+    const size_t ahead = std::max<size_t>(1, size_t(attackSeconds * kSampleRate));
+    std::vector<float> gains(n, 1.0f);
+    float env = 0.0f;
+    for (size_t f = 0; f < n; ++f) {
+        float level = 0.0f;
+        for (size_t c = 0; c < ch; ++c)
+            level = std::max(level, std::fabs(sound.samples[f * ch + c]));
+        env = level > env ? level : env + rel * (level - env);
+        gains[f] = env > threshold ? std::pow(env / threshold, 1.0f / ratio - 1.0f) : 1.0f;
+    }
+    for (size_t f = 0; f < n; ++f) {
+        float g = gains[f];
+        for (size_t k = f + 1; k < std::min(n, f + ahead); ++k) g = std::min(g, gains[k]);
+        for (size_t c = 0; c < ch; ++c) sound.samples[f * ch + c] *= g;
+    }
 }
 
 void normalisePeak(Sound& sound, float peakDb) {

@@ -15,6 +15,11 @@ void wrapTail(Sound& sound, size_t loopFrames);
 void crossfadeLoop(Sound& sound, size_t loopFrames, size_t fadeFrames);
 /// Scales to `rmsDb` (dBFS) and bends peaks so none passes `ceilingDb`.
 void master(Sound& sound, float rmsDb, float ceilingDb);
+/// Compresses everything above `thresholdDb` (relative to the sound's peak) by
+/// `ratio`, with a peak follower of the given attack and release: raises the
+/// body of a sharp sound (a crash, a bang) relative to its first transient.
+void compress(Sound& sound, float thresholdDb, float ratio, float attackSeconds,
+              float releaseSeconds);
 /// Scales so the highest peak sits at `peakDb` (for short effects).
 void normalisePeak(Sound& sound, float peakDb);
 /// Short fades at both ends of a one-shot effect so it starts and stops on silence.

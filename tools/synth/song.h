@@ -82,7 +82,7 @@ struct Song {
     int padCentre = 62, bassRoot = 36, leadRoot = 72, arpCentre = 72;
     float reverbSize = 0.6f, reverbDamp = 0.4f, reverbReturn = 0.5f;
     float echoBeats = 0.75f, echoFeedback = 0.35f;
-    float rmsDb = -15.0f;
+    float rmsDb = -20.0f;
     /// Level of each part (pad, bass, lead, arp, drums), set when balancing the mix.
     std::array<float, 5> partGain{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     bool mastered = true;  ///< off leaves the raw mix (for balancing the parts)

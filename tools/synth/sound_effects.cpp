@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "tools/synth/dsp.h"
 #include "tools/synth/mastering.h"
@@ -55,6 +56,12 @@ Effect finish(std::string name, Sound s, float peakDb) {
 
 Effect finishLoop(std::string name, Sound s, float peakDb) {
     normalisePeak(s, peakDb);
+    return {std::move(name), true, std::move(s)};
+}
+
+// A loop mastered by level (`rmsDb`), its peaks bent under -1.5 dBFS.
+Effect loudLoop(std::string name, Sound s, float rmsDb) {
+    master(s, rmsDb, -1.5f);
     return {std::move(name), true, std::move(s)};
 }
 
@@ -231,6 +238,134 @@ Effect engineDiesel() {
     return {"engine_diesel", true, std::move(s)};
 }
 
+// The player cars' engine loops. The car plays them at pitch curRpm / refRpm +
+// 0.6, which spans only 0.78 (idle) to 1.9 (the limiter), a sixth of an
+// engine's real range, so each loop is an engine under load at mid revs: at
+// 0.78 it reads as a fast idle, at 1.9 as near the red line. The sound is the
+// harmonic series of the engine cycle (two crank turns), built from the firing
+// pattern so uneven firing (the big engine's burble) comes out as it would,
+// shaped by exhaust resonances, with combustion rasp on each firing. The cycle
+// rate is a whole number of hertz, so the one-second loop has no seam.
+struct EngineVoice {
+    const char* name;
+    int cycleHz;                  // engine cycles per second at pitch 1
+    std::vector<float> strength;  // per firing of the cycle
+    std::vector<float> offset;    // timing of each firing off even spacing, fraction of a gap
+    std::vector<std::pair<float, float>> formants;  // centre Hz, width Hz
+    float tilt;                                     // harmonic roll-off exponent
+    float rasp;                                     // combustion noise, relative to the tone
+    float raspHz;                                   // centre of the rasp band
+    float wobble;                                   // slow cycle-to-cycle level change
+    uint32_t seed;
+};
+
+Effect engineLoop(const EngineVoice& v) {
+    const size_t n = framesOf(1.0f);
+    const int firings = int(v.strength.size());
+    const float top = std::min(6000.0f, 0.45f * kSampleRate);
+    std::vector<float> tone(n, 0.0f);
+    Rng rng(v.seed);
+    for (int k = 1; float(k * v.cycleHz) < top; ++k) {
+        const float f = float(k * v.cycleHz);
+        // The firing pattern's Fourier coefficient at this harmonic.
+        float re = 0.0f, im = 0.0f;
+        for (int j = 0; j < firings; ++j) {
+            const float when = (float(j) + v.offset[size_t(j)]) / float(firings);
+            re += v.strength[size_t(j)] * std::cos(2.0f * kPi * float(k) * when);
+            im -= v.strength[size_t(j)] * std::sin(2.0f * kPi * float(k) * when);
+        }
+        float env = 0.0f;
+        for (const auto& [hz, width] : v.formants)
+            env += 1.0f / (1.0f + std::pow((f - hz) / width, 2.0f));
+        const float amp = std::sqrt(re * re + im * im) * env / std::pow(float(k), v.tilt);
+        // A little phase scatter keeps the pulses from lining up into a buzz.
+        const float ph = std::atan2(im, re) + 0.6f * rng.bipolar();
+        for (size_t i = 0; i < n; ++i)
+            tone[i] += amp * std::sin(2.0f * kPi * f * float(i) / kSampleRate + ph);
+    }
+    // Combustion rasp: noise in bursts on every firing.
+    std::vector<float> burst(n, 0.0f);
+    const int perSecond = v.cycleHz * firings;
+    for (int e = 0; e < perSecond; ++e) {
+        const int j = e % firings;
+        const float when = (float(e) + v.offset[size_t(j)]) / float(perSecond);
+        const size_t at = size_t(when * float(n) + float(n)) % n;
+        for (size_t t = 0; t < framesOf(0.006f); ++t)
+            burst[(at + t) % n] += v.strength[size_t(j)] * decay(float(t) / kSampleRate, 0.0015f);
+    }
+    const std::vector<float> noise = noiseTable(n, v.seed + 1);
+    Svf band;
+    band.set(v.raspHz, 0.35f);
+    double tonePower = 0.0;
+    for (float x : tone) tonePower += double(x) * x;
+    const float toneRms = float(std::sqrt(tonePower / double(n)));
+    Sound rasp = circular(n, [&](size_t i) {
+        band.process(noise[i] * burst[i]);
+        return band.band;
+    });
+    double raspPower = 0.0;
+    for (float x : rasp.samples) raspPower += double(x) * x;
+    const float raspGain =
+        v.rasp * toneRms / std::max(1e-9f, float(std::sqrt(raspPower / double(n))));
+    // Slow wobble of level, whole cycles in the loop.
+    float wph[3];
+    for (float& w : wph) w = 2.0f * kPi * rng.uniform();
+    Sound s(1, n);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = float(i) / kSampleRate;
+        const float wob = 1.0f + v.wobble * (0.5f * std::sin(2.0f * kPi * 3.0f * t + wph[0]) +
+                                             0.3f * std::sin(2.0f * kPi * 5.0f * t + wph[1]) +
+                                             0.2f * std::sin(2.0f * kPi * 8.0f * t + wph[2]));
+        s.samples[i] = (tone[i] + raspGain * rasp.samples[i]) * wob;
+    }
+    // All three equally loud; the models set each car's level.
+    master(s, -17.0f, -3.0f);
+    return {v.name, true, std::move(s)};
+}
+
+// A small four-cylinder: even firings, a nasal mid exhaust and a dry rasp.
+Effect engineSmall() {
+    return engineLoop({"engine_small",
+                       22,
+                       {1.0f, 0.9f, 0.96f, 0.88f},
+                       {0.0f, 0.02f, -0.015f, 0.01f},
+                       {{180.0f, 90.0f}, {520.0f, 220.0f}, {1400.0f, 500.0f}},
+                       0.45f,
+                       0.35f,
+                       2200.0f,
+                       0.04f,
+                       501});
+}
+
+// A big V8 (pickup, van): the two banks fire unevenly, which puts the lumpy
+// cycle-rate burble under a deep exhaust note.
+Effect engineLarge() {
+    return engineLoop({"engine_large",
+                       18,
+                       {1.0f, 0.8f, 0.95f, 0.75f, 0.9f, 0.85f, 1.0f, 0.7f},
+                       {0.0f, 0.12f, -0.05f, 0.1f, 0.03f, -0.1f, 0.08f, -0.06f},
+                       {{90.0f, 60.0f}, {260.0f, 120.0f}, {700.0f, 300.0f}},
+                       0.55f,
+                       0.25f,
+                       1500.0f,
+                       0.06f,
+                       502});
+}
+
+// A high-revving six: dense even firings, bright intake howl and harder rasp.
+Effect engineSport() {
+    return engineLoop({"engine_sport",
+                       36,
+                       {1.0f, 0.95f, 0.98f, 0.93f, 0.97f, 0.94f},
+                       {0.0f, 0.01f, -0.01f, 0.015f, -0.005f, 0.0f},
+                       {{320.0f, 150.0f}, {900.0f, 350.0f}, {2300.0f, 700.0f}},
+                       0.35f,
+                       0.45f,
+                       3200.0f,
+                       0.03f,
+                       503});
+}
+
 // Tyre squeal: a wavering tone over a band of hiss; 1.5 s loop, every cycle whole.
 Effect tyreSqueal() {
     const float seconds = 1.5f;
@@ -242,7 +377,7 @@ Effect tyreSqueal() {
     const double f0 = 1100.0;                     // 1650 cycles in the loop
     const double r1 = 2.0 / seconds, a1 = 0.035;  // slow waver
     const double r2 = 9.0 / seconds, a2 = 0.012;  // fast chatter
-    return finishLoop(
+    return loudLoop(
         "tyre_squeal",
         circular(n,
                  [&](size_t i) {
@@ -261,7 +396,7 @@ Effect tyreSqueal() {
                      band.process(noise[i]);
                      return smooth.lowpass(tone * amp * 0.6f + band.band * 0.5f);
                  }),
-        -2.0f);
+        -8.0f);
 }
 
 // Collisions of three weights: thump, crunch, metal ring and, for the heavy one, debris.
@@ -281,9 +416,11 @@ Effect hit(const char* name, float seconds, float weight, uint32_t seed) {
         phase += f / kSampleRate;
         float v = std::sin(2.0f * kPi * phase) * decay(t, 0.08f * weight) * 0.9f;
         crunch.process(noise);
-        v += crunch.band * decay(t, 0.05f * weight * weight) * 1.2f;
+        // The crunch and the ring carry the loudness (the ear is keenest there);
+        // the thump gives the weight.
+        v += crunch.band * decay(t, 0.06f * weight * weight) * 2.0f;
         for (int k = 0; k < 4; ++k)
-            v += 0.12f * sine(metal[k] / std::sqrt(weight), t) *
+            v += 0.2f * sine(metal[k] / std::sqrt(weight), t) *
                  decay(t, 0.12f * weight / float(k + 1));
         float grit = 0.0f;
         for (float d : debrisAt)
@@ -292,6 +429,9 @@ Effect hit(const char* name, float seconds, float weight, uint32_t seed) {
         v += debrisF.band * 0.8f;
         return v;
     });
+    // Squeezed so the crunch and ring carry after the first thump: a crash has
+    // to stand out over the engine at the volumes the game plays it at.
+    compress(s, -30.0f, 8.0f, 0.001f, 0.012f);
     return finish(name, std::move(s), -1.0f);
 }
 
@@ -368,16 +508,15 @@ Effect backfire() {
     Rng rng(55);
     Svf body;
     body.set(1500.0f, 0.3f);
-    return finish("backfire",
-                  oneShot(0.3f,
-                          [&](float t) {
-                              const float noise = rng.bipolar();
-                              body.process(noise);
-                              return noise * decay(t, 0.004f) * 0.8f +
-                                     body.low * decay(t, 0.03f) * 1.5f +
-                                     sine(320.0f * (1.0f + decay(t, 0.01f)), t) * decay(t, 0.035f);
-                          }),
-                  -1.0f);
+    Sound s = oneShot(0.3f, [&](float t) {
+        const float noise = rng.bipolar();
+        body.process(noise);
+        return noise * decay(t, 0.004f) * 0.8f + body.low * decay(t, 0.03f) * 1.5f +
+               sine(320.0f * (1.0f + decay(t, 0.01f)), t) * decay(t, 0.035f);
+    });
+    // Played at a fifth of the volume of a crash: squeezed so the boom is heard.
+    compress(s, -24.0f, 5.0f, 0.001f, 0.012f);
+    return finish("backfire", std::move(s), -1.0f);
 }
 
 Effect pedestrianThud() {
@@ -431,7 +570,7 @@ Effect deathCry(const char* name, float startHz, float endHz, float f1, float f2
                         body.low * decay(t, 0.05f) * 3.0f + sine(70.0f, t) * decay(t, 0.06f) * 0.6f;
                     return std::tanh(1.6f * voice) * 0.9f + thud;
                 }),
-        -2.0f);
+        -4.0f);
 }
 
 // Wind past the car: filtered noise whose colour drifts; 4 s loop.
@@ -462,11 +601,15 @@ std::vector<Effect> soundEffects() {
     out.push_back(back());
     out.push_back(purchase());
     out.push_back(errorBuzz());
-    out.push_back(finish("countdown_beep", beep(880.0f, 0.22f), -2.0f));
-    out.push_back(finish("start_beep", beep(1760.0f, 0.6f), -2.0f));
+    // Pure tones are loud for their peak: these sit a little over the engine.
+    out.push_back(finish("countdown_beep", beep(880.0f, 0.22f), -7.0f));
+    out.push_back(finish("start_beep", beep(1760.0f, 0.6f), -7.0f));
     out.push_back(checkpoint());
     out.push_back(engineIdle());
     out.push_back(engineDiesel());
+    out.push_back(engineSmall());
+    out.push_back(engineLarge());
+    out.push_back(engineSport());
     out.push_back(tyreSqueal());
     out.push_back(hit("hit_light", 0.45f, 0.7f, 1001));
     out.push_back(hit("hit_medium", 0.8f, 1.0f, 1002));

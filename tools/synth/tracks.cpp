@@ -95,7 +95,7 @@ Song menuChill() {
     s.arpCentre = 76;
     s.reverbSize = 0.75f;
     s.echoBeats = 0.75f;
-    s.rmsDb = -17.0f;
+    s.rmsDb = -22.0f;
     const std::vector<int> a{0, 5, 3, 4}, b{3, 2, 1, 4};
     s.partGain = {2.23f, 1.42f, 1.98f, 3.07f, 1.0f};  // pad, bass, lead, arp, drums
     s.sections = {sec(4, a, -1, 3, true, false, true), sec(8, a, 0, 2, true, true, false),
@@ -432,7 +432,7 @@ Song nightDrive() {
     s.reverbDamp = 0.5f;
     s.echoBeats = 0.75f;
     s.echoFeedback = 0.4f;
-    s.rmsDb = -16.0f;
+    s.rmsDb = -21.0f;
     const std::vector<int> a{0, 5, 6, 0}, b{3, 5, 2, 6};
     s.partGain = {2.4f, 2.07f, 3.57f, 3.35f, 1.0f};  // pad, bass, lead, arp, drums
     s.sections = {sec(4, a, -1, 0, true, false, true), sec(8, a, 0, 1, true, true, true),
