@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
+#include <string>
 
 #include "tools/synth/mastering.h"
 #include "tools/synth/song.h"
@@ -150,4 +155,41 @@ TEST(Synth, EffectsAreSafeAndLoopsSeamless) {
             EXPECT_NEAR(e.sound.samples.back(), 0.0f, 1e-3f) << e.name;
         }
     }
+}
+
+// Every clip the game names (models, scenes, game and application code) is one
+// the synthesiser makes: a misspelt or forgotten name would play nothing.
+TEST(Synth, EveryClipTheGameNamesIsMade) {
+    std::set<std::string> made;
+    for (const Effect& e : soundEffects()) made.insert("Sounds/" + e.name);
+    for (const Song& s : musicTracks()) made.insert("Music/" + s.name);
+    const std::filesystem::path root = KERBLINE_SOURCE_DIR;
+    // A name followed by "+" is the start of one built in code (checked below).
+    const std::regex name("\"((Sounds|Music)/[A-Za-z0-9_]+)\"(\\s*\\+)?");
+    std::set<std::string> named;
+    for (const char* dir : {"assets", "game", "app"})
+        for (const auto& f : std::filesystem::recursive_directory_iterator(root / dir)) {
+            const std::string ext = f.path().extension().string();
+            if (!f.is_regular_file() || (ext != ".json" && ext != ".cpp" && ext != ".h")) continue;
+            std::ifstream in(f.path());
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m) {
+                const std::string clip = (*m)[1].str();
+                if ((*m)[3].matched) continue;
+                if (made.count(clip))
+                    named.insert(clip);
+                else
+                    ADD_FAILURE() << clip << " (named in "
+                                  << std::filesystem::relative(f.path(), root).string()
+                                  << ") is not made by the synthesiser";
+            }
+        }
+    // The race's tracks are named by number in code ("Music/music" + n, n < 6).
+    for (int n = 0; n < 6; ++n) EXPECT_TRUE(made.count("Music/music" + std::to_string(n))) << n;
+    for (const char* c :
+         {"Sounds/engine_small", "Sounds/engine_large", "Sounds/engine_sport", "Sounds/tyre_squeal",
+          "Sounds/hit_light", "Sounds/hit_heavy", "Sounds/backfire", "Sounds/engine_idle",
+          "Sounds/countdown_beep", "Sounds/horn1", "Sounds/horn2"})
+        EXPECT_TRUE(named.count(c)) << c << " is made but nothing plays it";
 }
