@@ -373,8 +373,10 @@ Effect tyreSqueal() {
     const std::vector<float> noise = noiseTable(n, 91);
     Svf band;
     OnePole smooth;
-    smooth.setCutoff(3500.0f);
-    const double f0 = 1100.0;                     // 1650 cycles in the loop
+    smooth.setCutoff(6000.0f);
+    // The car plays it at pitch 0.5 to 0.9, so it is made high: 1000 to 1800 Hz
+    // in the game, where rubber sliding on asphalt squeals.
+    const double f0 = 2000.0;                     // 3000 cycles in the loop
     const double r1 = 2.0 / seconds, a1 = 0.035;  // slow waver
     const double r2 = 9.0 / seconds, a2 = 0.012;  // fast chatter
     return loudLoop(
@@ -391,8 +393,10 @@ Effect tyreSqueal() {
                      const float p = float(twoPi * phase);
                      const float tone =
                          std::sin(p) + 0.45f * std::sin(2.0f * p) + 0.2f * std::sin(3.0f * p);
-                     const float amp = 0.8f + 0.2f * float(std::sin(twoPi * 3.0 / seconds * t));
-                     band.set(2100.0f + 300.0f * float(std::sin(twoPi * r1 * t)), 0.6f);
+                     // Slow swell and the 20 Hz flutter of the tread sticking and slipping.
+                     const float amp = 0.75f + 0.15f * float(std::sin(twoPi * 3.0 / seconds * t)) +
+                                       0.1f * float(std::sin(twoPi * 30.0 / seconds * t));
+                     band.set(3600.0f + 500.0f * float(std::sin(twoPi * r1 * t)), 0.6f);
                      band.process(noise[i]);
                      return smooth.lowpass(tone * amp * 0.6f + band.band * 0.5f);
                  }),
