@@ -106,6 +106,66 @@ TEST_F(AudioTest, DamagedAudioFilesGiveNullAndOneLine) {
     std::filesystem::remove_all(dir);
 }
 
+// Long files are streamed; their headers are read from the file, so a damaged
+// one must fail as cleanly as a damaged short one, and a short file is decoded.
+TEST_F(AudioTest, LongWavFilesStreamAndDamagedOnesFailCleanly) {
+    auto dir = std::filesystem::temp_directory_path() / "kl_audio_stream";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::vector<unsigned char>& b) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        return dir / name;
+    };
+    const int rate = 8000;
+    std::vector<float> longMono(static_cast<size_t>(rate) * 11);
+    for (size_t i = 0; i < longMono.size(); ++i) longMono[i] = (i % 2 ? 0.5f : -0.25f);
+    const auto longWav = wav(1, 16, 1, rate, longMono);
+
+    auto streamed = AudioClip::loadFile(write("long.wav", longWav));
+    ASSERT_TRUE(streamed);
+    EXPECT_TRUE(streamed->streamed());
+    EXPECT_NEAR(streamed->length(), 11.0f, 1e-3f);
+    float out[3];
+    ASSERT_TRUE(streamed->getData(out, 3, 1000));
+    EXPECT_NEAR(out[0], -0.25f, 1e-4f);
+    EXPECT_NEAR(out[1], 0.5f, 1e-4f);
+    EXPECT_FALSE(streamed->getData(out, 3, rate * 11 - 2));  // past the end
+    EXPECT_FALSE(streamed->setData(out, 1));                 // samples on disk are not written
+
+    // Float files stream too.
+    auto wide = AudioClip::loadFile(write("float.wav", wav(3, 32, 1, rate, longMono)));
+    ASSERT_TRUE(wide && wide->streamed());
+    ASSERT_TRUE(wide->getData(out, 2, 7));
+    EXPECT_NEAR(out[0], 0.5f, 1e-4f);
+
+    // Cut short: the header promises 11 s, the file holds 2 s, which decode.
+    std::vector<unsigned char> cut(longWav.begin(), longWav.begin() + 44 + rate * 2 * 2);
+    auto shortened = AudioClip::loadFile(write("cut.wav", cut));
+    ASSERT_TRUE(shortened);
+    EXPECT_FALSE(shortened->streamed());
+    EXPECT_NEAR(shortened->length(), 2.0f, 1e-3f);
+
+    struct Bad {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<unsigned char> noData(longWav.begin(), longWav.begin() + 36);
+    std::vector<unsigned char> threeCh = longWav;
+    threeCh[22] = 3;
+    std::vector<unsigned char> hugeFmt = longWav;
+    hugeFmt[16] = 0xff;
+    hugeFmt[17] = 0xff;
+    hugeFmt[18] = 0xff;
+    for (const Bad& b : {Bad{"nodata.wav", noData}, Bad{"three.wav", threeCh},
+                         Bad{"hugefmt.wav", hugeFmt}, Bad{"empty.wav", {}}}) {
+        Log::clearKept();
+        EXPECT_FALSE(AudioClip::loadFile(write(b.name, b.bytes))) << b.name;
+        EXPECT_EQ(Log::count(std::string("[audio] cannot read")), 1) << b.name;
+    }
+    EXPECT_FALSE(AudioClip::openStream(dir / "missing.wav"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(AudioTest, ResourcesLoadWavByPath) {
     auto dir = std::filesystem::temp_directory_path() / "kl_audio_res";
     std::filesystem::create_directories(dir / "Music");
