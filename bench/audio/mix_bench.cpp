@@ -157,8 +157,8 @@ int eventsTable() {
     }
     eng::SceneObject::create("listener")->addComponent<eng::AudioListener>();
     eng::AudioListener::setVolume(game::DataManager::mSoundVolume);
-    std::printf("default volumes: sound %.2f, music %.2f; 48000 Hz\n",
-                game::DataManager::mSoundVolume, game::DataManager::mMusicVolume);
+    std::printf("volumes: sound %.2f, music %.2f; 48000 Hz\n", game::DataManager::mSoundVolume,
+                game::DataManager::mMusicVolume);
     std::printf("| sound | volume | pitch | loudest 400 ms LUFS | sample peak dBFS |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const Event& e : events()) {
@@ -194,7 +194,14 @@ int eventsTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--events") == 0) return eventsTable();
+    if (argc >= 2 && std::strcmp(argv[1], "--events") == 0) {
+        // --events [SOUND MUSIC]: the volumes of the options (0..1), the defaults otherwise.
+        if (argc == 4) {
+            game::DataManager::mSoundVolume = std::clamp(float(std::atof(argv[2])), 0.0f, 1.0f);
+            game::DataManager::mMusicVolume = std::clamp(float(std::atof(argv[3])), 0.0f, 1.0f);
+        }
+        return eventsTable();
+    }
     app::RaceMixSettings set;
     std::string wav, solo;
     bool perSource = false;
