@@ -39,7 +39,9 @@ struct Kind {
 
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> k = {
-        {"engines", {"engine_"}},
+        // The player's cars and the traffic use different engine loops.
+        {"player engine", {"engine_small", "engine_large", "engine_sport"}},
+        {"traffic engines", {"engine_idle", "engine_diesel"}},
         {"squeal", {"tyre_squeal"}},
         {"hits", {"hit_", "scrape"}},
         {"horns", {"horn"}},
@@ -270,7 +272,7 @@ int main(int argc, char** argv) {
         for (const Kind& k : kinds()) {
             char cmd[1024];
             std::snprintf(cmd, sizeof cmd,
-                          "'%s' --road %d --density %d %s --seconds %g --seed %u --solo %s "
+                          "'%s' --road %d --density %d %s --seconds %g --seed %u --solo '%s' "
                           "2>/dev/null",
                           argv[0], set.road, set.density, set.oneWay ? "--one-way" : "",
                           set.seconds, set.seed, k.name);
