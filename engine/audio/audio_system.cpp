@@ -355,10 +355,10 @@ class AudioSystem : public EngineSystem {
             s.listenerHasLast = false;
         }
         if (!al()) advanceNull(dt);
+        // Streams are topped up once a frame (checking the status refills them).
         if (al())
-            for (auto& vc : s.voices)
-                if (vc.used && vc.stream && vc.status != VoiceStatus::Stopped)
-                    voiceStatus(static_cast<int>(&vc - s.voices.data()));
+            for (size_t v = 0; v < s.voices.size(); ++v)
+                if (s.voices[v].used && s.voices[v].stream) voiceStatus(static_cast<int>(v));
         for (AudioSource* src : s.sources) {
             auto* rt = src->runtime();
             Vec3 pos = src->transform().position();
