@@ -31,6 +31,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/platform_module.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/render_module.h"
 #include "engine/render/renderer.h"
 #include "engine/render/skinned_mesh_renderer.h"
@@ -231,6 +232,8 @@ TEST_F(CrashPaths, RunningOverAPedestrianCriesOutShowsCasualtyAndCosts50) {
     ASSERT_TRUE(clip);
     EXPECT_TRUE(clip == victim->deathSnd1 || clip == victim->deathSnd2 ||
                 clip == victim->deathSnd3);
+    ASSERT_TRUE(victim->mBlood);
+    EXPECT_GT(victim->mBlood->particleCount(), 0) << "a blood burst";
     ASSERT_TRUE(victim->mRenderer);
     EXPECT_FALSE(victim->mRenderer->enabled()) << "hidden after the hit";
     eng::input::injectKeyUp("Up");
