@@ -24,6 +24,8 @@ namespace eng::physics_detail {
 namespace {
 
 // Points closer than this count as touching (Bullet keeps points a little apart).
+// A point further apart that the solver pushed on touches too: a fast body meets a
+// thin one through such a point, and that hit must not go unreported.
 constexpr float kContactSlop = 0.01f;
 
 }  // namespace
@@ -52,7 +54,9 @@ void PhysicsWorld::gatherPairs() {
         size_t firstOfManifold = mScratch.size();
         for (int j = 0; j < np; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
-            if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) continue;
+            if (trigger ? pt.getDistance() > 0.0f
+                        : pt.getDistance() > kContactSlop && !(pt.getAppliedImpulse() > 0.0f))
+                continue;
             Collider* c0 = colliderOf(o0, pt.m_index0);
             Collider* c1 = colliderOf(o1, pt.m_index1);
             if (!c0 || !c1 || !c0->mImpl || !c1->mImpl) continue;

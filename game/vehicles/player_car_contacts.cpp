@@ -103,6 +103,7 @@ void PlayerCar::hitLastRoad() {
     eng::Physics::syncTransforms();
     startGhost();
     cspeed = csteer = tspeed = flipTime = 0.0f;
+    currentFly = 0.0f;  // the fall (or the jump that went off the road) is not air time
     curGear = 1;
     curRpm = minRpm;
     eng::Log::info("[vehicles] car put back on the road");

@@ -94,7 +94,11 @@ void Pedestrian::onTriggerEnter(eng::Collider& other) {
         mSource->pitch = eng::Random::range(0.75f, 1.15f);
         mSource->play();
     }
-    if (mBlood) mBlood->play();
+    if (mBlood) {
+        // A new burst each hit: the emitter still counts as playing after the last one.
+        mBlood->stop(false);
+        mBlood->play();
+    }
     startRoutine(resetPos());
     v->hitPedestrian();
 }

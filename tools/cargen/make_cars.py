@@ -547,26 +547,35 @@ def collision_box(W, L, y, h):
             "components": [{"type": "BoxCollider", "size": r3([W, h, L])}]}
 
 
-def collision_hull(W, L, y, h, front=(0.5, 0.9), rear=(0.3, 0.4), steps=5, lift=0.1):
+def collision_hull(W, L, y, h, front=(0.5, 0.9), rear=(0.3, 0.4), steps=5, lift=0.1, bumper=0, rake=0.35):
     """The player car's solid collider: the box with its corners rounded in plan (front
     and rear radii across and along the car), so a corner that clips a post or a car
     meets a slanted face and slides off it instead of hooking it and spinning the car
     round. Its bottom sits `lift` above the box's, so a kerb brushed at speed meets the
-    wheels, not the hull's bottom edge (which threw the car into the air)."""
+    wheels, not the hull's bottom edge (which threw the car into the air). Its ends are
+    upright only up to `bumper` (a share of the height) and lean back `rake` metres to
+    the top above that, like a bonnet and a boot: a post or a wall is met low, near the
+    centre of mass, so a head-on hit stops the car instead of rearing it up over its
+    tail and throwing it metres high."""
     ring = []
     for sx, sz, a0, (rx, rz) in ((1, 1, 0, front), (-1, 1, 90, front), (-1, -1, 180, rear), (1, -1, 270, rear)):
         cx, cz = sx * (W / 2 - rx), sz * (L / 2 - rz)
         for i in range(steps + 1):
             a = math.radians(a0 + 90 * i / steps)
             ring.append((cx + rx * math.cos(a), cz + rz * math.sin(a)))
-    verts = [r3([x, yy, z]) for yy in (-h / 2 + lift, h / 2) for x, z in ring]
+    bottom, top = -h / 2 + lift, h / 2
+    shorter = (L / 2 - rake) / (L / 2)
+    verts = [r3([x, yy, z * k]) for yy, k in ((bottom, 1), (bottom + bumper * (top - bottom), 1), (top, shorter))
+             for x, z in ring]
     n = len(ring)
     idx = []
     for i in range(1, n - 1):
-        idx += [0, i + 1, i, n, n + i, n + i + 1]
-    for i in range(n):
-        j = (i + 1) % n
-        idx += [i, j, n + j, i, n + j, n + i]
+        idx += [0, i + 1, i, 2 * n, 2 * n + i, 2 * n + i + 1]
+    for ring0 in (0, n):
+        for i in range(n):
+            j = (i + 1) % n
+            a, b = ring0 + i, ring0 + j
+            idx += [a, b, n + b, a, n + b, n + a]
     return {"name": "collision", "layer": "carz", "position": r3([0, y, 0]),
             "components": [{"type": "MeshCollider", "vertices": verts, "indices": idx}]}
 

@@ -441,8 +441,9 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
     children.append({"name": "zone", "components": [zone_col, {"type": "RoadCollision"}]})
 
     # Ground: boxes along the road on both sides (height 2, so the ground material).
-    # The road's own collider carries the cars out to the sidewalks' back, so on
-    # ramps and turns the boxes start there: a turn's boxes overlap the next block
+    # The road's own collider carries the cars out to the sidewalks' back, so the
+    # boxes start there: under the road a box 2 cm down would be touched (and paid as
+    # a hit) by a car landing on its roof on the road. A turn's boxes overlap the next block
     # a little (to close the gaps on the outside of the bend), and must not stand
     # above a ramp's road there. The ground is drawn by the road mesh, swept with
     # the road, so it ends exactly on the block's entry and exit lines.
@@ -453,12 +454,8 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
         d0, d1 = curve.length * i / segs, curve.length * (i + 1) / segs
         pm, yaw, rt = curve.at((d0 + d1) / 2)
         seglen = d1 - d0
-        inner = 0.0 if segs == 1 else edge
-        for sd in ((-1, 1) if inner > 0 else (0,)):
-            if sd == 0:
-                width, off = 2 * gw, 0.0
-            else:
-                width, off = gw - inner, sd * (inner + (gw - inner) / 2)
+        for sd in (-1, 1):
+            width, off = gw - edge, sd * (edge + (gw - edge) / 2)
             extra = 0.0 if kind in ("straight", "cross", "up", "down") else \
                 gw * math.radians(90 / 6 if "90" in kind else 45 / 6) * 0.6
             c = (pm[0] + rt[0] * off, -1.02, pm[2] + rt[2] * off)
@@ -466,7 +463,7 @@ def make_block(name, kind, th, rng, block_pos=(0, 0, 0)):
                 c = (off, -1.02, 50.0)
                 seglen = 100.0
             size = (width, 2.0, seglen + extra)
-            gkids.append({"name": "g%d%s" % (i, "" if sd == 0 else ("L" if sd < 0 else "R")), "position": vec(*c),
+            gkids.append({"name": "g%d%s" % (i, "L" if sd < 0 else "R"), "position": vec(*c),
                           "rotation": vec(0, yaw if segs > 1 else 0, 0),
                           "components": [{"type": "BoxCollider", "size": vec(*size)}]})
         if kind in ("up", "down"):

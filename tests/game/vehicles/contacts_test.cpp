@@ -178,6 +178,7 @@ TEST_F(ContactsTest, RecoveryPutsTheCarUprightOnTheRoadAsAGhost) {
             EXPECT_GT(car->flipTime, 0.5f);
             seconds(1.5f);
         } else if (kind == Fall) {
+            car->currentFly = 25.0f;  // airborne at speed since it left the road
             car->transform().setPosition({40.0f, -7.0f, 30.0f});
             eng::Physics::syncTransforms();
             steps(1);
@@ -198,6 +199,8 @@ TEST_F(ContactsTest, RecoveryPutsTheCarUprightOnTheRoadAsAGhost) {
         EXPECT_EQ(car->curGear, 1);
         EXPECT_LT(std::abs(car->getPosition().z), 3.0f) << "on the road";
         EXPECT_FALSE(car->isInversed());
+        seconds(0.5f);
+        EXPECT_EQ(car->getFlyScore(), 0) << "a fall off the world is not paid as air time";
     }
 }
 

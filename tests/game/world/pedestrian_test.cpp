@@ -204,6 +204,33 @@ TEST_F(PedestrianTest, EveryEntryCountsEvenWhileHiddenAndOnlyVehiclesCount) {
     EXPECT_EQ(v->hits, 1) << "resting in the zone is one entry";
 }
 
+// Every hit bursts blood anew, not only the first one the figure ever had (the
+// burst's emitter stays "playing" after its particles are gone).
+TEST_F(PedestrianTest, EveryHitBurstsBloodAnew) {
+    ground();
+    Pedestrian* p = pedestrian({0, 0, 0}, 0.0f, 0.0f);
+    p->progress = 0.5f;
+    auto* v = dropVehicle<CountingVehicle>({0.0f, 2.2f, 0.0f});
+    v->getComponent<eng::RigidBody>()->setSleepingAllowed(false);
+    for (int hit = 1; hit <= 2; ++hit) {
+        SCOPED_TRACE(hit == 1 ? "first hit" : "second hit");
+        steps(20);
+        ASSERT_EQ(v->hits, hit);
+        EXPECT_GT(p->mBlood->particleCount(), 0) << "blood";
+        // Lifted out of the zone until the burst is over, then dropped in again.
+        v->transform().setPosition({0.0f, 6.0f, 0.0f});
+        v->getComponent<eng::RigidBody>()->setVelocity(eng::Vec3(0.0f));
+        v->getComponent<eng::RigidBody>()->setUseGravity(false);
+        eng::Physics::syncTransforms();
+        seconds(2.0f);
+        EXPECT_EQ(p->mBlood->particleCount(), 0) << "the burst is over";
+        // The figure came back at one end of its walk: dropped in there.
+        v->transform().setPosition(p->transform().position() + eng::Vec3(0.0f, 2.2f, 0.0f));
+        v->getComponent<eng::RigidBody>()->setUseGravity(true);
+        eng::Physics::syncTransforms();
+    }
+}
+
 TEST_F(PedestrianTest, DeathSoundByDraw) {
     Pedestrian* p = pedestrian();
     const std::pair<int, const std::shared_ptr<eng::AudioClip>*> table[] = {
