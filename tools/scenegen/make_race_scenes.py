@@ -709,13 +709,24 @@ def make_scene(index, th):
     content.append({"name": "checkpoint", "components": [{"type": "MeshRenderer", "castShadows": False,
                                                           "mesh": {"parts": K.parts}}]})
 
-    content.append({"name": "Skidmarks", "children": [{"name": "m%d" % i} for i in range(1, 5)]})
-    content.append(emitter("Burst", burst=20, lifetime=0.6, speed=4, spread=60, startSize=0.4, endSize=1.4,
-                           startColor=[1, 0.8, 0.4, 1], endColor=[0.4, 0.4, 0.4, 0], maxParticles=40))
+    # Tyre marks, one ring per wheel: black, darkened by each section's vertex alpha.
+    skid_mat = {"type": "material", "shader": "transparent", "name": "skidmarkMat", "color": [0.03, 0.03, 0.03, 0.9],
+                "doubleSided": True}
+    content.append({"name": "Skidmarks", "children": [
+        {"name": "m%d" % i, "components": [
+            {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False},
+            {"type": "Skidmark", "skidmarksMaterial": skid_mat}]} for i in range(1, 5)]})
+    # Sparks of a hit: a fountain of small additive dots that fall and cool from yellow to red.
+    sparks = emitter("Burst", burst=36, lifetime=0.55, speed=6.5, spread=70, gravity=14.0, startSize=0.16,
+                     endSize=0.05, startColor=[1, 0.9, 0.55, 1], endColor=[1, 0.3, 0.05, 0], maxParticles=72,
+                     additive=True)
+    sparks["rotation"] = [-90, 0, 0]  # the cone about +z points up
+    content.append(sparks)
+    smoke = th.get("smoke", [0.86, 0.86, 0.86])
     for i in range(1, 5):
-        content.append(emitter("Smoke%d" % i, rate=30, lifetime=1.2, speed=1.0, spread=40, gravity=-0.5,
-                               startSize=0.5, endSize=2.5, startColor=[0.9, 0.9, 0.9, 0.5],
-                               endColor=[0.8, 0.8, 0.8, 0], maxParticles=60))
+        content.append(emitter("Smoke%d" % i, rate=32, lifetime=1.8, speed=1.2, spread=35, gravity=-0.5,
+                               startSize=0.8, endSize=3.6, startColor=smoke + [0.55],
+                               endColor=smoke + [0], maxParticles=64, seed=i))
 
     top, horizon, bottom = th["sky"]
     sky = {"name": "skydome", "position": [0, 0, 0], "components": [
