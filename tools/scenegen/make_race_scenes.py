@@ -716,10 +716,11 @@ def make_scene(index, th):
         {"name": "m%d" % i, "components": [
             {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False},
             {"type": "Skidmark", "skidmarksMaterial": skid_mat}]} for i in range(1, 5)]})
-    # Sparks of a hit: a fountain of small additive dots that fall and cool from yellow to red.
-    sparks = emitter("Burst", burst=36, lifetime=0.55, speed=6.5, spread=70, gravity=14.0, startSize=0.16,
-                     endSize=0.05, startColor=[1, 0.9, 0.55, 1], endColor=[1, 0.3, 0.05, 0], maxParticles=72,
-                     additive=True)
+    # Sparks of a hit: a fountain of short streaks that fall and cool from yellow to red.
+    # Blended, not added: they must show against a white wall as well as on asphalt.
+    sparks = emitter("Burst", burst=48, lifetime=0.6, speed=7.0, spread=75, gravity=14.0, startSize=0.12,
+                     endSize=0.05, startColor=[1, 0.9, 0.45, 1], endColor=[1, 0.32, 0.04, 0.3], maxParticles=96,
+                     stretch=0.035)
     sparks["rotation"] = [-90, 0, 0]  # the cone about +z points up
     content.append(sparks)
     smoke = th.get("smoke", [0.86, 0.86, 0.86])

@@ -215,7 +215,7 @@ TEST_P(RoadDriveTest, RaceSceneCarriesTheDrivingEffects) {
         EXPECT_EQ(mr->material, m->skidmarksMaterial);
     }
     ASSERT_TRUE(car->mBurst);
-    EXPECT_TRUE(car->mBurst->additive);
+    EXPECT_GT(car->mBurst->stretch, 0.0f) << "sparks fly as streaks";
     EXPECT_GT(car->mBurst->burst, 0);
     for (eng::ParticleEmitter* e : {car->mSmokeFL, car->mSmokeFR, car->mSmokeRL, car->mSmokeRR}) {
         ASSERT_TRUE(e);
