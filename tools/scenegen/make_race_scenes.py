@@ -150,7 +150,7 @@ THEMES = [
         lanes=4, mat="road4Mat", center="double",
         sky=([0.02, 0.03, 0.10], [0.12, 0.12, 0.25], [0.06, 0.06, 0.08]),
         fog=([0.10, 0.10, 0.20], 60, 330), ambient=[0.36, 0.36, 0.48],
-        sun=([60, 140, 0], [0.60, 0.65, 0.90], 0.65),
+        sun=([60, 140, 0], [0.60, 0.65, 0.90], 0.65), smoke=[0.42, 0.43, 0.5],  # unlit: no white glow
         ground=[0.12, 0.14, 0.14], asphalt=[0.16, 0.16, 0.18], shoulder=[0.20, 0.20, 0.22],
         sidewalk=[0.35, 0.34, 0.36], kerb=[0.55, 0.55, 0.55], kerbAlt=None, sidewalkW=4.0,
         props=["building", "building", "neon"], posts="lamp",

@@ -208,6 +208,35 @@ TEST_F(GlRender, ParticleBurstIsVisible) {
     EXPECT_EQ(Renderer::stats().particles, 40);
 }
 
+// A stretched particle is a streak behind it along its motion (a spark), a round
+// one only a dot.
+TEST_F(GlRender, StretchedParticlesAreStreaksAlongTheirMotion) {
+    Camera* cam = camera({0, 0, -5}, {0, 0, 0});
+    for (float stretch : {0.0f, 0.25f}) {
+        auto* o = SceneObject::create("Spark");
+        o->transform().setEulerAngles({0, 90, 0});  // the cone about +z points along +x
+        auto* e = o->addComponent<ParticleEmitter>();
+        e->stop(true);
+        e->burst = 1;
+        e->rate = 0.0f;
+        e->spread = 0.0f;
+        e->speed = 4.0f;
+        e->lifetime = 5.0f;
+        e->startSize = e->endSize = 0.2f;
+        e->startColor = e->endColor = Color::white();
+        e->additive = true;
+        e->stretch = stretch;
+        e->play();
+        frame();
+        const Vec3 head = e->particles().at(0).position;
+        EXPECT_EQ(atWorld(cam, head + Vec3(-0.5f, 0, 0)).sum() > 300, stretch > 0.0f)
+            << "behind the spark, stretch " << stretch;
+        EXPECT_LT(atWorld(cam, head + Vec3(0, 0.5f, 0)).sum(), 30) << "not across it";
+        EXPECT_LT(atWorld(cam, head + Vec3(0.5f, 0, 0)).sum(), 30) << "not ahead of it";
+        SceneObject::destroy(o);
+    }
+}
+
 TEST_F(GlRender, Draw2DQuadsAndGlyphsAreDrawnOverTheScene) {
     struct Gui : Component {
         std::shared_ptr<Texture> glyph;
