@@ -929,6 +929,9 @@ class GlBackend : public Backend {
             Mat4 m = local ? e->transform().localToWorldMatrix() : Mat4(1.0f);
             for (const Particle& p : e->particles()) {
                 Vec3 pos = local ? Vec3(m * Vec4(p.position, 1.0f)) : p.position;
+                // A sprite about to pass the camera would cover the screen: on a
+                // software rasteriser that is the costliest pixel work of the frame.
+                if (glm::dot(pos - v.pos, v.forward) < p.size) continue;
                 if (e->stretch > 0.0f) {
                     Vec3 vel = local ? Vec3(m * Vec4(p.velocity, 0.0f)) : p.velocity;
                     pushStreak(pos, vel * e->stretch, p.size, p.color, v);

@@ -725,9 +725,9 @@ def make_scene(index, th):
     content.append(sparks)
     smoke = th.get("smoke", [0.86, 0.86, 0.86])
     for i in range(1, 5):
-        content.append(emitter("Smoke%d" % i, rate=32, lifetime=1.8, speed=1.2, spread=35, gravity=-0.5,
-                               startSize=0.8, endSize=3.6, startColor=smoke + [0.55],
-                               endColor=smoke + [0], maxParticles=64, seed=i))
+        content.append(emitter("Smoke%d" % i, rate=14, lifetime=1.2, speed=1.2, spread=35, gravity=-0.5,
+                               startSize=0.6, endSize=2.0, startColor=smoke + [0.6],
+                               endColor=smoke + [0], maxParticles=24, seed=i))
 
     top, horizon, bottom = th["sky"]
     sky = {"name": "skydome", "position": [0, 0, 0], "components": [

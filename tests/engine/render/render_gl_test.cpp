@@ -237,6 +237,28 @@ TEST_F(GlRender, StretchedParticlesAreStreaksAlongTheirMotion) {
     }
 }
 
+// A sprite closer to the camera than its own size (smoke drifting past the
+// chase camera) is left out rather than filling the screen.
+TEST_F(GlRender, ParticlesAtTheCameraAreNotDrawn) {
+    camera({0, 0, -5}, {0, 0, 0});
+    auto* e = SceneObject::create("Smoke")->addComponent<ParticleEmitter>();
+    e->stop(true);
+    e->burst = 1;
+    e->rate = 0.0f;
+    e->speed = 0.0f;
+    e->lifetime = 5.0f;
+    e->startSize = e->endSize = 1.0f;
+    e->startColor = e->endColor = Color::white();
+    e->additive = true;
+    for (float depth : {3.0f, 0.6f}) {
+        e->sceneObject().transform().setPosition({0, 0, -5.0f + depth});
+        e->stop(true);
+        e->play();
+        frame();
+        EXPECT_EQ(at(kW / 2, kH / 2).sum() > 300, depth > 1.0f) << "at " << depth << " m";
+    }
+}
+
 TEST_F(GlRender, Draw2DQuadsAndGlyphsAreDrawnOverTheScene) {
     struct Gui : Component {
         std::shared_ptr<Texture> glyph;
