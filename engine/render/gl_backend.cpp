@@ -873,6 +873,36 @@ class GlBackend : public Backend {
         }
     }
 
+    // A sprite drawn from c - trail to c, `size` wide, facing the camera: a streak
+    // along the motion (falls back to a round sprite when the motion points at the eye).
+    void pushStreak(const Vec3& c, const Vec3& trail, float size, const Color& col,
+                    const FrameView& v) {
+        const Vec3 onScreen = trail - v.forward * glm::dot(trail, v.forward);
+        const float len = glm::length(onScreen);
+        if (len < size * 0.5f) {
+            pushSprite(c, size, col, v.right, v.up);
+            return;
+        }
+        const Vec3 along = onScreen / len;
+        const Vec3 across = normalizeSafe(glm::cross(along, v.forward)) * (size * 0.5f);
+        const Vec3 head = c + along * (size * 0.5f), tail = c - onScreen - along * (size * 0.5f);
+        Vec3 p[4] = {tail - across, head - across, head + across, tail + across};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        Vertex vx{};
+        vx.normal[1] = 1.0f;
+        vx.color[0] = toByte(col.r);
+        vx.color[1] = toByte(col.g);
+        vx.color[2] = toByte(col.b);
+        vx.color[3] = toByte(col.a);
+        for (int i : order) {
+            std::memcpy(vx.pos, &p[i], sizeof vx.pos);
+            vx.uv[0] = uv[i][0];
+            vx.uv[1] = uv[i][1];
+            mStream.push_back(vx);
+        }
+    }
+
     void drawStream(GLenum mode, const Material& mat) {
         if (mStream.empty()) return;
         mBoundMaterial = nullptr;
@@ -899,7 +929,15 @@ class GlBackend : public Backend {
             Mat4 m = local ? e->transform().localToWorldMatrix() : Mat4(1.0f);
             for (const Particle& p : e->particles()) {
                 Vec3 pos = local ? Vec3(m * Vec4(p.position, 1.0f)) : p.position;
-                pushSprite(pos, p.size, p.color, v.right, v.up);
+                // A sprite about to pass the camera would cover the screen: on a
+                // software rasteriser that is the costliest pixel work of the frame.
+                if (glm::dot(pos - v.pos, v.forward) < p.size) continue;
+                if (e->stretch > 0.0f) {
+                    Vec3 vel = local ? Vec3(m * Vec4(p.velocity, 0.0f)) : p.velocity;
+                    pushStreak(pos, vel * e->stretch, p.size, p.color, v);
+                } else {
+                    pushSprite(pos, p.size, p.color, v.right, v.up);
+                }
             }
             mStats->particles += e->particleCount();
             Material mat;

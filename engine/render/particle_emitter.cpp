@@ -29,6 +29,7 @@ ParticleEmitter::ParticleEmitter(const ParticleEmitter& o)
       endColor(o.endColor),
       maxParticles(o.maxParticles),
       additive(o.additive),
+      stretch(o.stretch),
       seed(o.seed) {}
 
 const std::vector<ParticleEmitter*>& ParticleEmitter::all() { return registry().emitters; }
@@ -80,7 +81,9 @@ float ParticleEmitter::nextRandom() {
     return (mRng & 0xFFFFFF) / float(0x1000000);
 }
 
-void ParticleEmitter::spawnOne() {
+void ParticleEmitter::spawnOne() { spawnOne(transform().position(), 0.0f); }
+
+void ParticleEmitter::spawnOne(const Vec3& worldPos, float age) {
     if (static_cast<int>(mParticles.size()) >= maxParticles) return;
     Particle p;
     // Direction in a cone about local +z.
@@ -93,8 +96,9 @@ void ParticleEmitter::spawnOne() {
     p.size = startSize;
     p.color = startColor;
     if (space == Space::World) {
-        p.position = transform().position();
         p.velocity = transform().rotation() * dir * speed;
+        p.position = worldPos + p.velocity * age;
+        p.age = std::min(age, p.lifetime * 0.99f);
     } else {
         p.position = Vec3(0.0f);
         p.velocity = dir * speed;
@@ -134,12 +138,26 @@ void ParticleEmitter::simulate(float dt) {
         mParticles[w++] = p;
     }
     mParticles.resize(w);
+    const Vec3 here = transform().position();
     if (mPlaying && emitting && rate > 0.0f) {
         mEmitAccum += rate * dt;
         int n = static_cast<int>(mEmitAccum);
         mEmitAccum -= n;
-        emit(n);
+        // Not across a jump (a teleport, a world shift): that is no path.
+        if (space == Space::World && mHaveLastPos && sqrMagnitude(here - mLastPos) < 900.0f) {
+            // Spread the frame's particles along the path the emitter took, each
+            // as old as the time since it would have left: a moving emitter (a
+            // sliding tyre) leaves an even trail, not a clump per frame.
+            for (int i = 0; i < n; ++i) {
+                const float f = (static_cast<float>(i) + 1.0f) / static_cast<float>(n);
+                spawnOne(mLastPos + (here - mLastPos) * f, (1.0f - f) * dt);
+            }
+        } else {
+            emit(n);
+        }
     }
+    mLastPos = here;
+    mHaveLastPos = mPlaying && emitting;
 }
 
 void ParticleEmitter::update() { simulate(Time::deltaTime()); }
@@ -161,6 +179,8 @@ void ParticleEmitter::read(const Json& j) {
     json::read(j, "endColor", endColor);
     json::read(j, "maxParticles", maxParticles);
     json::read(j, "additive", additive);
+    json::read(j, "stretch", stretch);
+    stretch = std::max(0.0f, stretch);
     int sd = static_cast<int>(seed);
     if (json::read(j, "seed", sd)) seed = static_cast<uint32_t>(sd);
     maxParticles = std::clamp(maxParticles, 0, 100000);

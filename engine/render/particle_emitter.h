@@ -6,7 +6,7 @@
 //         "emitting": true, "rate": 10, "burst": 0, "lifetime": 1, "speed": 2,
 //         "spread": 15 (cone half-angle about +z, degrees), "gravity": 0,
 //         "startSize": 0.3, "endSize": 1, "startColor": [..], "endColor": [..],
-//         "maxParticles": 100, "additive": false, "seed": 1 }
+//         "maxParticles": 100, "additive": false, "stretch": 0, "seed": 1 }
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +42,9 @@ class ParticleEmitter : public Component {
     Color endColor{1, 1, 1, 0};
     int maxParticles = 100;
     bool additive = false;
+    /// > 0: each sprite is drawn stretched along its motion over this many seconds
+    /// of travel (sparks as streaks); 0: round sprites.
+    float stretch = 0.0f;
     uint32_t seed = 1;
 
     ParticleEmitter() = default;
@@ -77,11 +80,14 @@ class ParticleEmitter : public Component {
   private:
     float nextRandom();
     void spawnOne();
+    void spawnOne(const Vec3& worldPos, float age);
     std::vector<Particle> mParticles;
     bool mPlaying = false;
     bool mPaused = false;
     bool mRegistered = false;
     float mEmitAccum = 0.0f;
+    Vec3 mLastPos{0.0f};  // emitter position at the end of the last simulated frame
+    bool mHaveLastPos = false;
     uint32_t mRng = 1;
 };
 

@@ -14,6 +14,7 @@
 #include "game/common/asset_manager.h"
 #include "game/common/audio_port.h"
 #include "game/common/curve_source.h"
+#include "game/common/game_ticks.h"
 #include "game/common/overlay_port.h"
 #include "game/common/utility.h"
 #include "game/core/data_manager.h"
@@ -102,6 +103,7 @@ void GameManager::updateClock() {
     tick(mTick4, mTick4Ticked, mTick, 0.25f);
     tick(mTick10, mTick10Ticked, mTick, 0.1f);
     tick(mTick20, mTick20Ticked, mTick, 0.05f);
+    GameTicks::tick10 = mTick10Ticked;
 
     // Frames of zero scaled time (time scale 0) would divide by zero; they stay out of the window.
     float dt = eng::Time::deltaTime();

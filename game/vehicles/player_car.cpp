@@ -11,7 +11,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/render/particle_emitter.h"
 #include "engine/spline/spline_group.h"
 #include "game/common/utility.h"
 #include "game/vehicles/autopilot.h"
@@ -125,11 +124,6 @@ UniversalWheel* wheelNamed(eng::SceneObject* root, const char* name) {
     return w;
 }
 
-eng::ParticleEmitter* emitterNamed(const char* name) {
-    eng::SceneObject* o = eng::SceneObject::find(name);
-    return o ? o->getComponent<eng::ParticleEmitter>() : nullptr;
-}
-
 }  // namespace
 
 void PlayerCar::start() { setup(); }
@@ -167,24 +161,8 @@ void PlayerCar::setup() {
         mPenaltySound->pitch = 0.75f;
     }
     ensureHitSound();
-    // 5. Effects.
-    mBurst = emitterNamed("Burst");
-    if (mBurst) mBurst->stop();
-    eng::ParticleEmitter** smokes[4] = {&mSmokeFL, &mSmokeFR, &mSmokeRL, &mSmokeRR};
-    const char* smokeNames[4] = {"Smoke1", "Smoke2", "Smoke3", "Smoke4"};
-    for (int i = 0; i < 4; ++i) {
-        *smokes[i] = emitterNamed(smokeNames[i]);
-        UniversalWheel* w = wheel(i);
-        if (*smokes[i] && w) {
-            eng::Transform& st = (*smokes[i])->transform();
-            st.setParent(&w->transform(), false);
-            st.setLocalPosition(eng::Vec3(0.0f));
-            (*smokes[i])->play();
-        }
-    }
-    if (!mMuzzlesName.empty())
-        if (eng::SceneObject* m = Utility::FindChild(&self, mMuzzlesName))
-            Muzzles = &m->transform();
+    // 5. Effects: sparks, smoke per wheel, skid marks.
+    setupEffects();
     // 7. Statistics overlay, when the model carries one.
     for (auto& c : self.components())
         if (eng::ComponentRegistry::typeNameOf(*c) == "Statistics")
@@ -217,9 +195,10 @@ void PlayerCar::setup() {
     mSignalTime = 23.0f;
     // 13.
     setRideOnCars(false);
+    // 14. Hit and backfire sounds, the flames hidden.
+    setupEffectSounds();
     mSetUp = true;
-    // 6 and 14: the origin follower, the sky dome and the effect sounds belong
-    // to the road and effects code; they hook in here.
+    // 6: the origin follower and the sky dome belong to the road code; it hooks in here.
     if (onCarSetup) onCarSetup(*this);
 }
 

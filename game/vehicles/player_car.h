@@ -130,8 +130,14 @@ class PlayerCar : public BaseVehicle, public PlayerCarView {
     /// touching it costs nothing and counts towards the flip time.
     static std::shared_ptr<eng::PhysicsMaterial> roadSurface;
     static bool isRoadSurface(const eng::Collider* c);
+    /// Set-up of the sparks, the smoke per wheel and the skid marks (from the scene).
+    void setupEffects();
+    /// Set-up of the hit and backfire sound sources; hides the flames.
+    void setupEffectSounds();
+    /// Skid marks on the ten-per-second tick, squeal and smoke (every frame).
     void visualUpdate();
     void engineSoundUpdate();
+    /// Backfire flames and bang (every physics step).
     void muzzleUpdate();
 
     UniversalWheel* wheel(int i) const { return i == 0 ? mFL : i == 1 ? mFR : i == 2 ? mRL : mRR; }
@@ -249,8 +255,9 @@ class PlayerCar : public BaseVehicle, public PlayerCarView {
     std::vector<eng::MeshRenderer*> mGhostRenderers;
     float driveWheelRpm() const;
     bool mSetUp = false;
-    std::string mMuzzlesName;  // stored name of the backfire object
-    DriveInput mStepInput;     // this step's: the frame's drive input, or the autopilot's
+    std::string mMuzzlesName;      // stored name of the backfire object
+    eng::Vec3 mMuzzleScale{1.0f};  // the flames' modelled size
+    DriveInput mStepInput;         // this step's: the frame's drive input, or the autopilot's
 };
 
 }  // namespace game

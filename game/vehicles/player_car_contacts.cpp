@@ -69,6 +69,8 @@ void PlayerCar::onCollisionEnter(const eng::Collision& c) {
             const eng::Vec3 at = c.contactCount > 0 ? c.contacts[0].point : getPosition();
             const eng::Vec3 v = mBody ? mBody->velocity() : eng::Vec3(0.0f);
             mBurst->transform().setPosition(at + eng::Time::deltaTime() * v);
+            // A fresh burst for every hit, also while the last one's sparks still fly.
+            mBurst->stop();
             mBurst->play();
         }
     }

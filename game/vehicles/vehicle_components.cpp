@@ -3,6 +3,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/layers.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/skidmark.h"
 #include "game/vehicles/universal_wheel.h"
 
 namespace game {
@@ -14,6 +15,7 @@ void registerVehicleComponents() {
     eng::Layers::add("carz");
     eng::ComponentRegistry::add<UniversalWheel>("UniversalWheel");
     eng::ComponentRegistry::add<PlayerCar>("PlayerCar");
+    eng::ComponentRegistry::add<Skidmark>("Skidmark");
 }
 
 }  // namespace game

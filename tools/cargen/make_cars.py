@@ -30,6 +30,7 @@ AMBER = [1.0, 0.55, 0.05, 1]
 WHITE = [0.93, 0.93, 0.92, 1]
 RED = [0.9, 0.06, 0.05, 1]
 BLUE = [0.1, 0.25, 0.95, 1]
+PIPE = [0.32, 0.32, 0.34, 1]
 
 
 def r3(v):
@@ -469,6 +470,35 @@ def gear_ratios(p):
     return [round(final, 3)] + gears
 
 
+def exhaust_points(W, L, bottom, twin):
+    """Tailpipe mouths at the back under the bumper: two for the sports car, else one on the right."""
+    xs = (-0.22 * W, 0.22 * W) if twin else (0.28 * W,)
+    return [(x, bottom + 0.01, -L / 2 - 0.1) for x in xs]
+
+
+def exhaust_parts(points):
+    """The pipes in the body mesh."""
+    return [cyl((x, y, z + 0.11), 0.05, 0.22, "z", 8, PIPE) for x, y, z in points]
+
+
+def muzzles(points):
+    """The backfire flames "Muzzles": hidden until the car backfires. A glowing orange
+    plume with a hot yellow core per pipe, drawn additively so it reads at night and by day."""
+    def plume(name, x, y, z):
+        return {"name": name, "position": r3([x, y, z]), "children": [
+            {"name": "outer", "scale": [1, 1, 3.4], "components": [
+                {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False,
+                 "material": {"shader": "additive", "color": [1, 1, 1, 1]},
+                 "mesh": {"parts": [{"sphere": {"center": [0, 0, -0.1], "radius": 0.11, "segments": 10, "rings": 6,
+                                                "color": [1.0, 0.38, 0.06, 1]}}]}}]},
+            {"name": "core", "scale": [1, 1, 3.0], "components": [
+                {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False,
+                 "material": {"shader": "additive", "color": [1, 1, 1, 1]},
+                 "mesh": {"parts": [{"sphere": {"center": [0, 0, -0.06], "radius": 0.055, "segments": 8, "rings": 5,
+                                                "color": [1.0, 0.85, 0.5, 1]}}]}}]}]}
+    return {"name": "Muzzles", "children": [plume("flame%d" % (i + 1), *pt) for i, pt in enumerate(points)]}
+
+
 def devtools_components():
     # The statistics overlay and the keypad keys; the car enables them only for developer runs (--dev).
     return [{"type": "Statistics", "ShowGUI": True, "ShowDriftScore": True},
@@ -479,6 +509,8 @@ def build(p):
     parts = STYLES[p["style"]](p)
     extras(p, parts)
     L, W = p["L"], p["W"]
+    pipes = exhaust_points(W, L, p["bottom"], p["style"] == "sport")
+    parts += exhaust_parts(pipes)
     drop = rest_drop(p)
     mount_y = round(p["radius"] + drop, 3)
     hx = p["track"] / 2
@@ -521,7 +553,8 @@ def build(p):
              "rpmAcc": 16, "rpmSpeed": p.get("rpmSpeed", 1000), "gearRatios": gear_ratios(p), "mDragCoefficient": p["drag"],
              "slipThreshold": 1, "mHitClip1": "Sounds/hit_light", "mHitClip2": "Sounds/hit_heavy",
              "MuzzleClip": "Sounds/backfire", "MuzzleVolume": p.get("muzzleVolume", 0.1),
-             "MuzzlePitch": p.get("muzzlePitch", 0.2), "MuzzleInterval": 0.1, "MuzzleLimit": 0.1},
+             "MuzzlePitch": p.get("muzzlePitch", 0.2), "MuzzleInterval": 0.1, "MuzzleLimit": 0.1,
+             "Muzzles": "Muzzles"},
             {"type": "AudioSource", "clip": ENGINE_CLIPS[p["name"]], "loop": True, "playOnAwake": True,
              "volume": 0.6, "spatialBlend": 0},
             {"type": "AudioSource", "clip": "Sounds/tyre_squeal", "loop": True, "playOnAwake": False,
@@ -536,6 +569,7 @@ def build(p):
             *wheels,
             *lamps,
             blob_shadow("shadow", W, L),
+            muzzles(pipes),
         ],
     }
     return {"type": "model", "root": root}
@@ -625,8 +659,9 @@ def main():
 
 
 def template_devtools():
-    """PlayerCar.json is written by hand; only its developer components and its rounded
-    collider (from the size of the box it was written with) come from here."""
+    """PlayerCar.json is written by hand; only its developer components, its rounded
+    collider (from the size of the box it was written with), its tailpipe and its
+    backfire flames come from here."""
     path = os.path.join(OUT_DIR, "PlayerCar.json")
     with open(path) as f:
         doc = json.load(f)
@@ -645,6 +680,17 @@ def template_devtools():
         if comp["type"] == "MeshCollider":
             h += 0.1  # undo the lift of the hull it was generated as
         kids[i] = collision_hull(W, L, kid["position"][1], h)
+    body = next(k for k in kids if k["name"] == "body")["components"][0]["mesh"]["parts"]
+    boxes = [part["box"] for part in body if "box" in part]
+    W = max(b["size"][0] for b in boxes)
+    L = max(b["size"][2] for b in boxes)
+    bottom = min(b["center"][1] - b["size"][1] / 2 for b in boxes if abs(b["center"][2]) > L / 2 - 0.1)
+    pipes = exhaust_points(W, L, bottom, False)
+    body[:] = [part for part in body if part.get("cylinder", {}).get("color") != PIPE] + exhaust_parts(pipes)
+    kids[:] = [k for k in kids if k["name"] != "Muzzles"] + [muzzles(pipes)]
+    for c in doc["root"]["components"]:
+        if c["type"] == "PlayerCar":
+            c["Muzzles"] = "Muzzles"
     comps = [c for c in doc["root"]["components"] if c["type"] not in ("Statistics", "MyDebug")]
     doc["root"]["components"] = comps + devtools_components()
     with open(path, "w") as f:

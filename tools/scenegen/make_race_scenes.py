@@ -150,7 +150,7 @@ THEMES = [
         lanes=4, mat="road4Mat", center="double",
         sky=([0.02, 0.03, 0.10], [0.12, 0.12, 0.25], [0.06, 0.06, 0.08]),
         fog=([0.10, 0.10, 0.20], 60, 330), ambient=[0.36, 0.36, 0.48],
-        sun=([60, 140, 0], [0.60, 0.65, 0.90], 0.65),
+        sun=([60, 140, 0], [0.60, 0.65, 0.90], 0.65), smoke=[0.42, 0.43, 0.5],  # unlit: no white glow
         ground=[0.12, 0.14, 0.14], asphalt=[0.16, 0.16, 0.18], shoulder=[0.20, 0.20, 0.22],
         sidewalk=[0.35, 0.34, 0.36], kerb=[0.55, 0.55, 0.55], kerbAlt=None, sidewalkW=4.0,
         props=["building", "building", "neon"], posts="lamp",
@@ -706,13 +706,25 @@ def make_scene(index, th):
     content.append({"name": "checkpoint", "components": [{"type": "MeshRenderer", "castShadows": False,
                                                           "mesh": {"parts": K.parts}}]})
 
-    content.append({"name": "Skidmarks", "children": [{"name": "m%d" % i} for i in range(1, 5)]})
-    content.append(emitter("Burst", burst=20, lifetime=0.6, speed=4, spread=60, startSize=0.4, endSize=1.4,
-                           startColor=[1, 0.8, 0.4, 1], endColor=[0.4, 0.4, 0.4, 0], maxParticles=40))
+    # Tyre marks, one ring per wheel: black, darkened by each section's vertex alpha.
+    skid_mat = {"type": "material", "shader": "transparent", "name": "skidmarkMat", "color": [0.03, 0.03, 0.03, 0.9],
+                "doubleSided": True}
+    content.append({"name": "Skidmarks", "children": [
+        {"name": "m%d" % i, "components": [
+            {"type": "MeshRenderer", "castShadows": False, "receiveShadows": False},
+            {"type": "Skidmark", "skidmarksMaterial": skid_mat}]} for i in range(1, 5)]})
+    # Sparks of a hit: a fountain of short streaks that fall and cool from yellow to red.
+    # Blended, not added: they must show against a white wall as well as on asphalt.
+    sparks = emitter("Burst", burst=48, lifetime=0.6, speed=7.0, spread=75, gravity=14.0, startSize=0.12,
+                     endSize=0.05, startColor=[1, 0.9, 0.45, 1], endColor=[1, 0.32, 0.04, 0.3], maxParticles=96,
+                     stretch=0.035)
+    sparks["rotation"] = [-90, 0, 0]  # the cone about +z points up
+    content.append(sparks)
+    smoke = th.get("smoke", [0.86, 0.86, 0.86])
     for i in range(1, 5):
-        content.append(emitter("Smoke%d" % i, rate=30, lifetime=1.2, speed=1.0, spread=40, gravity=-0.5,
-                               startSize=0.5, endSize=2.5, startColor=[0.9, 0.9, 0.9, 0.5],
-                               endColor=[0.8, 0.8, 0.8, 0], maxParticles=60))
+        content.append(emitter("Smoke%d" % i, rate=14, lifetime=1.2, speed=1.2, spread=35, gravity=-0.5,
+                               startSize=0.6, endSize=2.0, startColor=smoke + [0.6],
+                               endColor=smoke + [0], maxParticles=24, seed=i))
 
     top, horizon, bottom = th["sky"]
     sky = {"name": "skydome", "position": [0, 0, 0], "components": [

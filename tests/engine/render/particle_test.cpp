@@ -91,3 +91,37 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     b->play();
     for (int i = 0; i < 8; ++i) EXPECT_EQ(a->particles()[i].velocity, b->particles()[i].velocity);
 }
+
+// A moving emitter spreads each frame's particles along its path (a sliding
+// tyre leaves an even trail at any frame rate), but not across a jump.
+TEST_F(ParticleTest, MovingEmitterLeavesAnEvenTrail) {
+    ParticleEmitter* e = make(0, 100.0f);
+    e->speed = 0.0f;
+    e->lifetime = 10.0f;
+    e->maxParticles = 100;
+    e->play();
+    e->simulate(0.1f);  // first frame: all at the start
+    ASSERT_EQ(e->particleCount(), 10);
+    for (const Particle& p : e->particles()) EXPECT_NEAR(p.position.x, 0.0f, 1e-4f);
+    e->sceneObject().transform().setPosition({10, 0, 0});
+    e->simulate(0.1f);
+    ASSERT_EQ(e->particleCount(), 20);
+    for (int i = 0; i < 10; ++i) {
+        const Particle& p = e->particles()[static_cast<size_t>(10 + i)];
+        EXPECT_NEAR(p.position.x, static_cast<float>(i + 1), 1e-3f);
+        EXPECT_NEAR(p.age, 0.1f * (1.0f - static_cast<float>(i + 1) / 10.0f), 1e-5f);
+    }
+    e->sceneObject().transform().setPosition({500, 0, 0});  // a teleport
+    e->simulate(0.1f);
+    for (int i = 20; i < e->particleCount(); ++i)
+        EXPECT_NEAR(e->particles()[static_cast<size_t>(i)].position.x, 500.0f, 1e-3f);
+    // Emission off and on again: the trail restarts where the emitter is.
+    e->emitting = false;
+    e->simulate(0.1f);
+    e->sceneObject().transform().setPosition({520, 0, 0});
+    e->emitting = true;
+    const int before = e->particleCount();
+    e->simulate(0.1f);
+    for (int i = before; i < e->particleCount(); ++i)
+        EXPECT_NEAR(e->particles()[static_cast<size_t>(i)].position.x, 520.0f, 1e-3f);
+}

@@ -208,6 +208,57 @@ TEST_F(GlRender, ParticleBurstIsVisible) {
     EXPECT_EQ(Renderer::stats().particles, 40);
 }
 
+// A stretched particle is a streak behind it along its motion (a spark), a round
+// one only a dot.
+TEST_F(GlRender, StretchedParticlesAreStreaksAlongTheirMotion) {
+    Camera* cam = camera({0, 0, -5}, {0, 0, 0});
+    for (float stretch : {0.0f, 0.25f}) {
+        auto* o = SceneObject::create("Spark");
+        o->transform().setEulerAngles({0, 90, 0});  // the cone about +z points along +x
+        auto* e = o->addComponent<ParticleEmitter>();
+        e->stop(true);
+        e->burst = 1;
+        e->rate = 0.0f;
+        e->spread = 0.0f;
+        e->speed = 4.0f;
+        e->lifetime = 5.0f;
+        e->startSize = e->endSize = 0.2f;
+        e->startColor = e->endColor = Color::white();
+        e->additive = true;
+        e->stretch = stretch;
+        e->play();
+        frame();
+        const Vec3 head = e->particles().at(0).position;
+        EXPECT_EQ(atWorld(cam, head + Vec3(-0.5f, 0, 0)).sum() > 300, stretch > 0.0f)
+            << "behind the spark, stretch " << stretch;
+        EXPECT_LT(atWorld(cam, head + Vec3(0, 0.5f, 0)).sum(), 30) << "not across it";
+        EXPECT_LT(atWorld(cam, head + Vec3(0.5f, 0, 0)).sum(), 30) << "not ahead of it";
+        SceneObject::destroy(o);
+    }
+}
+
+// A sprite closer to the camera than its own size (smoke drifting past the
+// chase camera) is left out rather than filling the screen.
+TEST_F(GlRender, ParticlesAtTheCameraAreNotDrawn) {
+    camera({0, 0, -5}, {0, 0, 0});
+    auto* e = SceneObject::create("Smoke")->addComponent<ParticleEmitter>();
+    e->stop(true);
+    e->burst = 1;
+    e->rate = 0.0f;
+    e->speed = 0.0f;
+    e->lifetime = 5.0f;
+    e->startSize = e->endSize = 1.0f;
+    e->startColor = e->endColor = Color::white();
+    e->additive = true;
+    for (float depth : {3.0f, 0.6f}) {
+        e->sceneObject().transform().setPosition({0, 0, -5.0f + depth});
+        e->stop(true);
+        e->play();
+        frame();
+        EXPECT_EQ(at(kW / 2, kH / 2).sum() > 300, depth > 1.0f) << "at " << depth << " m";
+    }
+}
+
 TEST_F(GlRender, Draw2DQuadsAndGlyphsAreDrawnOverTheScene) {
     struct Gui : Component {
         std::shared_ptr<Texture> glyph;

@@ -18,6 +18,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_module.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/render_module.h"
 #include "engine/spline/spline_group.h"
 #include "engine/spline/spline_module.h"
@@ -32,6 +35,7 @@
 #include "game/ui/gui_manager.h"
 #include "game/vehicles/autopilot.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/skidmark.h"
 #include "game/vehicles/vehicle_components.h"
 #include "game/world/world_components.h"
 #include "vehicle_fixture.h"
@@ -202,6 +206,35 @@ TEST_F(RoadDriveTest, BrushingAKerbAtSpeedKeepsTheCarOnTheGround) {
             EXPECT_GT(car->getCurrentPenalty() + car->getTotalPenalty(), 0)
                 << "stopped (" << slowest << " km/h) without a hit";
         }
+    }
+}
+
+// The scene's effect objects as the car finds them: marks per wheel with their
+// material, sparks, smoke per wheel.
+TEST_P(RoadDriveTest, RaceSceneCarriesTheDrivingEffects) {
+    ASSERT_TRUE(eng::SceneManager::loadNow(GetParam()));
+    auto model = eng::Resources::load<eng::Model>("Entity/PlayerCar");
+    ASSERT_TRUE(model);
+    eng::SceneObject* obj = eng::instantiate(*model, {2.5f, 0.6f, 25.0f}, eng::identityQuat());
+    PlayerCar* car = obj->getComponent<PlayerCar>();
+    car->init({2.5f, 0.6f, 25.0f});
+    eng::Engine::runFrame(0.02f);
+    for (Skidmark* m : {car->smarkFL, car->smarkFR, car->smarkRL, car->smarkRR}) {
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(m->skidmarksMaterial);
+        EXPECT_EQ(m->skidmarksMaterial->shader, eng::Material::Shader::Transparent);
+        EXPECT_TRUE(m->skidmarksMaterial->doubleSided);
+        auto* mr = m->sceneObject().getComponent<eng::MeshRenderer>();
+        ASSERT_TRUE(mr);
+        EXPECT_EQ(mr->material, m->skidmarksMaterial);
+    }
+    ASSERT_TRUE(car->mBurst);
+    EXPECT_GT(car->mBurst->stretch, 0.0f) << "sparks fly as streaks";
+    EXPECT_GT(car->mBurst->burst, 0);
+    for (eng::ParticleEmitter* e : {car->mSmokeFL, car->mSmokeFR, car->mSmokeRL, car->mSmokeRR}) {
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->isPlaying());
+        EXPECT_FALSE(e->emitting) << "smoke only while a wheel marks";
     }
 }
 

@@ -35,6 +35,7 @@
 #include "game/road/road_mesh.h"
 #include "game/road/trigger_zones.h"
 #include "game/vehicles/player_car.h"
+#include "game/vehicles/skidmark.h"
 #include "game/world/ai_car.h"
 #include "game/world/base_vehicle.h"
 
@@ -414,6 +415,36 @@ TEST_F(RoadTest, CheckpointMarkerSitsOnTheGroundAndHides) {
     EXPECT_NEAR(g->mCheckPoint->transform().position().y, 3.0f, 1e-4f);
     g->checkPointReached();
     EXPECT_FALSE(g->mCheckPoint->activeSelf());
+}
+
+// A mark laid before a shift and continued after it stays joined on the ground:
+// the marks move with the world and new sections come in shifted by skidOffset.
+TEST_F(RoadTest, SkidMarksContinueAcrossAnOriginShift) {
+    eng::Engine::shutdown();
+    eng::Engine::init();
+    PlayerCar::skidOffset = Vec3(0.0f);
+    SceneObject* holder = SceneObject::create("Skidmarks");
+    auto* marks = SceneObject::create("m1", holder)->addComponent<Skidmark>();
+    SceneObject* carObj = SceneObject::create("car");
+    const Vec3 wheel(3100.0f, 0.0f, 40.0f);
+    carObj->transform().setPosition(wheel);
+    auto* fixer = carObj->addComponent<OriginFixer>();
+    fixer->vehicle = &carObj->transform();
+    const Vec3 up(0, 1, 0);
+    int last = marks->AddSkidMark(wheel + PlayerCar::skidOffset, up, 0.5f, -1);
+    last = marks->AddSkidMark(wheel + Vec3(0, 0, 2) + PlayerCar::skidOffset, up, 0.5f, last);
+    eng::Engine::runFrame(0.02f);  // the car is past 3 km: the world shifts
+    const Vec3 d(wheel.x, 0.0f, wheel.z);
+    ASSERT_EQ(PlayerCar::skidOffset, d);
+    // The wheel has rolled on 2 m on the shifted ground.
+    const Vec3 now = wheel + Vec3(0, 0, 4) - d;
+    last = marks->AddSkidMark(now + PlayerCar::skidOffset, up, 0.5f, last);
+    const auto& prev = marks->section(marks->section(last).LastIndex);
+    const Vec3 origin = holder->transform().position();
+    EXPECT_LT(glm::distance(origin + prev.Pos, wheel + Vec3(0, 0.02f, 2) - d), 1e-2f)
+        << "the old section moved with the world";
+    EXPECT_NEAR(glm::distance(origin + marks->section(last).Pos, origin + prev.Pos), 2.0f, 1e-2f)
+        << "the new one joins it without a jump";
 }
 
 TEST_F(RoadTest, OriginShiftsBeyondThreeKilometres) {

@@ -48,6 +48,11 @@ TEST_F(CarModelsTest, EveryCatalogueCarHasItsPartsAndRestsOnItsWheels) {
         EXPECT_GT(car->transform().up().y, 0.98f);
         EXPECT_LT(std::fabs(car->getComponent<eng::RigidBody>()->velocity().y), 0.3f);
         EXPECT_GT(car->transform().position().y, -0.5f);
+        // Backfire flames, hidden until the first backfire, and their bang.
+        PlayerCar* pc = car->getComponent<PlayerCar>();
+        ASSERT_TRUE(pc->Muzzles);
+        EXPECT_FALSE(pc->Muzzles->sceneObject().activeSelf());
+        EXPECT_TRUE(pc->mMuzzleSound && pc->mMuzzleSound->clip());
         eng::SceneObject::destroy(car);
         eng::Engine::runFrame(0.02f);
     }
