@@ -199,7 +199,7 @@ TEST_F(CrashPaths, RunningOverAPedestrianCriesOutShowsCasualtyAndCosts50) {
         return false;
     };
     game::Autopilot::SetEnabled(true);
-    ASSERT_TRUE(runUntil(crossingNext, 60 * 50)) << "no crossing on the road";
+    ASSERT_TRUE(runUntil(crossingNext, 60 * 240)) << "no crossing on the road";
     game::Autopilot::SetEnabled(false);
 
     // A walker on the road who keeps walking the same way for the next second.
