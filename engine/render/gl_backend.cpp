@@ -12,6 +12,7 @@
 #include "engine/render/detail/backend.h"
 #include "engine/render/detail/gl_shaders.h"
 #include "engine/render/detail/gpu_handles.h"
+#include "engine/render/detail/static_view_cache.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -263,6 +264,7 @@ class GlBackend : public Backend {
         glDeleteProgram(mSkinDepth);
         glDeleteProgram(mUi);
         mScaled.release();
+        mViewCache.release();
         glDeleteProgram(mUiFlat);
         // Meshes and textures that outlive the backend keep stale names; they
         // are dropped with the context.
@@ -285,21 +287,58 @@ class GlBackend : public Backend {
         glDisable(GL_SCISSOR_TEST);
         const Color clear = v.hasCamera ? v.clear : Color::black();
         glClearColor(clear.r, clear.g, clear.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!v.hasCamera) return;
+        if (!v.hasCamera) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return;
+        }
 
         const RenderSettings& rs = RenderSettings::get();
         ShadowType shadowType = s.light ? s.light->shadows : ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::Disable) shadowType = ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::HardOnly && shadowType == ShadowType::Soft)
             shadowType = ShadowType::Hard;
+        if (!(state().passes & Renderer::PassShadows)) shadowType = ShadowType::None;
+
+        PixelRect dirty;
+        const auto mode = mViewCache.plan(s, shadowType != ShadowType::None, dirty);
+        if (mode != StaticViewCache::Mode::Off) {
+            state().stats.viewReused = mode == StaticViewCache::Mode::Reuse ? 1 : 0;
+            state().stats.viewRedrawnPixels = int(dirty.area());
+        }
+        if (mode == StaticViewCache::Mode::Reuse) {
+            mViewCache.restore(mScaled.framebuffer(), v.width, v.height);
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        if (mode == StaticViewCache::Mode::Build) {
+            drawPasses(mViewCache.stillPart(), shadowType, nullptr, false);
+            mViewCache.save(mScaled.framebuffer(), v.width, v.height);
+        }
+        if (mode == StaticViewCache::Mode::Off)
+            drawPasses(s, shadowType, nullptr, true);
+        else if (!dirty.empty())
+            drawPasses(s, shadowType, &dirty, true);
+        mScaled.present(screenW, screenH);
+    }
+
+    /// Shadow map, then the scene into the bound scene target; only inside
+    /// `clip` when given (cleared first), without blended things when `blended` is false.
+    void drawPasses(const SceneList& s, ShadowType shadowType, const PixelRect* clip,
+                    bool blended) {
+        const FrameView& v = s.view;
+        const int screenW = state().screenW, screenH = state().screenH;
         const unsigned passes = state().passes;
-        if (!(passes & Renderer::PassShadows)) shadowType = ShadowType::None;
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
         mCur = -1;
 
         mScaled.bind(v.width, v.height, screenW, screenH);
         glViewport(0, 0, v.width, v.height);
+        if (clip) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
+            glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
         mShadowType = shadowType;
         setFrameUniforms(s, shadowType);
         glActiveTexture(GL_TEXTURE1);
@@ -320,16 +359,16 @@ class GlBackend : public Backend {
         if (passes & Renderer::PassSky) drawSky(v);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        if (passes & Renderer::PassTransparent) {
+        if (blended && (passes & Renderer::PassTransparent)) {
             for (const DrawItem& d : s.blended) drawItem(d);
             drawParticles(v);
             drawFlares(v);
         }
-        drawDebugLines(v);
+        if (blended) drawDebugLines(v);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
         glBindVertexArray(0);
-        mScaled.present(screenW, screenH);
     }
 
     void renderOverlay() override {
@@ -1141,7 +1180,8 @@ class GlBackend : public Backend {
     std::vector<SkinVertex> mSkinScratch;
     GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
     GLuint mShadowTex = 0, mShadowFbo = 0;
-    ScaledTarget mScaled;  // the 3D scene below a render scale of 1
+    ScaledTarget mScaled;        // the 3D scene below a render scale of 1
+    StaticViewCache mViewCache;  // cameras with cacheStatic
     struct ShadowRect {
         int x0, y0, x1, y1;  // texels of one cascade, end exclusive
     };

@@ -88,6 +88,7 @@ void gatherScene(SceneList& out, int w, int h) {
     v.farClip = cam->farClip;
     v.fovY = cam->fieldOfView;
     v.clear = cam->clearColor;
+    v.cacheStatic = cam->cacheStatic;
 
     Plane planes[6];
     frustumPlanes(v.viewProj, planes);
