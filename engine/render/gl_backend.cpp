@@ -110,6 +110,19 @@ void releaseTexture(unsigned t, unsigned context) {
     glDeleteTextures(1, &id);
 }
 
+// A dropped static mesh's arrays, read back from its buffers (the layout below).
+bool restoreMesh(Mesh& m);
+bool restoreTexture(Texture& t, std::vector<uint8_t>& out) {
+    const TextureGpu& g = textureGpu(t);
+    if (!g.handle || g.context != gLiveContext) return false;
+    const bool r8 = t.format() == Texture::Format::R8;
+    out.resize(size_t(t.width()) * t.height() * (r8 ? 1 : 4));
+    glBindTexture(GL_TEXTURE_2D, g.handle);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
 void setMainLayout() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, pos));
@@ -121,6 +134,34 @@ void setMainLayout() {
                           (void*)offsetof(Vertex, color));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+}
+
+bool restoreMesh(Mesh& m) {
+    const MeshGpu& g = meshGpu(m);
+    if (!g.vbo || g.context != gLiveContext) return false;
+    const size_t n = m.vertexCount();
+    std::vector<Vertex> verts(n);
+    std::vector<uint32_t> idx(g.indexCount);
+    glBindBuffer(GL_COPY_READ_BUFFER, g.vbo);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(n * sizeof(Vertex)), verts.data());
+    glBindBuffer(GL_COPY_READ_BUFFER, g.ibo);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(idx.size() * 4), idx.data());
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) return false;
+    m.positions.resize(n);
+    m.normals.resize(n);
+    m.colors.resize(n);
+    m.uvs.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex& v = verts[i];
+        m.positions[i] = Vec3(v.pos[0], v.pos[1], v.pos[2]);
+        m.normals[i] = Vec3(v.normal[0], v.normal[1], v.normal[2]);
+        m.colors[i] = Color(v.color[0] / 255.0f, v.color[1] / 255.0f, v.color[2] / 255.0f,
+                            v.color[3] / 255.0f);
+        m.uvs[i] = Vec2(v.uv[0], v.uv[1]);
+    }
+    m.triangles = std::move(idx);
+    return true;
 }
 
 struct MainProgram {
@@ -245,11 +286,19 @@ class GlBackend : public Backend {
         glBindVertexArray(0);
         releaseMeshGpu = &releaseMesh;
         releaseTextureGpu = &releaseTexture;
+        restoreMeshCpu = &restoreMesh;
+        restoreTexturePixels = &restoreTexture;
         Log::info("[render] OpenGL renderer: " + state().device);
         return true;
     }
 
     ~GlBackend() override {
+        // Whatever only this context holds goes back to memory: a later
+        // backend uploads it again.
+        for (Mesh* m : liveMeshes())
+            if (m->cpuCopyDropped() && meshGpu(*m).context == mContext) m->ensureCpuCopy();
+        for (Texture* t : liveTextures())
+            if (t->pixelsDropped() && textureGpu(*t).context == mContext) t->ensurePixels();
         mWhite.reset();
         mGlow.reset();
         mSkyMesh.reset();
@@ -270,6 +319,8 @@ class GlBackend : public Backend {
         // are dropped with the context.
         releaseMeshGpu = nullptr;
         releaseTextureGpu = nullptr;
+        restoreMeshCpu = nullptr;
+        restoreTexturePixels = nullptr;
         gLiveContext = 0;
     }
 
@@ -493,6 +544,7 @@ class GlBackend : public Backend {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         textureGpu(t).version = t.version();
+        dropTexturePixels(const_cast<Texture&>(t));  // the GL copy is the one kept
     }
 
     void uploadMesh(Mesh& m) {
@@ -559,6 +611,7 @@ class GlBackend : public Backend {
         }
         g.indexCount = ni;
         g.version = m.version();
+        dropMeshCpuCopy(m);  // static meshes: the GL copy is the one kept
     }
 
     void bindMesh(Mesh& m) {

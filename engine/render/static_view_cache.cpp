@@ -67,36 +67,6 @@ void corners(const Bounds& b, Vec3* out) {
         out[i] = Vec3(i & 1 ? mx.x : mn.x, i & 2 ? mx.y : mn.y, i & 4 ? mx.z : mn.z);
 }
 
-const std::array<Vec3, 16>& StaticViewCache::hullOf(const Mesh& m) {
-    Hull& h = mHulls[&m];
-    if (h.version == m.version() && h.version != 0) return h.points;
-    h.version = m.version();
-    const Bounds b = m.bounds();
-    if (m.positions.empty()) {
-        corners(b, h.points.data());
-        corners(b, h.points.data() + 8);
-        return h.points;
-    }
-    // Support of the mesh along eight directions across the ground, 45 degrees apart.
-    const float c = std::sqrt(0.5f);
-    const Vec2 dir[8] = {{1, 0}, {c, c}, {0, 1}, {-c, c}, {-1, 0}, {-c, -c}, {0, -1}, {c, -c}};
-    float sup[8];
-    for (int j = 0; j < 8; ++j) sup[j] = -std::numeric_limits<float>::max();
-    for (const Vec3& p : m.positions)
-        for (int j = 0; j < 8; ++j) sup[j] = std::max(sup[j], dir[j].x * p.x + dir[j].y * p.z);
-    const float y0 = b.min().y, y1 = b.max().y;
-    for (int j = 0; j < 8; ++j) {
-        // Corner where the side planes j and j+1 meet.
-        const Vec2 a = dir[j], e = dir[(j + 1) % 8];
-        const float det = a.x * e.y - a.y * e.x;
-        const float x = (sup[j] * e.y - a.y * sup[(j + 1) % 8]) / det,
-                    z = (a.x * sup[(j + 1) % 8] - sup[j] * e.x) / det;
-        h.points[j] = Vec3(x, y0, z);
-        h.points[8 + j] = Vec3(x, y1, z);
-    }
-    return h.points;
-}
-
 bool StaticViewCache::Stamp::operator==(const Stamp& o) const {
     return model == o.model && material == o.material && color == o.color && texture == o.texture &&
            mesh == o.mesh && meshVersion == o.meshVersion && cast == o.cast && receive == o.receive;
@@ -205,7 +175,6 @@ StaticViewCache::Mode StaticViewCache::plan(const SceneList& s, bool shadows, Pi
     if (mFrame % 120 == 0)
         std::erase_if(mStamps, [&](const auto& e) { return e.second.seen + 2 < mFrame; });
 
-    if (mFrame % 120 == 0) mHulls.clear();
     PixelRect r;
     Vec3 pts[32];
     auto add = [&](int n, int margin = 3) {
@@ -220,7 +189,7 @@ StaticViewCache::Mode StaticViewCache::plan(const SceneList& s, bool shadows, Pi
         add(8);
     }
     auto hullPoints = [&](const DrawItem& d) {
-        const std::array<Vec3, 16>& h = hullOf(*d.mesh);
+        const std::array<Vec3, 16>& h = d.mesh->hull();
         for (int i = 0; i < 16; ++i) pts[i] = Vec3(d.model * Vec4(h[i], 1.0f));
     };
     for (const DrawItem* d : movingItems) {

@@ -59,17 +59,9 @@ class StaticViewCache {
         bool operator==(const Stamp& o) const;
     };
     bool touch(const DrawItem& d);
-    /// Sixteen local points whose hull holds the mesh: an octagonal prism
-    /// (much tighter than the box for a turning disc or car).
-    const std::array<Vec3, 16>& hullOf(const Mesh& m);
     std::vector<float> frameKey(const SceneList& s, bool shadows) const;
 
-    struct Hull {
-        unsigned version = 0;
-        std::array<Vec3, 16> points;
-    };
     std::unordered_map<const MeshRenderer*, Stamp> mStamps;
-    std::unordered_map<const Mesh*, Hull> mHulls;
     uint64_t mFrame = 0;
     SceneList mStill;
     std::vector<const MeshRenderer*> mCachedSet, mSetScratch;
