@@ -208,25 +208,11 @@ class GlBackend : public Backend {
             return false;
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        const char* shading[4] = {"#define LIT\n#define SHADOW 2\n",
-                                  "#define LIT\n#define SHADOW 1\n",
-                                  "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
-        // Programs kVariants.. are the same variants for skinned figures.
-        for (int i = 0; i < kAllVariants; ++i) {
-            const bool skinned = i >= kVariants;
-            const int v = i % kVariants;
-            // Even slots untextured, odd ones sample the material's texture.
-            const std::string defines = std::string(shading[v / 2]) +
-                                        (v % 2 ? "#define TEX\n" : "") +
-                                        (skinned ? "#define SKINNED\n" : "");
-            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, skinned ? "skinned" : "main",
-                                defines.c_str());
-            if (!mProgs[i].id) return false;
-            mProgs[i].locate();
-            glUseProgram(mProgs[i].id);
-            glUniform1i(mProgs[i].tex, 0);
-            glUniform1i(mProgs[i].shadowMap, 1);
-        }
+        // Soft-shadow programs are built on first use: most players never
+        // turn shadows to high, and each program the software rasteriser
+        // builds keeps megabytes of driver memory.
+        for (int i = 0; i < kAllVariants; ++i)
+            if (!softShadowVariant(i) && !buildProgram(i)) return false;
         mDepth = link(shaders::kDepthVs, shaders::kDepthFs, "depth");
         mUi = link(shaders::kUiVs, shaders::kUiFs, "ui");
         mUiFlat = link(shaders::kUiVs, shaders::kUiFlatFs, "ui flat");
@@ -812,8 +798,35 @@ class GlBackend : public Backend {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
+    static bool softShadowVariant(int i) { return i % kVariants < 2; }
+
+    /// Compiles and links main program `i` (see variantFor); false (logged) on failure.
+    bool buildProgram(int i) {
+        static const char* const shading[4] = {
+            "#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
+            "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
+        // Programs kVariants.. are the same variants for skinned figures.
+        const bool skinned = i >= kVariants;
+        const int v = i % kVariants;
+        // Even slots untextured, odd ones sample the material's texture.
+        const std::string defines = std::string(shading[v / 2]) + (v % 2 ? "#define TEX\n" : "") +
+                                    (skinned ? "#define SKINNED\n" : "");
+        mTried[i] = true;
+        mProgs[i].id =
+            link(shaders::kMainVs, shaders::kMainFs, skinned ? "skinned" : "main", defines.c_str());
+        if (!mProgs[i].id) return false;
+        mProgs[i].locate();
+        glUseProgram(mProgs[i].id);
+        glUniform1i(mProgs[i].tex, 0);
+        glUniform1i(mProgs[i].shadowMap, 1);
+        return true;
+    }
+
     void setFrameUniforms(const SceneList& s, ShadowType type) {
+        mFrameList = &s;
+        mFrameShadow = type;
         for (int i = 0; i < kAllVariants; ++i) {
+            if (!mProgs[i].id) continue;  // built later: it gets these when it is
             useVariant(i);
             setProgramUniforms(s, type);
         }
@@ -848,8 +861,13 @@ class GlBackend : public Backend {
     void useVariant(int v) {
         if (v == mCur) return;
         mCur = v;
-        glUseProgram(mProgs[v].id);
         mBoundMaterial = nullptr;
+        if (!mProgs[v].id && !mTried[v] && buildProgram(v) && mFrameList) {
+            glUseProgram(mProgs[v].id);
+            setProgramUniforms(*mFrameList, mFrameShadow);
+            return;
+        }
+        glUseProgram(mProgs[v].id);
     }
 
     /// Program for a material: soft / hard / no shadows when lit, or unlit; with or without
@@ -1224,6 +1242,9 @@ class GlBackend : public Backend {
     static constexpr int kVariants = 8;
     static constexpr int kAllVariants = kVariants * 2;
     MainProgram mProgs[kAllVariants];
+    bool mTried[kAllVariants] = {};         // built, or failed once (not tried again)
+    const SceneList* mFrameList = nullptr;  // the frame the programs' uniforms are set for
+    ShadowType mFrameShadow = ShadowType::None;
     int mCur = -1;
     unsigned mContext = 0;
     ShadowType mShadowType = ShadowType::None;
