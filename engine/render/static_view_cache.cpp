@@ -120,7 +120,7 @@ StaticViewCache::Mode StaticViewCache::plan(const SceneList& s, bool shadows, Pi
     const FrameView& v = s.view;
     dirty = {};
     if (!v.hasCamera || !v.cacheStatic) {
-        mValid = false;
+        if (mFbo) release();  // a full-screen picture the race has no use for
         mStamps.clear();
         return Mode::Off;
     }

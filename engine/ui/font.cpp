@@ -191,6 +191,11 @@ void Font::releaseAll() {
     }
 }
 
+void Font::releaseAtlases() {
+    for (auto& f : slots().fonts)
+        if (f) f->mImpl->atlases.clear();
+}
+
 Font::Font(std::string path) : mImpl(std::make_unique<Impl>()) {
     mImpl->path = std::move(path);
     std::ifstream in(mImpl->path, std::ios::binary);
