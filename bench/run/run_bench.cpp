@@ -804,7 +804,8 @@ int main(int argc, char** argv) {
     std::printf("rss at start    %.1f MiB, with the renderer %.1f MiB, in the menu %.1f MiB\n",
                 double(rssAtStart) / 1024.0, double(rssWithRenderer) / 1024.0,
                 double(rssInMenu) / 1024.0);
-    std::printf("rss in race     %.1f MiB\n", double(rssInRace) / 1024.0);
+    std::printf("rss in race     %.1f MiB (at its end %.1f MiB)\n", double(rssInRace) / 1024.0,
+                double(currentRssKb()) / 1024.0);
     std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);
 
     if (a.allocs && gTraceCount > 0) {

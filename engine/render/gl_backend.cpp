@@ -208,11 +208,11 @@ class GlBackend : public Backend {
             return false;
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        // Soft-shadow programs are built on first use: most players never
-        // turn shadows to high, and each program the software rasteriser
-        // builds keeps megabytes of driver memory.
-        for (int i = 0; i < kAllVariants; ++i)
-            if (!softShadowVariant(i) && !buildProgram(i)) return false;
+        // Main programs are built when a frame first holds a material that
+        // needs one (warmPrograms): a scene uses a few of the sixteen, and each
+        // program the software rasteriser builds keeps megabytes of driver
+        // memory. The unlit one (sky, glows, particles) is always needed.
+        if (!buildProgram(kUnlit) || !buildProgram(kUnlit + 1)) return false;
         mDepth = link(shaders::kDepthVs, shaders::kDepthFs, "depth");
         mUi = link(shaders::kUiVs, shaders::kUiFs, "ui");
         mUiFlat = link(shaders::kUiVs, shaders::kUiFlatFs, "ui flat");
@@ -377,6 +377,7 @@ class GlBackend : public Backend {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         mShadowType = shadowType;
+        warmPrograms(s);
         setFrameUniforms(s, shadowType);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, mShadowTex);
@@ -798,7 +799,20 @@ class GlBackend : public Backend {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
-    static bool softShadowVariant(int i) { return i % kVariants < 2; }
+    static constexpr int kUnlit = 6;  // see variantFor
+
+    /// Builds the programs this frame's materials need, before anything is drawn.
+    void warmPrograms(const SceneList& s) {
+        auto want = [&](int v) {
+            if (!mProgs[v].id && !mTried[v]) buildProgram(v);
+        };
+        for (const auto* list : {&s.opaque, &s.blended, &s.casters})
+            for (const DrawItem& d : *list)
+                want(variantFor(d.material, d.renderer->receiveShadows));
+        for (const auto* list : {&s.skinned, &s.skinnedCasters})
+            for (const SkinnedDrawItem& d : *list)
+                want(variantFor(d.material, d.renderer->receiveShadows) + kVariants);
+    }
 
     /// Compiles and links main program `i` (see variantFor); false (logged) on failure.
     bool buildProgram(int i) {
