@@ -216,6 +216,7 @@ Font::Font(std::string path) : mImpl(std::make_unique<Impl>()) {
         return;
     }
     mImpl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    mImpl->data.shrink_to_fit();  // grown by doubling: up to a third spare
     int offset = mImpl->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(mImpl->data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&mImpl->info, mImpl->data.data(), offset)) {
         Log::warning("[ui] damaged font " + mImpl->path + "; text is not drawn");

@@ -357,3 +357,52 @@ TEST_F(GlRender, CachedStillViewGivesTheSamePixelsAsAFullRedraw) {
         EXPECT_EQ(differing, 0) << "frame " << f;
     }
 }
+
+// Once drawn, a static mesh and a texture live only in GL; their arrays come
+// back unchanged on demand and before the backend goes, so a new backend
+// draws them again.
+TEST_F(GlRender, DrawnMeshesAndTexturesKeepOnlyTheGlCopyAndComeBackWhole) {
+    camera({0, 0, -3}, {0, 0, 0});
+    std::shared_ptr<Mesh> mesh = box(Vec3(1.0f), Color::red());
+    const std::vector<Vec3> positions = mesh->positions;
+    const std::vector<uint32_t> triangles = mesh->triangles;
+    std::vector<uint8_t> px(4 * 4 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7);
+    std::shared_ptr<Texture> tex = Texture::fromPixels(4, 4, px.data());
+    auto mat = Material::make(Material::Shader::Unlit);
+    mat->texture = tex;
+    MeshRenderer* r = shape({0, 0, 0}, mesh, mat);
+    frame();
+    const Px drawn = at(kW / 2, kH / 2);
+    EXPECT_TRUE(mesh->cpuCopyDropped());
+    EXPECT_TRUE(mesh->positions.empty());
+    EXPECT_EQ(mesh->vertexCount(), positions.size());
+    EXPECT_EQ(mesh->triangleCount(), triangles.size() / 3);
+    EXPECT_TRUE(tex->pixelsDropped());
+    EXPECT_TRUE(tex->pixels().empty());
+
+    ASSERT_TRUE(mesh->ensureCpuCopy());
+    EXPECT_EQ(mesh->positions, positions);
+    EXPECT_EQ(mesh->triangles, triangles);
+    ASSERT_EQ(mesh->colors.size(), positions.size());
+    EXPECT_EQ(mesh->colors[0], Color::red());
+    ASSERT_TRUE(tex->ensurePixels());
+    EXPECT_EQ(tex->pixels(), px);
+
+    // Dropped again by the next draw; a new backend gets them back from the old one.
+    mesh->markChanged();
+    frame();
+    EXPECT_TRUE(mesh->cpuCopyDropped());
+    render::shutdown();
+    EXPECT_FALSE(mesh->cpuCopyDropped());
+    EXPECT_EQ(mesh->positions, positions);
+    EXPECT_EQ(tex->pixels(), px);
+    ASSERT_TRUE(render::install(true, kW, kH));
+    frame();
+    const Px again = at(kW / 2, kH / 2);
+    EXPECT_EQ(again.r, drawn.r);
+    EXPECT_EQ(again.g, drawn.g);
+    EXPECT_EQ(again.b, drawn.b);
+    EXPECT_GT(again.sum(), 0);
+    (void)r;
+}
