@@ -631,6 +631,9 @@ int main(int argc, char** argv) {
                     "casters\n",
                     rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers,
                     rs.shadowCasters);
+                std::printf("menu view       %s, %d pixels drawn again\n",
+                            rs.viewReused ? "kept picture reused" : "drawn whole",
+                            rs.viewReused ? rs.viewRedrawnPixels : a.width * a.height);
                 done = true;
                 break;
             }
