@@ -68,14 +68,16 @@ void corners(const Bounds& b, Vec3* out) {
 }
 
 bool StaticViewCache::Stamp::operator==(const Stamp& o) const {
-    return model == o.model && material == o.material && color == o.color && texture == o.texture &&
-           mesh == o.mesh && meshVersion == o.meshVersion && cast == o.cast && receive == o.receive;
+    return model == o.model && material == o.material && shader == o.shader && color == o.color &&
+           texture == o.texture && mesh == o.mesh && meshVersion == o.meshVersion &&
+           cast == o.cast && receive == o.receive;
 }
 
 bool StaticViewCache::touch(const DrawItem& d) {
     Stamp now;
     now.model = d.model;
     now.material = d.material;
+    now.shader = int(d.material->shader);
     now.color = d.material->color;
     now.texture = d.material->texture.get();
     now.mesh = d.mesh;
@@ -220,6 +222,9 @@ StaticViewCache::Mode StaticViewCache::plan(const SceneList& s, bool shadows, Pi
                 break;
             }
             hullPoints(*d);
+            Vec3 c(0.0f);
+            for (int i = 0; i < 16; ++i) c += pts[i] / 16.0f;
+            for (int i = 0; i < 16; ++i) pts[i] += normalizeSafe(pts[i] - c) * 0.3f;
             const float low = floorY < std::numeric_limits<float>::max() ? floorY : pts[0].y;
             for (int i = 0; i < 16; ++i) {
                 pts[16 + i] = pts[i] + lf * std::clamp((pts[i].y - low) / -lf.y, 0.0f, 500.0f);

@@ -49,6 +49,7 @@ class StaticViewCache {
     struct Stamp {
         Mat4 model{1.0f};
         const Material* material = nullptr;
+        int shader = 0;
         Color color;
         const void* texture = nullptr;
         const Mesh* mesh = nullptr;
