@@ -32,6 +32,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -228,11 +229,14 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // Resident memory by mapping, largest first: shared libraries by file, the
-// heap, and anonymous mappings (llvmpipe's buffers, thread stacks, arenas).
-void printMemoryMap() {
+// heap, and anonymous mappings (llvmpipe's buffers, thread stacks, arenas);
+// then the same in groups, and how much of the heap malloc holds free.
+void printMemoryMap(const char* when, bool all) {
     std::ifstream f("/proc/self/smaps");
     std::map<std::string, long> byName;
+    long anonExec = 0;  // anonymous executable mappings: code the software rasteriser compiled
     std::string line, name;
+    bool exec = false;
     while (std::getline(f, line)) {
         if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
             line.find('-') < 16) {
@@ -243,16 +247,45 @@ void printMemoryMap() {
             std::getline(is, path);
             path.erase(0, path.find_first_not_of(' '));
             name = path.empty() ? "[anonymous]" : path;
+            exec = perms.size() > 2 && perms[2] == 'x';
         } else if (line.rfind("Rss:", 0) == 0) {
-            byName[name] += std::atol(line.c_str() + 4);
+            const long kb = std::atol(line.c_str() + 4);
+            byName[name] += kb;
+            if (exec && name == "[anonymous]") anonExec += kb;
         }
     }
     std::vector<std::pair<long, std::string>> order;
     for (auto& [n, kb] : byName) order.push_back({kb, n});
     std::sort(order.rbegin(), order.rend());
-    std::printf("resident memory by mapping (KiB):\n");
-    for (size_t i = 0; i < order.size() && i < 16; ++i)
-        std::printf("  %8ld  %s\n", order[i].first, order[i].second.c_str());
+    if (all) {
+        std::printf("resident memory by mapping (KiB):\n");
+        for (size_t i = 0; i < order.size() && i < 16; ++i)
+            std::printf("  %8ld  %s\n", order[i].first, order[i].second.c_str());
+    }
+    long llvm = 0, driver = 0, heap = 0, anon = 0, other = 0;
+    for (auto& [n, kb] : byName) {
+        if (n.find("libLLVM") != std::string::npos)
+            llvm += kb;
+        else if (n.find("/dri/") != std::string::npos)
+            driver += kb;
+        else if (n == "[heap]")
+            heap += kb;
+        else if (n == "[anonymous]")
+            anon += kb;
+        else
+            other += kb;
+    }
+    const struct mallinfo2 mi = mallinfo2();
+    std::printf("memory %s:\n", when);
+    std::printf(
+        "  resident groups (MiB): heap %.1f, anonymous %.1f (of it compiled code %.1f), LLVM "
+        "library %.1f, GL driver library %.1f, everything else %.1f\n",
+        heap / 1024.0, anon / 1024.0, anonExec / 1024.0, llvm / 1024.0, driver / 1024.0,
+        other / 1024.0);
+    std::printf(
+        "  malloc (MiB): in use %.1f (of it in large mappings %.1f), held free in the heap %.1f\n",
+        double(mi.uordblks + mi.hblkhd) / 1048576.0, double(mi.hblkhd) / 1048576.0,
+        double(mi.fordblks) / 1048576.0);
 }
 
 int countTrafficCars() { return game::GameLevel::aiCount; }
@@ -501,6 +534,7 @@ int main(int argc, char** argv) {
     app::Options opt = *parsed;
 
     eng::Resources::setSearchPaths({KERBLINE_ASSET_DIR, KERBLINE_GEN_ASSET_DIR});
+    const long rssAtStart = currentRssKb();
     eng::Engine::init();
     bool windowed = false;
     if (!opt.headless) {
@@ -520,6 +554,8 @@ int main(int argc, char** argv) {
         eng::platform::install(false);
         eng::render::install(false, opt.width, opt.height);
     }
+    const long rssWithRenderer = currentRssKb();
+    if (a.smaps) printMemoryMap("with the renderer", false);
     if (!app::installModules(opt)) return 2;
     eng::Renderer::setHeadless(!windowed);  // as the application does
     if (opt.seed) eng::Random::seed(*opt.seed);
@@ -547,7 +583,7 @@ int main(int argc, char** argv) {
     std::vector<double> runFrameMs;
     runFrameMs.reserve(200000);
     long long allocsAtStart = 0, bytesAtStart = 0;
-    long rssInRace = 0;
+    long rssInRace = 0, rssInMenu = 0;
     bool done = false;
     const double hardStop = 900.0;
     long long trafficActive = 0, trafficSamples = 0;
@@ -595,6 +631,9 @@ int main(int argc, char** argv) {
                     "casters\n",
                     rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers,
                     rs.shadowCasters);
+                std::printf("menu view       %s, %d pixels drawn again\n",
+                            rs.viewReused ? "kept picture reused" : "drawn whole",
+                            rs.viewReused ? rs.viewRedrawnPixels : a.width * a.height);
                 done = true;
                 break;
             }
@@ -622,6 +661,10 @@ int main(int argc, char** argv) {
         if (toMenu < 0 && scene == "MenuLevel" && !eng::SceneManager::isLoading()) {
             toMenu = since(gProcessStart);
             menuFrame = eng::Time::frameCount();
+        }
+        if (rssInMenu == 0 && toMenu >= 0 && eng::Time::frameCount() == menuFrame + 30) {
+            rssInMenu = currentRssKb();
+            if (a.smaps) printMemoryMap("in the menu", false);
         }
         if (toMenu >= 0 && !unlocked) {
             // Every road open, so the selection can start any of them.
@@ -668,7 +711,7 @@ int main(int argc, char** argv) {
             flares += rs.flares;
         }
         ++trafficSamples;
-        if (measuredFrames == 60 && a.smaps) printMemoryMap();
+        if (measuredFrames == 60 && a.smaps) printMemoryMap("in the race", true);
         if (measuredSim >= a.raceSeconds) done = true;
     }
     gCounting = false;
@@ -761,7 +804,11 @@ int main(int argc, char** argv) {
             "casters\n",
             rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers, rs.shadowCasters);
     }
-    std::printf("rss in race     %.1f MiB\n", double(rssInRace) / 1024.0);
+    std::printf("rss at start    %.1f MiB, with the renderer %.1f MiB, in the menu %.1f MiB\n",
+                double(rssAtStart) / 1024.0, double(rssWithRenderer) / 1024.0,
+                double(rssInMenu) / 1024.0);
+    std::printf("rss in race     %.1f MiB (at its end %.1f MiB)\n", double(rssInRace) / 1024.0,
+                double(currentRssKb()) / 1024.0);
     std::printf("peak rss        %.1f MiB\n", double(peakRssKb()) / 1024.0);
 
     if (a.allocs && gTraceCount > 0) {

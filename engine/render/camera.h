@@ -3,7 +3,7 @@
 // +y up. The main camera (the first enabled camera with `main` set, in creation
 // order) is the one the scene is drawn from.
 // JSON: { "type": "Camera", "fieldOfView": 60, "near": 0.3, "far": 1000,
-//         "clearColor": [r,g,b], "main": true }
+//         "clearColor": [r,g,b], "main": true, "cacheStatic": false }
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -21,6 +21,10 @@ class Camera : public Component {
     float farClip = 1000.0f;
     Color clearColor{0.19f, 0.30f, 0.47f, 1.0f};
     bool isMain = true;
+    /// For a camera that stands still over a mostly still scene (a showroom):
+    /// the backend keeps the picture of everything that did not move and
+    /// redraws only the screen area that moving things (and their shadows) cover.
+    bool cacheStatic = false;
 
     /// The camera the scene is drawn from, or nullptr.
     static Camera* main();

@@ -72,6 +72,7 @@ void Camera::read(const Json& j) {
     json::read(j, "far", farClip);
     json::read(j, "clearColor", clearColor);
     json::read(j, "main", isMain);
+    json::read(j, "cacheStatic", cacheStatic);
 }
 void Camera::onEnable() { addUnique(registry().cameras, this); }
 void Camera::onDisable() { removeOne(registry().cameras, this); }

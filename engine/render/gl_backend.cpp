@@ -12,6 +12,7 @@
 #include "engine/render/detail/backend.h"
 #include "engine/render/detail/gl_shaders.h"
 #include "engine/render/detail/gpu_handles.h"
+#include "engine/render/detail/static_view_cache.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -109,6 +110,19 @@ void releaseTexture(unsigned t, unsigned context) {
     glDeleteTextures(1, &id);
 }
 
+// A dropped static mesh's arrays, read back from its buffers (the layout below).
+bool restoreMesh(Mesh& m);
+bool restoreTexture(Texture& t, std::vector<uint8_t>& out) {
+    const TextureGpu& g = textureGpu(t);
+    if (!g.handle || g.context != gLiveContext) return false;
+    const bool r8 = t.format() == Texture::Format::R8;
+    out.resize(size_t(t.width()) * t.height() * (r8 ? 1 : 4));
+    glBindTexture(GL_TEXTURE_2D, g.handle);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
 void setMainLayout() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, pos));
@@ -120,6 +134,34 @@ void setMainLayout() {
                           (void*)offsetof(Vertex, color));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+}
+
+bool restoreMesh(Mesh& m) {
+    const MeshGpu& g = meshGpu(m);
+    if (!g.vbo || g.context != gLiveContext) return false;
+    const size_t n = m.vertexCount();
+    std::vector<Vertex> verts(n);
+    std::vector<uint32_t> idx(g.indexCount);
+    glBindBuffer(GL_COPY_READ_BUFFER, g.vbo);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(n * sizeof(Vertex)), verts.data());
+    glBindBuffer(GL_COPY_READ_BUFFER, g.ibo);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(idx.size() * 4), idx.data());
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) return false;
+    m.positions.resize(n);
+    m.normals.resize(n);
+    m.colors.resize(n);
+    m.uvs.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex& v = verts[i];
+        m.positions[i] = Vec3(v.pos[0], v.pos[1], v.pos[2]);
+        m.normals[i] = Vec3(v.normal[0], v.normal[1], v.normal[2]);
+        m.colors[i] = Color(v.color[0] / 255.0f, v.color[1] / 255.0f, v.color[2] / 255.0f,
+                            v.color[3] / 255.0f);
+        m.uvs[i] = Vec2(v.uv[0], v.uv[1]);
+    }
+    m.triangles = std::move(idx);
+    return true;
 }
 
 struct MainProgram {
@@ -166,25 +208,11 @@ class GlBackend : public Backend {
             return false;
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        const char* shading[4] = {"#define LIT\n#define SHADOW 2\n",
-                                  "#define LIT\n#define SHADOW 1\n",
-                                  "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
-        // Programs kVariants.. are the same variants for skinned figures.
-        for (int i = 0; i < kAllVariants; ++i) {
-            const bool skinned = i >= kVariants;
-            const int v = i % kVariants;
-            // Even slots untextured, odd ones sample the material's texture.
-            const std::string defines = std::string(shading[v / 2]) +
-                                        (v % 2 ? "#define TEX\n" : "") +
-                                        (skinned ? "#define SKINNED\n" : "");
-            mProgs[i].id = link(shaders::kMainVs, shaders::kMainFs, skinned ? "skinned" : "main",
-                                defines.c_str());
-            if (!mProgs[i].id) return false;
-            mProgs[i].locate();
-            glUseProgram(mProgs[i].id);
-            glUniform1i(mProgs[i].tex, 0);
-            glUniform1i(mProgs[i].shadowMap, 1);
-        }
+        // Main programs are built when a frame first holds a material that
+        // needs one (warmPrograms): a scene uses a few of the sixteen, and each
+        // program the software rasteriser builds keeps megabytes of driver
+        // memory. The unlit one (sky, glows, particles) is always needed.
+        if (!buildProgram(kUnlit) || !buildProgram(kUnlit + 1)) return false;
         mDepth = link(shaders::kDepthVs, shaders::kDepthFs, "depth");
         mUi = link(shaders::kUiVs, shaders::kUiFs, "ui");
         mUiFlat = link(shaders::kUiVs, shaders::kUiFlatFs, "ui flat");
@@ -244,11 +272,19 @@ class GlBackend : public Backend {
         glBindVertexArray(0);
         releaseMeshGpu = &releaseMesh;
         releaseTextureGpu = &releaseTexture;
+        restoreMeshCpu = &restoreMesh;
+        restoreTexturePixels = &restoreTexture;
         Log::info("[render] OpenGL renderer: " + state().device);
         return true;
     }
 
     ~GlBackend() override {
+        // Whatever only this context holds goes back to memory: a later
+        // backend uploads it again.
+        for (Mesh* m : liveMeshes())
+            if (m->cpuCopyDropped() && meshGpu(*m).context == mContext) m->ensureCpuCopy();
+        for (Texture* t : liveTextures())
+            if (t->pixelsDropped() && textureGpu(*t).context == mContext) t->ensurePixels();
         mWhite.reset();
         mGlow.reset();
         mSkyMesh.reset();
@@ -263,11 +299,14 @@ class GlBackend : public Backend {
         glDeleteProgram(mSkinDepth);
         glDeleteProgram(mUi);
         mScaled.release();
+        mViewCache.release();
         glDeleteProgram(mUiFlat);
         // Meshes and textures that outlive the backend keep stale names; they
         // are dropped with the context.
         releaseMeshGpu = nullptr;
         releaseTextureGpu = nullptr;
+        restoreMeshCpu = nullptr;
+        restoreTexturePixels = nullptr;
         gLiveContext = 0;
     }
 
@@ -285,22 +324,60 @@ class GlBackend : public Backend {
         glDisable(GL_SCISSOR_TEST);
         const Color clear = v.hasCamera ? v.clear : Color::black();
         glClearColor(clear.r, clear.g, clear.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!v.hasCamera) return;
+        if (!v.hasCamera) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return;
+        }
 
         const RenderSettings& rs = RenderSettings::get();
         ShadowType shadowType = s.light ? s.light->shadows : ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::Disable) shadowType = ShadowType::None;
         if (rs.shadowQuality == ShadowQuality::HardOnly && shadowType == ShadowType::Soft)
             shadowType = ShadowType::Hard;
+        if (!(state().passes & Renderer::PassShadows)) shadowType = ShadowType::None;
+
+        PixelRect dirty;
+        const auto mode = mViewCache.plan(s, shadowType != ShadowType::None, dirty);
+        if (mode != StaticViewCache::Mode::Off) {
+            state().stats.viewReused = mode == StaticViewCache::Mode::Reuse ? 1 : 0;
+            state().stats.viewRedrawnPixels = int(dirty.area());
+        }
+        if (mode == StaticViewCache::Mode::Reuse) {
+            mViewCache.restore(mScaled.framebuffer(), v.width, v.height);
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        if (mode == StaticViewCache::Mode::Build) {
+            drawPasses(mViewCache.stillPart(), shadowType, nullptr, false);
+            mViewCache.save(mScaled.framebuffer(), v.width, v.height);
+        }
+        if (mode == StaticViewCache::Mode::Off)
+            drawPasses(s, shadowType, nullptr, true);
+        else if (!dirty.empty())
+            drawPasses(s, shadowType, &dirty, true);
+        mScaled.present(screenW, screenH);
+    }
+
+    /// Shadow map, then the scene into the bound scene target; only inside
+    /// `clip` when given (cleared first), without blended things when `blended` is false.
+    void drawPasses(const SceneList& s, ShadowType shadowType, const PixelRect* clip,
+                    bool blended) {
+        const FrameView& v = s.view;
+        const int screenW = state().screenW, screenH = state().screenH;
         const unsigned passes = state().passes;
-        if (!(passes & Renderer::PassShadows)) shadowType = ShadowType::None;
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
         mCur = -1;
 
         mScaled.bind(v.width, v.height, screenW, screenH);
         glViewport(0, 0, v.width, v.height);
+        if (clip) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
+            glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
         mShadowType = shadowType;
+        warmPrograms(s);
         setFrameUniforms(s, shadowType);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, mShadowTex);
@@ -320,16 +397,16 @@ class GlBackend : public Backend {
         if (passes & Renderer::PassSky) drawSky(v);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        if (passes & Renderer::PassTransparent) {
+        if (blended && (passes & Renderer::PassTransparent)) {
             for (const DrawItem& d : s.blended) drawItem(d);
             drawParticles(v);
             drawFlares(v);
         }
-        drawDebugLines(v);
+        if (blended) drawDebugLines(v);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
         glBindVertexArray(0);
-        mScaled.present(screenW, screenH);
     }
 
     void renderOverlay() override {
@@ -454,6 +531,7 @@ class GlBackend : public Backend {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         textureGpu(t).version = t.version();
+        dropTexturePixels(const_cast<Texture&>(t));  // the GL copy is the one kept
     }
 
     void uploadMesh(Mesh& m) {
@@ -520,6 +598,7 @@ class GlBackend : public Backend {
         }
         g.indexCount = ni;
         g.version = m.version();
+        dropMeshCpuCopy(m);  // static meshes: the GL copy is the one kept
     }
 
     void bindMesh(Mesh& m) {
@@ -720,8 +799,48 @@ class GlBackend : public Backend {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
+    static constexpr int kUnlit = 6;  // see variantFor
+
+    /// Builds the programs this frame's materials need, before anything is drawn.
+    void warmPrograms(const SceneList& s) {
+        auto want = [&](int v) {
+            if (!mProgs[v].id && !mTried[v]) buildProgram(v);
+        };
+        for (const auto* list : {&s.opaque, &s.blended, &s.casters})
+            for (const DrawItem& d : *list)
+                want(variantFor(d.material, d.renderer->receiveShadows));
+        for (const auto* list : {&s.skinned, &s.skinnedCasters})
+            for (const SkinnedDrawItem& d : *list)
+                want(variantFor(d.material, d.renderer->receiveShadows) + kVariants);
+    }
+
+    /// Compiles and links main program `i` (see variantFor); false (logged) on failure.
+    bool buildProgram(int i) {
+        static const char* const shading[4] = {
+            "#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
+            "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
+        // Programs kVariants.. are the same variants for skinned figures.
+        const bool skinned = i >= kVariants;
+        const int v = i % kVariants;
+        // Even slots untextured, odd ones sample the material's texture.
+        const std::string defines = std::string(shading[v / 2]) + (v % 2 ? "#define TEX\n" : "") +
+                                    (skinned ? "#define SKINNED\n" : "");
+        mTried[i] = true;
+        mProgs[i].id =
+            link(shaders::kMainVs, shaders::kMainFs, skinned ? "skinned" : "main", defines.c_str());
+        if (!mProgs[i].id) return false;
+        mProgs[i].locate();
+        glUseProgram(mProgs[i].id);
+        glUniform1i(mProgs[i].tex, 0);
+        glUniform1i(mProgs[i].shadowMap, 1);
+        return true;
+    }
+
     void setFrameUniforms(const SceneList& s, ShadowType type) {
+        mFrameList = &s;
+        mFrameShadow = type;
         for (int i = 0; i < kAllVariants; ++i) {
+            if (!mProgs[i].id) continue;  // built later: it gets these when it is
             useVariant(i);
             setProgramUniforms(s, type);
         }
@@ -756,8 +875,13 @@ class GlBackend : public Backend {
     void useVariant(int v) {
         if (v == mCur) return;
         mCur = v;
-        glUseProgram(mProgs[v].id);
         mBoundMaterial = nullptr;
+        if (!mProgs[v].id && !mTried[v] && buildProgram(v) && mFrameList) {
+            glUseProgram(mProgs[v].id);
+            setProgramUniforms(*mFrameList, mFrameShadow);
+            return;
+        }
+        glUseProgram(mProgs[v].id);
     }
 
     /// Program for a material: soft / hard / no shadows when lit, or unlit; with or without
@@ -1170,6 +1294,9 @@ class GlBackend : public Backend {
     static constexpr int kVariants = 8;
     static constexpr int kAllVariants = kVariants * 2;
     MainProgram mProgs[kAllVariants];
+    bool mTried[kAllVariants] = {};         // built, or failed once (not tried again)
+    const SceneList* mFrameList = nullptr;  // the frame the programs' uniforms are set for
+    ShadowType mFrameShadow = ShadowType::None;
     int mCur = -1;
     unsigned mContext = 0;
     ShadowType mShadowType = ShadowType::None;
@@ -1179,7 +1306,8 @@ class GlBackend : public Backend {
     std::vector<SkinVertex> mSkinScratch;
     GLint mDepthModel = -1, mDepthViewProj = -1, mUiScreen = -1, mUiGlyph = -1;
     GLuint mShadowTex = 0, mShadowFbo = 0;
-    ScaledTarget mScaled;  // the 3D scene below a render scale of 1
+    ScaledTarget mScaled;        // the 3D scene below a render scale of 1
+    StaticViewCache mViewCache;  // cameras with cacheStatic
     struct ShadowRect {
         int x0, y0, x1, y1;  // texels of one cascade, end exclusive
     };

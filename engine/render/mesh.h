@@ -9,6 +9,12 @@
 // fill the arrays once with their full capacity, then change values in place and
 // call markChanged(); the GPU buffers are rewritten in place, never reallocated,
 // as long as the vertex and index counts do not grow.
+//
+// Static meshes: once the GL renderer has uploaded one, it keeps only the GPU
+// copy and empties the arrays (counts, bounds and hull stay), so a mesh costs
+// its memory once. Code that reads or changes the arrays of a mesh that may
+// have been drawn calls ensureCpuCopy() first. Dynamic meshes keep theirs.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +28,11 @@ class Mesh;
 namespace render_detail {
 struct MeshGpu;
 MeshGpu& meshGpu(const Mesh& m);
+/// Backend: the arrays were uploaded; empties them (tangents, which are not
+/// uploaded, keep a mesh whole).
+void dropMeshCpuCopy(Mesh& m);
+/// Set by the GL backend: reads a dropped mesh's arrays back from its GPU copy.
+extern bool (*restoreMeshCpu)(Mesh&);
 }  // namespace render_detail
 
 /// Axis-aligned box.
@@ -62,8 +73,16 @@ class Mesh : public Resource {
     void markChanged() { ++mVersion; }
     unsigned version() const { return mVersion; }
 
-    size_t vertexCount() const { return positions.size(); }
-    size_t triangleCount() const { return triangles.size() / 3; }
+    size_t vertexCount() const { return mDropped ? mDroppedVertices : positions.size(); }
+    size_t triangleCount() const { return mDropped ? mDroppedTriangles : triangles.size() / 3; }
+    /// Whether the renderer holds the only copy of the arrays (see above).
+    bool cpuCopyDropped() const { return mDropped; }
+    /// Brings dropped arrays back from the GPU copy; true when the arrays are there.
+    bool ensureCpuCopy();
+    /// Eight corners of an octagon around the mesh seen from above, at its
+    /// lowest and then its highest point (local space): their hull holds the
+    /// mesh, much tighter than the box for a disc or a turning car.
+    const std::array<Vec3, 16>& hull() const;
     /// Drops every array (capacity is kept).
     void clear();
     /// Appends another mesh transformed by `m` (merging static geometry).
@@ -71,11 +90,16 @@ class Mesh : public Resource {
 
   private:
     friend render_detail::MeshGpu& render_detail::meshGpu(const Mesh& m);
+    friend void render_detail::dropMeshCpuCopy(Mesh& m);
     // Backend data (GL buffer names), opaque here; owned by the backend.
     mutable std::unique_ptr<render_detail::MeshGpu> mGpu;
     Bounds mBounds;
     bool mDynamic = false;
     unsigned mVersion = 1;
+    bool mDropped = false;
+    size_t mDroppedVertices = 0, mDroppedTriangles = 0;
+    mutable std::array<Vec3, 16> mHull{};
+    mutable unsigned mHullVersion = 0;
 };
 
 }  // namespace eng

@@ -88,12 +88,13 @@ void gatherScene(SceneList& out, int w, int h) {
     v.farClip = cam->farClip;
     v.fovY = cam->fieldOfView;
     v.clear = cam->clearColor;
+    v.cacheStatic = cam->cacheStatic;
 
     Plane planes[6];
     frustumPlanes(v.viewProj, planes);
     RenderStats& st = state().stats;
     for (MeshRenderer* r : registry().renderers) {
-        if (!r->mesh || r->mesh->triangles.empty() || !r->isActiveAndEnabled()) continue;
+        if (!r->mesh || r->mesh->triangleCount() == 0 || !r->isActiveAndEnabled()) continue;
         const Material* mat = r->material ? r->material.get() : Material::defaultLit().get();
         Mat4 model = r->transform().localToWorldMatrix();
         Bounds wb = r->worldBounds();

@@ -19,6 +19,10 @@ struct RenderStats {
     int particles = 0;
     int flares = 0;
     int quads2d = 0;
+    /// Cameras with cacheStatic: 1 when the still part of the view was copied
+    /// from the cache this frame; the pixels drawn again around moving things.
+    int viewReused = 0;
+    int viewRedrawnPixels = 0;
 };
 
 class Renderer {

@@ -14,6 +14,8 @@ class ScaledTarget {
     /// Binds the framebuffer the scene of `w` x `h` pixels is drawn into: the
     /// window's (0) when that is the screen size, else this target, (re)made to fit.
     void bind(int w, int h, int screenW, int screenH);
+    /// The framebuffer the last bind() made current (0: the window's).
+    unsigned framebuffer() const { return mActive ? mFbo : 0; }
     /// After the scene: stretches the target over the window (nothing when unused).
     void present(int screenW, int screenH);
     /// Frees the GL objects (with a current context).

@@ -16,7 +16,7 @@ int StaticBatch::combine(SceneObject& root) {
     std::map<Key, std::vector<MeshRenderer*>> groups;
     for (MeshRenderer* r : all)
         if (r->isActiveAndEnabled() && r->mesh && !r->mesh->dynamic() &&
-            !r->mesh->triangles.empty())
+            r->mesh->triangleCount() > 0)
             groups[{r->material.get(), r->castShadows, r->receiveShadows}].push_back(r);
     const Mat4 toRoot = root.transform().worldToLocalMatrix();
     SceneObject* holder = nullptr;

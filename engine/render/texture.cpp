@@ -15,9 +15,34 @@ render_detail::TextureGpu& render_detail::textureGpu(const Texture& t) {
     return *t.mGpu;
 }
 
-Texture::Texture() = default;
+bool (*render_detail::restoreTexturePixels)(Texture&, std::vector<uint8_t>&) = nullptr;
+
+std::unordered_set<Texture*>& render_detail::liveTextures() {
+    static std::unordered_set<Texture*> all;
+    return all;
+}
+
+void render_detail::dropTexturePixels(Texture& t) {
+    if (t.mDropped) return;
+    std::vector<uint8_t>().swap(t.mPixels);
+    t.mDropped = true;
+}
+
+bool Texture::ensurePixels() {
+    if (!mDropped) return true;
+    std::vector<uint8_t> px;
+    if (!render_detail::restoreTexturePixels || !render_detail::restoreTexturePixels(*this, px) ||
+        px.size() != size_t(mWidth) * mHeight * (mFormat == Format::RGBA8 ? 4 : 1))
+        return false;
+    mPixels = std::move(px);
+    mDropped = false;
+    return true;
+}
+
+Texture::Texture() { render_detail::liveTextures().insert(this); }
 
 Texture::~Texture() {
+    render_detail::liveTextures().erase(this);
     if (mGpu && mGpu->handle && render_detail::releaseTextureGpu)
         render_detail::releaseTextureGpu(mGpu->handle, mGpu->context);
 }
@@ -45,6 +70,10 @@ std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* pixels
 void Texture::update(int x, int y, int w, int h, const uint8_t* pixels) {
     if (!pixels || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > mWidth || y + h > mHeight) {
         Log::warning("[render] texture update outside the texture ignored");
+        return;
+    }
+    if (!ensurePixels()) {
+        Log::warning("[render] texture pixels lost with the GL context; update ignored");
         return;
     }
     const int bpp = mFormat == Format::RGBA8 ? 4 : 1;

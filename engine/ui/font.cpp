@@ -85,13 +85,25 @@ struct Font::Impl {
         float scale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(size));
         a->ascent = ascent * scale;
         a->lineHeight = (ascent - descent + lineGap) * scale;
-        // Roughly the area the glyphs need (they average about half a line
-        // wide), doubled until packing succeeds: each atlas lives twice, in
-        // memory and in the GL texture.
-        float cell = a->lineHeight + 2.0f;
-        int dim = 64;
-        while (static_cast<float>(dim) * dim < cell * cell * kGlyphCount * 0.4f) dim *= 2;
-        int w = dim, h = dim;
+        // The smallest power-of-two atlas (each side at most twice the other)
+        // that holds the glyphs' boxes with some slack; doubled until packing
+        // succeeds. Each atlas lives on in the GL texture, so a square guess
+        // would waste up to three quarters of a large size's megabytes.
+        double area = 0.0;
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < (r ? kRange1Count : kRange0Count); ++k) {
+                int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                stbtt_GetCodepointBitmapBox(&info, (r ? kRange1First : kRange0First) + k, scale,
+                                            scale, &x0, &y0, &x1, &y1);
+                area += double(x1 - x0 + 2) * double(y1 - y0 + 2);
+            }
+        int w = 64, h = 64;
+        while (double(w) * h < area * 1.15) {
+            if (w == h)
+                w *= 2;
+            else
+                h *= 2;
+        }
         std::vector<unsigned char> pixels;
         for (int attempt = 0; attempt < 6; ++attempt) {
             pixels.assign(static_cast<size_t>(w) * h, 0);
@@ -121,7 +133,7 @@ struct Font::Impl {
                 a->h = h;
                 break;
             }
-            if (h == w)
+            if (w > h)
                 h *= 2;
             else
                 w *= 2;
@@ -191,6 +203,11 @@ void Font::releaseAll() {
     }
 }
 
+void Font::releaseAtlases() {
+    for (auto& f : slots().fonts)
+        if (f) f->mImpl->atlases.clear();
+}
+
 Font::Font(std::string path) : mImpl(std::make_unique<Impl>()) {
     mImpl->path = std::move(path);
     std::ifstream in(mImpl->path, std::ios::binary);
@@ -199,6 +216,7 @@ Font::Font(std::string path) : mImpl(std::make_unique<Impl>()) {
         return;
     }
     mImpl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    mImpl->data.shrink_to_fit();  // grown by doubling: up to a third spare
     int offset = mImpl->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(mImpl->data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&mImpl->info, mImpl->data.data(), offset)) {
         Log::warning("[ui] damaged font " + mImpl->path + "; text is not drawn");

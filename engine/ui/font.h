@@ -21,6 +21,9 @@ class Font {
     static void setPaths(std::string regular, std::string bold);
     /// Drops loaded fonts and their atlases (shutdown).
     static void releaseAll();
+    /// Drops the baked atlases of the loaded fonts (a new scene bakes the
+    /// sizes it uses again on first use: the menu's sizes are not the race's).
+    static void releaseAtlases();
 
     explicit Font(std::string path);
     ~Font();

@@ -37,6 +37,7 @@ class UiSystem : public EngineSystem {
     }
     void beginGui() override { Gui::beginFrame(); }
     void endGui() override { Gui::endFrame(); }
+    void sceneLoaded() override { Font::releaseAtlases(); }
 };
 std::unique_ptr<UiSystem> gSystem;
 

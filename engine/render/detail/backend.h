@@ -22,6 +22,7 @@ struct FrameView {
     float nearClip = 0.3f, farClip = 1000.0f, fovY = 60.0f, aspect = 1.0f;
     Color clear{0, 0, 0, 1};
     int width = 1, height = 1;
+    bool cacheStatic = false;  // the camera's cacheStatic
 };
 
 struct DrawItem {

@@ -2,6 +2,7 @@
 // Backend data behind a Mesh or a Texture (GL names); made and owned by the GL
 // backend, never seen outside the render module.
 #include <cstddef>
+#include <unordered_set>
 
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
@@ -22,6 +23,11 @@ struct TextureGpu {
     unsigned context =
         0;  // backend instance that made the name (names from an older one are not reused)
 };
+
+/// Every mesh and texture alive (a backend going away reads back the ones
+/// whose only copy it holds).
+std::unordered_set<Mesh*>& liveMeshes();
+std::unordered_set<Texture*>& liveTextures();
 
 /// The backend slot of a mesh or texture (made on first use).
 MeshGpu& meshGpu(const Mesh& m);

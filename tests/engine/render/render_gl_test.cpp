@@ -362,3 +362,98 @@ TEST_F(GlRender, TextureUpdatesShowInTheNextFrame) {
     EXPECT_LT(at(kW / 2, kH / 2).r, 5);
     EXPECT_GT(at(kW / 2, kH / 2).g, 250);
 }
+
+// A fixed camera over a still floor and pillar, with a turning and gliding
+// box: the kept picture plus the redrawn rectangle must give exactly the
+// frame a full redraw gives, also when a still thing starts to move or
+// changes colour.
+TEST_F(GlRender, CachedStillViewGivesTheSamePixelsAsAFullRedraw) {
+    std::vector<std::vector<uint8_t>> frames[2];
+    int reused = 0;
+    for (bool cached : {true, false}) {
+        SCOPED_TRACE(cached);
+        TearDown();  // a fresh world per pass
+        SetUp();
+        Camera* cam = camera({0, 5, -7}, {35, 0, 0}, Color(0.1f, 0.1f, 0.15f));
+        cam->cacheStatic = cached;
+        light({42, 150, 0}, ShadowType::Soft);
+        MeshBuilder g;
+        g.addPlane(Vec3(0.0f), Vec2(30.0f));
+        shape({0, 0, 0}, g.build())->castShadows = false;
+        shape({-2.5f, 1.0f, 1.5f}, box(Vec3(0.5f, 2.0f, 0.5f), Color(0.8f, 0.7f, 0.5f)));
+        auto tint = Material::make(Material::Shader::Lit);
+        MeshRenderer* still = shape({2.5f, 0.4f, 2.0f}, box(Vec3(0.8f)), tint);
+        MeshRenderer* turning = shape({0, 0.5f, 0}, box(Vec3(1.6f, 0.6f, 0.9f), Color::red()));
+        for (int i = 0; i < 12; ++i) {
+            turning->transform().setEulerAngles({0, 9.0f * float(i), 0});
+            turning->transform().setPosition({0.1f * float(i), 0.5f, 0});
+            if (i == 6) still->transform().setPosition({2.5f, 0.4f, 2.5f});
+            if (i == 9) tint->color = Color(0.3f, 0.8f, 0.3f);
+            frame();
+            frames[cached ? 0 : 1].push_back(mPixels);
+            if (cached) reused += Renderer::stats().viewReused;
+            if (cached && Renderer::stats().viewReused) {
+                EXPECT_GT(Renderer::stats().viewRedrawnPixels, 0);
+                EXPECT_LT(Renderer::stats().viewRedrawnPixels, kW * kH / 2);
+            }
+        }
+    }
+    // Frames 0-1 have nothing still yet, 2 and 6-7 and 9-10 rebuild the picture.
+    EXPECT_GE(reused, 5);
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    for (size_t f = 0; f < frames[0].size(); ++f) {
+        int differing = 0;
+        for (size_t i = 0; i < frames[0][f].size(); ++i)
+            if (frames[0][f][i] != frames[1][f][i]) ++differing;
+        EXPECT_EQ(differing, 0) << "frame " << f;
+    }
+}
+
+// Once drawn, a static mesh and a texture live only in GL; their arrays come
+// back unchanged on demand and before the backend goes, so a new backend
+// draws them again.
+TEST_F(GlRender, DrawnMeshesAndTexturesKeepOnlyTheGlCopyAndComeBackWhole) {
+    camera({0, 0, -3}, {0, 0, 0});
+    std::shared_ptr<Mesh> mesh = box(Vec3(1.0f), Color::red());
+    const std::vector<Vec3> positions = mesh->positions;
+    const std::vector<uint32_t> triangles = mesh->triangles;
+    std::vector<uint8_t> px(4 * 4 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7);
+    std::shared_ptr<Texture> tex = Texture::fromPixels(4, 4, px.data());
+    auto mat = Material::make(Material::Shader::Unlit);
+    mat->texture = tex;
+    MeshRenderer* r = shape({0, 0, 0}, mesh, mat);
+    frame();
+    const Px drawn = at(kW / 2, kH / 2);
+    EXPECT_TRUE(mesh->cpuCopyDropped());
+    EXPECT_TRUE(mesh->positions.empty());
+    EXPECT_EQ(mesh->vertexCount(), positions.size());
+    EXPECT_EQ(mesh->triangleCount(), triangles.size() / 3);
+    EXPECT_TRUE(tex->pixelsDropped());
+    EXPECT_TRUE(tex->pixels().empty());
+
+    ASSERT_TRUE(mesh->ensureCpuCopy());
+    EXPECT_EQ(mesh->positions, positions);
+    EXPECT_EQ(mesh->triangles, triangles);
+    ASSERT_EQ(mesh->colors.size(), positions.size());
+    EXPECT_EQ(mesh->colors[0], Color::red());
+    ASSERT_TRUE(tex->ensurePixels());
+    EXPECT_EQ(tex->pixels(), px);
+
+    // Dropped again by the next draw; a new backend gets them back from the old one.
+    mesh->markChanged();
+    frame();
+    EXPECT_TRUE(mesh->cpuCopyDropped());
+    render::shutdown();
+    EXPECT_FALSE(mesh->cpuCopyDropped());
+    EXPECT_EQ(mesh->positions, positions);
+    EXPECT_EQ(tex->pixels(), px);
+    ASSERT_TRUE(render::install(true, kW, kH));
+    frame();
+    const Px again = at(kW / 2, kH / 2);
+    EXPECT_EQ(again.r, drawn.r);
+    EXPECT_EQ(again.g, drawn.g);
+    EXPECT_EQ(again.b, drawn.b);
+    EXPECT_GT(again.sum(), 0);
+    (void)r;
+}
