@@ -98,6 +98,7 @@ PhysicsWorld::PhysicsWorld() {
     mPairs.reserve(256);
     mScratch.reserve(256);
     mEvents.reserve(256);
+    mManifoldScratch.reserve(8);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -171,7 +172,44 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
     }
     const uint32_t last = static_cast<uint32_t>(pair.m_internalTmpValue);
     if (pair.m_algorithm && last != 0 && e0->movedStep < last && e1->movedStep < last) return;
-    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    // Bounds apart (a zone moved away by code, a pair the broadphase has yet to drop):
+    // nothing touches, and a persistent point must not survive a jump along its normal.
+    const btBroadphaseProxy* p0 = pair.m_pProxy0;
+    const btBroadphaseProxy* p1 = pair.m_pProxy1;
+    if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+        if (pair.m_algorithm) {
+            w->mManifoldScratch.resize(0);
+            pair.m_algorithm->getAllContactManifolds(w->mManifoldScratch);
+            for (int i = 0; i < w->mManifoldScratch.size(); ++i)
+                w->mManifoldScratch[i]->clearManifold();
+        }
+        pair.m_internalTmpValue = static_cast<int>(w->mStepIndex);
+        return;
+    }
+    // Bullet's own near callback skips pairs of two sleeping objects; static zones
+    // sleep, so zone pairs are dispatched here (after the test above) without that check.
+    if (!o0->checkCollideWith(o1) || !o1->checkCollideWith(o0)) return;
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                                -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                                -1);
+    // Some of Bullet's algorithms make their manifold only for a pair with an awake
+    // side: a pair of two sleeping objects is awake for that moment.
+    btCollisionObject* woken = nullptr;
+    int sleepState = 0;
+    if (!o0->isActive() && !o1->isActive()) {
+        woken = e0->trigger ? o0 : o1;
+        sleepState = woken->getActivationState();
+        woken->forceActivationState(ACTIVE_TAG);
+    }
+    if (!pair.m_algorithm)
+        pair.m_algorithm = d.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (pair.m_algorithm) {
+        btManifoldResult result(&w0, &w1);
+        pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+    }
+    if (woken) woken->forceActivationState(sleepState);
+    if (!pair.m_algorithm) return;
     pair.m_internalTmpValue = static_cast<int>(w->mStepIndex);
 }
 

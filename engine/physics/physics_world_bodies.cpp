@@ -324,11 +324,17 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     obj->setCollisionShape(ci.shape.get());
     obj->setUserPointer(&ci.entry);
     int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    if (c.isTrigger()) {
+    if (c.isTrigger() && ci.attached) {
+        // Carried by a body: moves every step with it.
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
         obj->forceActivationState(DISABLE_DEACTIVATION);
     } else {
+        // Static geometry and static zones sleep as Bullet's own static bodies do: the
+        // world skips their bounds every step (syncBefore updates them when code moves
+        // them) and the broadphase can settle them in its set of objects at rest.
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        obj->forceActivationState(ISLAND_SLEEPING);
     }
     obj->setCollisionFlags(flags);
     obj->setFriction(c.friction());

@@ -181,6 +181,7 @@ class PhysicsWorld {
     std::vector<PairData> mPairs, mScratch;
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
+    btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
     bool mStructureDirty = false;
