@@ -337,6 +337,7 @@ void PhysicsWorld::syncBefore() {
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
             mWorld->updateSingleAabb(ci.object.get());
+            if (!ci.attached) staticsChanged();
         }
         if (c->sceneObject().layer() != ci.layer) {
             updateColliderEntry(*c);

@@ -211,6 +211,7 @@ void PhysicsWorld::removeOwnObject(ColliderImpl& ci) {
     if (ci.object) {
         mWorld->removeCollisionObject(ci.object.get());
         ci.object.reset();
+        staticsChanged();
     }
 }
 
@@ -344,6 +345,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     obj->setWorldTransform(poseOf(ci.lastPos + ci.lastRot * ci.offset, ci.lastRot));
     obj->setInterpolationWorldTransform(obj->getWorldTransform());
     mWorld->addCollisionObject(obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    staticsChanged();
 }
 
 void PhysicsWorld::rebuildBody(RigidBody& b) {

@@ -143,6 +143,75 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir, float maxDist, R
     return true;
 }
 
+namespace {
+// Collects the static objects (no body) whose bounds meet a box.
+struct NearStatic : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        const Entry* e = entryOf(o);
+        if (e && !e->owner && !e->trigger) out->push_back(o);
+        return true;
+    }
+};
+
+// Room around the wheel rays of a cached box: the other wheels of the car and a
+// few steps of travel at speed.
+constexpr float kNearMargin = 6.0f;
+}  // namespace
+
+bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
+                                RaycastHit& hit, unsigned mask) {
+    BodyImpl& bi = *b.mImpl;
+    const float len = glm::length(dir);
+    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
+        return false;
+    maxDist = std::min(maxDist, 1e6f);
+    Vec3 d = dir / len;
+    ClosestRay cb;
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.f = {mask, false, &b};
+    cb.from = toBt(origin);
+    cb.to = toBt(origin + d * maxDist);
+    RaycastHit h;
+    cb.hit = &h;
+    btVector3 lo = cb.from, hi = cb.from;
+    lo.setMin(cb.to);
+    hi.setMax(cb.to);
+    if (bi.nearGeneration != mStaticGeneration ||
+        !(lo.x() >= bi.nearMin.x() && lo.y() >= bi.nearMin.y() && lo.z() >= bi.nearMin.z() &&
+          hi.x() <= bi.nearMax.x() && hi.y() <= bi.nearMax.y() && hi.z() <= bi.nearMax.z())) {
+        const btVector3 m(kNearMargin, kNearMargin, kNearMargin);
+        bi.nearMin = lo - m;
+        bi.nearMax = hi + m;
+        bi.nearGeneration = mStaticGeneration;
+        bi.nearStatic.clear();
+        NearStatic q;
+        q.out = &bi.nearStatic;
+        mBroadphase->aabbTest(bi.nearMin, bi.nearMax, q);
+    }
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(cb.from);
+    to.setOrigin(cb.to);
+    auto test = [&](btCollisionObject* o) {
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (!p || !TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) return;
+        if (!cb.f.accepts(entryOf(o))) return;
+        btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(),
+                                        cb);
+    };
+    for (btCollisionObject* o : bi.nearStatic) test(o);
+    for (RigidBody* other : mBodies)
+        if (other != &b && other->mImpl->inWorld) test(other->mImpl->rb.get());
+    if (!cb.hasHit()) return false;
+    h.distance = cb.m_closestHitFraction * maxDist;
+    h.rigidbody = h.collider ? h.collider->attachedRigidBody() : nullptr;
+    hit = h;
+    return true;
+}
+
 int PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
                              std::vector<RaycastHit>& hits, unsigned mask, bool triggers) {
     flush();

@@ -44,7 +44,7 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     int wl = wheelLayer();
     unsigned mask = layerMatrix()[wl & 31];
     RaycastHit rh;
-    bool hit = raycast(origin, -up, len, rh, mask, false, b);
+    bool hit = wheelRaycast(*b, origin, -up, len, rh, mask);
 
     // Drive and brake act on the spin whether grounded or not.
     w.mSpin += w.mMotorTorque / inertia * dt;

@@ -59,6 +59,11 @@ struct BodyImpl {
     Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 prevVelocity{0.0f};
     int wheelCount = 0;
+    // Static objects near the wheels: a box around the wheel rays and what the
+    // broadphase holds in it, valid while nothing static is added, removed or moved.
+    std::vector<btCollisionObject*> nearStatic;
+    btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
+    uint32_t nearGeneration = 0;
     bool dirty = true;
     bool inWorld = false;
     bool hasMovePos = false, hasMoveRot = false;
@@ -105,6 +110,12 @@ class PhysicsWorld {
 
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit, unsigned mask,
                  bool triggers, const RigidBody* exclude);
+    /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
+    /// answer as raycast, from the body's cached static neighbours and the bodies.
+    bool wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
+                      RaycastHit& hit, unsigned mask);
+    /// Something static was added, removed or moved: cached neighbour lists are stale.
+    void staticsChanged() { ++mStaticGeneration; }
     int raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
                    std::vector<RaycastHit>& hits, unsigned mask, bool triggers);
     int overlap(btConvexShape& shape, const Vec3& center, const Quat& rot,
@@ -184,6 +195,7 @@ class PhysicsWorld {
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
+    uint32_t mStaticGeneration = 1;
     bool mStructureDirty = false;
     bool mReattach = false;
     bool mDelivering = false;
