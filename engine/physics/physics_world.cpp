@@ -170,20 +170,27 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
         return;
     }
-    const uint32_t last = static_cast<uint32_t>(pair.m_internalTmpValue);
-    if (pair.m_algorithm && last != 0 && e0->movedStep < last && e1->movedStep < last) return;
+    const ZoneState st = zoneState(pair);
+    const bool tested = pair.m_algorithm || st.overlapOnly;
+    if (tested && st.step != 0 && e0->movedStep < st.step && e1->movedStep < st.step) return;
     // Bounds apart (a zone moved away by code, a pair the broadphase has yet to drop):
     // nothing touches, and a persistent point must not survive a jump along its normal.
     const btBroadphaseProxy* p0 = pair.m_pProxy0;
     const btBroadphaseProxy* p1 = pair.m_pProxy1;
-    if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+    const bool apart =
+        !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax);
+    if (!pair.m_algorithm && zoneOverlapTestable(o0, o1)) {
+        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1), true});
+        return;
+    }
+    if (apart) {
         if (pair.m_algorithm) {
             w->mManifoldScratch.resize(0);
             pair.m_algorithm->getAllContactManifolds(w->mManifoldScratch);
             for (int i = 0; i < w->mManifoldScratch.size(); ++i)
                 w->mManifoldScratch[i]->clearManifold();
         }
-        pair.m_internalTmpValue = static_cast<int>(w->mStepIndex);
+        setZoneState(pair, {w->mStepIndex, 0u, false});
         return;
     }
     // Bullet's own near callback skips pairs of two sleeping objects; static zones
@@ -210,7 +217,7 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
     }
     if (woken) woken->forceActivationState(sleepState);
     if (!pair.m_algorithm) return;
-    pair.m_internalTmpValue = static_cast<int>(w->mStepIndex);
+    setZoneState(pair, {w->mStepIndex, 0u, false});
 }
 
 bool PhysicsWorld::pairIgnored(const Collider* a, const Collider* b) const {

@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -136,6 +137,26 @@ class PhysicsWorld {
     static bool pairAllowed(const Entry& a, const Entry& b);
     /// Steps taken so far (counts from 1 at the first step).
     uint32_t stepIndex() const { return mStepIndex; }
+    /// What a zone pair keeps in its broadphase pair: the step of its last test and,
+    /// for pairs tested by overlap only, which child pairs meet (bit i * n1 + j).
+    struct ZoneState {
+        uint32_t step = 0;
+        uint32_t mask = 0;
+        bool overlapOnly = false;
+    };
+    static ZoneState zoneState(const btBroadphasePair& p) {
+        const auto v = reinterpret_cast<uintptr_t>(p.m_internalInfo1);
+        const auto hi = static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32);
+        return {static_cast<uint32_t>(v), hi & 0x7fffffffu, (hi >> 31) != 0};
+    }
+    static void setZoneState(btBroadphasePair& p, const ZoneState& s) {
+        const uint64_t hi = (s.mask & 0x7fffffffu) | (s.overlapOnly ? 0x80000000u : 0u);
+        p.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>((hi << 32) | s.step));
+    }
+    /// Both sides convex (compounds of convex children, at most 31 child pairs).
+    static bool zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1);
+    /// The child pairs of the two objects whose shapes meet.
+    static uint32_t zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1);
     /// Zone pairs run the narrow phase only after one of the two moved.
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
                              const btDispatcherInfo& info);
@@ -171,6 +192,10 @@ class PhysicsWorld {
     void syncAfter(float dt);
     void stepWheel(WheelCollider& w, float dt);
     void gatherPairs();
+    /// The pair of the two colliders among this step's pairs from index `first` on
+    /// (added when new); null when the layers or an ignore keep them apart.
+    PairData* scratchPair(const btCollisionObject* o0, const btCollisionObject* o1, Collider* c0,
+                          Collider* c1, bool trigger, size_t first, bool& swap);
     void deliverEvents();
     void deliver(const Event& e, bool sideA);
     void dropPairsOf(const Collider& c);
