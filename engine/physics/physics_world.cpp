@@ -82,6 +82,7 @@ void PhysicsWorld::destroy() { instance().reset(); }
 PhysicsWorld::PhysicsWorld() {
     mConfig = std::make_unique<btDefaultCollisionConfiguration>();
     mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
+    installSingleChildAlgorithms();
     mBroadphase = std::make_unique<btDbvtBroadphase>();
     mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
     mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),

@@ -200,7 +200,11 @@ class PhysicsWorld {
     void deliver(const Event& e, bool sideA);
     void dropPairsOf(const Collider& c);
 
+    /// Bodies of one collider get an algorithm that keeps its child's in place.
+    void installSingleChildAlgorithms();
+
     std::unique_ptr<btDefaultCollisionConfiguration> mConfig;
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> mCompoundFuncs;
     std::unique_ptr<btCollisionDispatcher> mDispatcher;
     std::unique_ptr<btDbvtBroadphase> mBroadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> mSolver;
