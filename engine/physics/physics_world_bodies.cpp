@@ -160,6 +160,12 @@ void PhysicsWorld::bodyChanged(RigidBody& b) {
     mStructureDirty = true;
 }
 
+void PhysicsWorld::kinematicChanged(RigidBody& b) {
+    if (!b.mImpl) return;
+    b.mImpl->kinematicDirty = true;
+    mStructureDirty = true;
+}
+
 void PhysicsWorld::addWheel(WheelCollider& w) {
     if (w.mRegistered) return;
     w.mRegistered = true;
@@ -224,15 +230,24 @@ void PhysicsWorld::flush() {
     }
     for (Collider* c : mColliders)
         if (c->mImpl->dirty) rebuildCollider(*c);
-    for (RigidBody* b : mBodies)
-        if (b->mImpl->dirty) rebuildBody(*b);
+    for (RigidBody* b : mBodies) {
+        if (b->mImpl->dirty)
+            rebuildBody(*b);
+        else if (b->mImpl->kinematicDirty)
+            switchKinematic(*b);
+    }
 }
 
 void PhysicsWorld::rebuildCollider(Collider& c) {
     ColliderImpl& ci = *c.mImpl;
     ci.dirty = false;
     removeOwnObject(ci);
-    if (ci.attached && ci.attached->mImpl) ci.attached->mImpl->dirty = true;
+    // A zone carried by a body is its own object: the body's compound stays as it is.
+    if (ci.attached && ci.attached->mImpl) {
+        auto& in = ci.attached->mImpl->colliders;
+        if (!c.isTrigger() || std::find(in.begin(), in.end(), &c) != in.end())
+            ci.attached->mImpl->dirty = true;
+    }
     ci.shape.reset();
     ci.mesh.reset();
 
@@ -389,14 +404,29 @@ void PhysicsWorld::rebuildBody(RigidBody& b) {
     updateBodyEntry(b);
 
     btRigidBody* rb = bi.rb.get();
+    rb->setCollisionShape(bi.colliders.empty()
+                              ? static_cast<btCollisionShape*>(bi.placeholder.get())
+                              : bi.compound.get());
+    applyMotionType(b);
+    rb->setFriction(bi.colliders.empty() ? 0.6f : bi.colliders.front()->friction());
+    rb->setRestitution(bi.colliders.empty() ? 0.0f : bi.colliders.front()->bounciness());
+    rb->setCenterOfMassTransform(poseOf(pos + rot * bi.com, rot));
+    rb->updateInertiaTensor();
+    bi.lastPos = pos;
+    bi.lastRot = rot;
+    mWorld->addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    bi.inWorld = true;
+}
+
+void PhysicsWorld::applyMotionType(RigidBody& b) {
+    BodyImpl& bi = *b.mImpl;
+    bi.kinematicDirty = false;
+    btRigidBody* rb = bi.rb.get();
     btVector3 inertia(1, 1, 1);
-    if (bi.colliders.empty()) {
-        rb->setCollisionShape(bi.placeholder.get());
+    if (bi.colliders.empty())
         inertia = btVector3(1, 1, 1) * (0.1f * b.mass());
-    } else {
-        rb->setCollisionShape(bi.compound.get());
+    else
         bi.compound->calculateLocalInertia(b.mass(), inertia);
-    }
     int flags = rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (b.isKinematic()) {
         rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -410,14 +440,49 @@ void PhysicsWorld::rebuildBody(RigidBody& b) {
         rb->forceActivationState(b.sleepingAllowed() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     }
     rb->setGravity(b.useGravity() && !b.isKinematic() ? toBt(globalGravity()) : btVector3(0, 0, 0));
-    rb->setFriction(bi.colliders.empty() ? 0.6f : bi.colliders.front()->friction());
-    rb->setRestitution(bi.colliders.empty() ? 0.0f : bi.colliders.front()->bounciness());
+}
+
+// A body in the world changes between kinematic and dynamic without leaving it
+// (no new shape, proxy or pair cache entries). Its pairs are dropped and found
+// again under the new motion type, as a fresh add would find them.
+void PhysicsWorld::switchKinematic(RigidBody& b) {
+    BodyImpl& bi = *b.mImpl;
+    if (!bi.inWorld) {
+        rebuildBody(b);
+        return;
+    }
+    btRigidBody* rb = bi.rb.get();
+    applyMotionType(b);
+    updateBodyEntry(b);
+    Transform& t = b.transform();
+    const Vec3 pos = t.position();
+    const Quat rot = t.rotation();
     rb->setCenterOfMassTransform(poseOf(pos + rot * bi.com, rot));
+    rb->setInterpolationWorldTransform(rb->getWorldTransform());
+    rb->setInterpolationLinearVelocity(rb->getLinearVelocity());
+    rb->setInterpolationAngularVelocity(rb->getAngularVelocity());
     rb->updateInertiaTensor();
     bi.lastPos = pos;
     bi.lastRot = rot;
-    mWorld->addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    bi.inWorld = true;
+    btBroadphaseProxy* proxy = rb->getBroadphaseHandle();
+    btOverlappingPairCache* pairs = mWorld->getPairCache();
+    pairs->removeOverlappingPairsContainingProxy(proxy, mDispatcher.get());
+    mWorld->updateSingleAabb(rb);
+    struct Repair : btBroadphaseAabbCallback {
+        btBroadphaseProxy* self;
+        btOverlappingPairCache* pairs;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* other = const_cast<btBroadphaseProxy*>(p);
+            if (other != self && pairs->needsBroadphaseCollision(self, other))
+                pairs->addOverlappingPair(self, other);
+            return true;
+        }
+    } repair;
+    repair.self = proxy;
+    repair.pairs = pairs;
+    // Pairs are made from the broadphase's padded bounds, as its own pair search does.
+    const btDbvtVolume& v = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
+    mBroadphase->aabbTest(v.Mins(), v.Maxs(), repair);
 }
 
 void PhysicsWorld::gravityChanged() {

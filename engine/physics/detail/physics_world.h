@@ -66,6 +66,7 @@ struct BodyImpl {
     btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
     uint32_t nearGeneration = 0;
     bool dirty = true;
+    bool kinematicDirty = false;  // only the kinematic flag changed: switched in place
     bool inWorld = false;
     bool hasMovePos = false, hasMoveRot = false;
     Vec3 movePos{0.0f};
@@ -95,6 +96,8 @@ class PhysicsWorld {
     void removeBody(RigidBody& b);
     /// Mass, kinematic flag, gravity, centre of mass or sleeping changed.
     void bodyChanged(RigidBody& b);
+    /// Only the kinematic flag changed (parking a car, putting it back in play).
+    void kinematicChanged(RigidBody& b);
     void addWheel(WheelCollider& w);
     void removeWheel(WheelCollider& w);
 
@@ -182,6 +185,9 @@ class PhysicsWorld {
 
     void rebuildCollider(Collider& c);
     void rebuildBody(RigidBody& b);
+    void switchKinematic(RigidBody& b);
+    /// Sets the body's flags, mass, velocities, activation and gravity for its kinematic flag.
+    void applyMotionType(RigidBody& b);
     void updateBodyEntry(RigidBody& b);
     void updateColliderEntry(Collider& c);
     void refreshObject(btCollisionObject* obj);
