@@ -84,6 +84,9 @@ PhysicsWorld::PhysicsWorld() {
     mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
     installSingleChildAlgorithms();
     mBroadphase = std::make_unique<btDbvtBroadphase>();
+    // Padded bounds stretched along the motion: a car at speed leaves its bounds (and
+    // searches both trees for new pairs) every few steps instead of every step.
+    mBroadphase->m_prediction = 0.5f;
     mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
     mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
                                                        mSolver.get(), mConfig.get());

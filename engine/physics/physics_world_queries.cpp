@@ -146,12 +146,45 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir, float maxDist, R
 namespace {
 // Collects the static objects (no body) whose bounds meet a box.
 struct NearStatic : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*>* out;
+    std::vector<BodyImpl::NearObject>* out;
     bool process(const btBroadphaseProxy* p) override {
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         const Entry* e = entryOf(o);
-        if (e && !e->owner && !e->trigger) out->push_back(o);
+        if (e && !e->owner && !e->trigger) out->push_back({o, 0, -1});
         return true;
+    }
+};
+
+// Keeps the triangles of a static mesh that lie within the box.
+struct NearTriangles : btTriangleCallback {
+    std::vector<BodyImpl::NearTriangle>* out;
+    void processTriangle(btVector3* t, int part, int index) override {
+        BodyImpl::NearTriangle n;
+        for (int k = 0; k < 3; ++k) n.v[k] = t[k];
+        n.lo = n.hi = t[0];
+        n.lo.setMin(t[1]);
+        n.lo.setMin(t[2]);
+        n.hi.setMax(t[1]);
+        n.hi.setMax(t[2]);
+        n.part = part;
+        n.index = index;
+        out->push_back(n);
+    }
+};
+
+// Bullet's own triangle ray test, reporting as its ray test of a mesh does.
+struct MeshRay : btTriangleRaycastCallback {
+    btCollisionWorld::RayResultCallback* result = nullptr;
+    const btCollisionObject* object = nullptr;
+    MeshRay(const btVector3& from, const btVector3& to, unsigned flags)
+        : btTriangleRaycastCallback(from, to, flags) {}
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int index) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = part;
+        info.m_triangleIndex = index;
+        btCollisionWorld::LocalRayResult r(
+            object, &info, object->getWorldTransform().getBasis() * normal, fraction);
+        return result->addSingleResult(r, true);
     }
 };
 
@@ -186,9 +219,23 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         bi.nearMax = hi + m;
         bi.nearGeneration = mStaticGeneration;
         bi.nearStatic.clear();
+        bi.nearTriangles.clear();
         NearStatic q;
         q.out = &bi.nearStatic;
         mBroadphase->aabbTest(bi.nearMin, bi.nearMax, q);
+        // Triangle meshes: their triangles in the box, so a ray skips the mesh's tree.
+        for (BodyImpl::NearObject& n : bi.nearStatic) {
+            const btCollisionShape* shape = n.object->getCollisionShape();
+            if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+            btVector3 llo, lhi;
+            btTransformAabb(bi.nearMin, bi.nearMax, 0, n.object->getWorldTransform().inverse(), llo,
+                            lhi);
+            n.first = static_cast<int>(bi.nearTriangles.size());
+            NearTriangles t;
+            t.out = &bi.nearTriangles;
+            static_cast<const btConcaveShape*>(shape)->processAllTriangles(&t, llo, lhi);
+            n.count = static_cast<int>(bi.nearTriangles.size()) - n.first;
+        }
     }
     btTransform from, to;
     from.setIdentity();
@@ -202,7 +249,31 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(),
                                         cb);
     };
-    for (btCollisionObject* o : bi.nearStatic) test(o);
+    for (const BodyImpl::NearObject& n : bi.nearStatic) {
+        if (n.count < 0) {
+            test(n.object);
+            continue;
+        }
+        btCollisionObject* o = n.object;
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (!p || !TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) continue;
+        if (!cb.f.accepts(entryOf(o))) continue;
+        const btTransform inv = o->getWorldTransform().inverse();
+        const btVector3 fromL = inv * cb.from, toL = inv * cb.to;
+        btVector3 rlo = fromL, rhi = fromL;
+        rlo.setMin(toL);
+        rhi.setMax(toL);
+        MeshRay ray(fromL, toL, cb.m_flags);
+        ray.result = &cb;
+        ray.object = o;
+        for (int k = n.first; k < n.first + n.count; ++k) {
+            BodyImpl::NearTriangle& t = bi.nearTriangles[static_cast<size_t>(k)];
+            if (!TestAabbAgainstAabb2(rlo, rhi, t.lo, t.hi)) continue;
+            ray.m_hitFraction = cb.m_closestHitFraction;
+            btVector3 v[3] = {t.v[0], t.v[1], t.v[2]};
+            ray.processTriangle(v, t.part, t.index);
+        }
+    }
     for (RigidBody* other : mBodies)
         if (other != &b && other->mImpl->inWorld) test(other->mImpl->rb.get());
     if (!cb.hasHit()) return false;

@@ -62,7 +62,17 @@ struct BodyImpl {
     int wheelCount = 0;
     // Static objects near the wheels: a box around the wheel rays and what the
     // broadphase holds in it, valid while nothing static is added, removed or moved.
-    std::vector<btCollisionObject*> nearStatic;
+    struct NearTriangle {
+        btVector3 v[3];
+        btVector3 lo, hi;  // bounds, in the mesh's frame
+        int part = 0, index = 0;
+    };
+    struct NearObject {
+        btCollisionObject* object = nullptr;
+        int first = 0, count = -1;  // its triangles in nearTriangles (-1: not a mesh)
+    };
+    std::vector<NearObject> nearStatic;
+    std::vector<NearTriangle> nearTriangles;  // of the static meshes, within the box
     btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
     uint32_t nearGeneration = 0;
     bool dirty = true;
