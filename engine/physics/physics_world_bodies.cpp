@@ -115,7 +115,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
     BodyImpl& bi = *b.mImpl;
     bi.placeholder = std::make_unique<btSphereShape>(0.05f);
     bi.nearStatic.reserve(32);
-    bi.nearTriangles.reserve(256);
+    bi.nearBodies.reserve(8);
     bi.compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(b.mass(), nullptr, bi.placeholder.get(),
                                                   btVector3(1, 1, 1));

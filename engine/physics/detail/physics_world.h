@@ -62,19 +62,13 @@ struct BodyImpl {
     int wheelCount = 0;
     // Static objects near the wheels: a box around the wheel rays and what the
     // broadphase holds in it, valid while nothing static is added, removed or moved.
-    struct NearTriangle {
-        btVector3 v[3];
-        btVector3 lo, hi;  // bounds, in the mesh's frame
-        int part = 0, index = 0;
-    };
-    struct NearObject {
-        btCollisionObject* object = nullptr;
-        int first = 0, count = -1;  // its triangles in nearTriangles (-1: not a mesh)
-    };
-    std::vector<NearObject> nearStatic;
-    std::vector<NearTriangle> nearTriangles;  // of the static meshes, within the box
+    std::vector<btCollisionObject*> nearStatic;
     btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
     uint32_t nearGeneration = 0;
+    // The bodies whose bounds meet this body's, padded: found once a step for its wheels.
+    std::vector<RigidBody*> nearBodies;
+    btVector3 nearBodiesMin{0, 0, 0}, nearBodiesMax{0, 0, 0};
+    uint32_t nearBodiesStep = 0;
     bool dirty = true;
     bool kinematicDirty = false;  // only the kinematic flag changed: switched in place
     bool inWorld = false;
