@@ -176,7 +176,7 @@ constexpr float kNearBodyMargin = 2.0f;
 }  // namespace
 
 bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
-                                RaycastHit& hit, unsigned mask) {
+                                RaycastHit& hit, unsigned mask, const btCollisionObject* first) {
     BodyImpl& bi = *b.mImpl;
     const float len = glm::length(dir);
     if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
@@ -228,7 +228,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         const btVector3 corner(rayDir.x() < 0 ? p->m_aabbMax.x() : p->m_aabbMin.x(),
                                rayDir.y() < 0 ? p->m_aabbMax.y() : p->m_aabbMin.y(),
                                rayDir.z() < 0 ? p->m_aabbMax.z() : p->m_aabbMin.z());
-        cand[nc++] = {o, rayDir.dot(corner)};
+        cand[nc++] = {o, o == first ? -BT_LARGE_FLOAT : rayDir.dot(corner)};
     };
     for (btCollisionObject* o : bi.nearStatic) gather(o);
     // Other bodies: those near this one (found once a step), unless the ray reaches out

@@ -119,9 +119,10 @@ class PhysicsWorld {
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit, unsigned mask,
                  bool triggers, const RigidBody* exclude);
     /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
-    /// answer as raycast, from the body's cached static neighbours and the bodies.
+    /// answer as raycast, from the body's cached static neighbours and the bodies;
+    /// `first` (what the wheel stood on) is tested first.
     bool wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
-                      RaycastHit& hit, unsigned mask);
+                      RaycastHit& hit, unsigned mask, const btCollisionObject* first);
     /// Something static was added, removed or moved: cached neighbour lists are stale.
     void staticsChanged() { ++mStaticGeneration; }
     int raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
