@@ -347,14 +347,55 @@ void PhysicsWorld::syncBefore() {
             ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
-            mWorld->updateSingleAabb(ci.object.get());
-            if (!ci.attached) staticsChanged();
+            if (ci.attached) {
+                mWorld->updateSingleAabb(ci.object.get());
+            } else {
+                moveStaticBounds(ci.object.get());
+                staticsChanged();
+            }
         }
         if (c->sceneObject().layer() != ci.layer) {
             updateColliderEntry(*c);
             refreshObject(ci.object.get());
         }
     }
+}
+
+// A static object moved by code. Resting in the broadphase's set of still objects,
+// it is moved within that set (the set's own tree update reuses its nodes) and its
+// new pairs are looked up as the broadphase does for a move; leaving the set and
+// settling back would allocate tree nodes each time.
+void PhysicsWorld::moveStaticBounds(btCollisionObject* o) {
+    auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy || proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+        mWorld->updateSingleAabb(o);
+        return;
+    }
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold,
+                        gContactBreakingThreshold);
+    lo -= pad;
+    hi += pad;
+    btDbvtVolume v = btDbvtVolume::FromMM(lo, hi);
+    mBroadphase->m_sets[1].update(proxy->leaf, v);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    struct Pairs : btDbvt::ICollide {
+        btDbvtBroadphase* bp;
+        btDbvtProxy* self;
+        void Process(const btDbvtNode* n) override {
+            auto* other = static_cast<btDbvtProxy*>(n->data);
+            if (other == self) return;
+            bp->m_paircache->addOverlappingPair(self, other);
+            ++bp->m_newpairs;
+        }
+    } pairs;
+    pairs.bp = mBroadphase.get();
+    pairs.self = proxy;
+    mBroadphase->m_sets[0].collideTV(mBroadphase->m_sets[0].m_root, v, pairs);
+    mBroadphase->m_sets[1].collideTV(mBroadphase->m_sets[1].m_root, v, pairs);
+    mBroadphase->m_needcleanup = true;  // pairs it left are dropped by the broadphase
 }
 
 void PhysicsWorld::syncAfter(float dt) {

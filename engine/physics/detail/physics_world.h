@@ -200,6 +200,7 @@ class PhysicsWorld {
     void reattachAll();
     RigidBody* resolveBody(const Collider& c) const;
     void syncBefore();
+    void moveStaticBounds(btCollisionObject* o);
     void syncAfter(float dt);
     void stepWheel(WheelCollider& w, float dt);
     void gatherPairs();
