@@ -103,6 +103,7 @@ PhysicsWorld::PhysicsWorld() {
     mScratch.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
+    mParked.reserve(64);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -119,6 +120,11 @@ PhysicsWorld::~PhysicsWorld() {
         delete b->mImpl;
         b->mImpl = nullptr;
     }
+    for (auto& [c, ci] : mParked) {
+        removeOwnObject(*ci);
+        delete ci;
+    }
+    mParked.clear();
     for (WheelCollider* w : mWheels) {
         w->mRegistered = false;
         w->mBody = nullptr;

@@ -70,6 +70,7 @@ constexpr float kLargeStaticBox = 25.0f;  // half extent, metres
 
 void PhysicsWorld::addCollider(Collider& c) {
     if (c.mImpl) return;
+    if (unpark(c)) return;
     c.mImpl = new ColliderImpl();
     c.mImpl->serial = mNextSerial++;
     mColliders.push_back(&c);
@@ -77,9 +78,26 @@ void PhysicsWorld::addCollider(Collider& c) {
     mStructureDirty = true;
 }
 
-void PhysicsWorld::removeCollider(Collider& c) {
-    if (!c.mImpl) return;
+void PhysicsWorld::removeCollider(Collider& c, bool park) {
+    if (!c.mImpl) {
+        forgetParked(c);
+        return;
+    }
     ColliderImpl* ci = c.mImpl;
+    if (park && ci->object && ci->attached && c.isTrigger() && !ci->dirty) {
+        // A traffic car's sensor is switched off while the car is parked: the object
+        // stays in the world, inert (no pairs, no queries), so enabling it again
+        // allocates nothing.
+        ci->entry.empty = true;
+        ci->object->forceActivationState(ISLAND_SLEEPING);
+        mWorld->getPairCache()->removeOverlappingPairsContainingProxy(
+            ci->object->getBroadphaseHandle(), mDispatcher.get());
+        std::erase(mColliders, &c);
+        c.mImpl = nullptr;
+        mParked.emplace_back(&c, ci);
+        dropPairsOf(c);
+        return;
+    }
     removeOwnObject(*ci);
     RigidBody* body = ci->attached;
     ci->attached = nullptr;
@@ -93,6 +111,43 @@ void PhysicsWorld::removeCollider(Collider& c) {
     }
     // The other sides hear the exit now, while the collider still exists.
     dropPairsOf(c);
+}
+
+bool PhysicsWorld::unpark(Collider& c) {
+    auto it =
+        std::find_if(mParked.begin(), mParked.end(), [&](const auto& p) { return p.first == &c; });
+    if (it == mParked.end()) return false;
+    ColliderImpl* ci = it->second;
+    mParked.erase(it);
+    if (ci->revision != c.mShapeRevision || !c.isTrigger() || resolveBody(c) != ci->attached) {
+        removeOwnObject(*ci);  // changed while off: built afresh
+        delete ci;
+        return false;
+    }
+    c.mImpl = ci;
+    ci->serial = mNextSerial++;  // as a fresh add: a new identity for its pairs
+    mColliders.push_back(&c);
+    ci->entry.empty = false;
+    updateColliderEntry(c);
+    ci->object->forceActivationState(DISABLE_DEACTIVATION);
+    Transform& t = c.transform();
+    ci->lastPos = t.position();
+    ci->lastRot = t.rotation();
+    ci->entry.movedStep = mStepIndex;
+    ci->object->setWorldTransform(poseOf(ci->lastPos + ci->lastRot * ci->offset, ci->lastRot));
+    ci->object->setInterpolationWorldTransform(ci->object->getWorldTransform());
+    mWorld->updateSingleAabb(ci->object.get());
+    repairPairs(ci->object.get());
+    return true;
+}
+
+void PhysicsWorld::forgetParked(const Collider& c) {
+    auto it =
+        std::find_if(mParked.begin(), mParked.end(), [&](const auto& p) { return p.first == &c; });
+    if (it == mParked.end()) return;
+    removeOwnObject(*it->second);
+    delete it->second;
+    mParked.erase(it);
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
@@ -145,6 +200,15 @@ void PhysicsWorld::removeBody(RigidBody& b) {
         }
     for (WheelCollider* w : mWheels)
         if (w->mBody == &b) w->mBody = nullptr;
+    for (size_t i = 0; i < mParked.size();) {
+        if (mParked[i].second->attached == &b) {
+            removeOwnObject(*mParked[i].second);
+            delete mParked[i].second;
+            mParked.erase(mParked.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
     for (auto& pd : mPairs) {
         if (pd.bodyA == &b) pd.bodyA = nullptr;
         if (pd.bodyB == &b) pd.bodyB = nullptr;
@@ -243,6 +307,7 @@ void PhysicsWorld::flush() {
 void PhysicsWorld::rebuildCollider(Collider& c) {
     ColliderImpl& ci = *c.mImpl;
     ci.dirty = false;
+    ci.revision = c.mShapeRevision;
     removeOwnObject(ci);
     // A zone carried by a body is its own object: the body's compound stays as it is.
     if (ci.attached && ci.attached->mImpl) {
@@ -466,10 +531,15 @@ void PhysicsWorld::switchKinematic(RigidBody& b) {
     rb->updateInertiaTensor();
     bi.lastPos = pos;
     bi.lastRot = rot;
-    btBroadphaseProxy* proxy = rb->getBroadphaseHandle();
+    mWorld->updateSingleAabb(rb);
+    repairPairs(rb);
+}
+
+void PhysicsWorld::repairPairs(btCollisionObject* o) {
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
     btOverlappingPairCache* pairs = mWorld->getPairCache();
     pairs->removeOverlappingPairsContainingProxy(proxy, mDispatcher.get());
-    mWorld->updateSingleAabb(rb);
     struct Repair : btBroadphaseAabbCallback {
         btBroadphaseProxy* self;
         btOverlappingPairCache* pairs;
@@ -482,7 +552,6 @@ void PhysicsWorld::switchKinematic(RigidBody& b) {
     } repair;
     repair.self = proxy;
     repair.pairs = pairs;
-    // Pairs are made from the broadphase's padded bounds, as its own pair search does.
     const btDbvtVolume& v = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
     mBroadphase->aabbTest(v.Mins(), v.Maxs(), repair);
 }

@@ -36,6 +36,7 @@ struct Entry {
 
 struct ColliderImpl {
     uint32_t serial = 0;
+    uint32_t revision = 0;  // the collider's shape revision it was built from
     RigidBody* attached = nullptr;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btStridingMeshInterface> mesh;
@@ -93,7 +94,9 @@ class PhysicsWorld {
     ~PhysicsWorld();
 
     void addCollider(Collider& c);
-    void removeCollider(Collider& c);
+    /// Takes the collider out of the world. `park`: it is only disabled, and a zone
+    /// carried by a body keeps its Bullet object, inert, for when it is enabled again.
+    void removeCollider(Collider& c, bool park = false);
     void colliderChanged(Collider& c);
     void materialChanged(Collider& c);
     void addBody(RigidBody& b);
@@ -201,6 +204,11 @@ class PhysicsWorld {
     RigidBody* resolveBody(const Collider& c) const;
     void syncBefore();
     void moveStaticBounds(btCollisionObject* o);
+    /// Drops the object's pairs and finds them again under its current filter, from
+    /// the broadphase's padded bounds, as its own pair search does.
+    void repairPairs(btCollisionObject* o);
+    bool unpark(Collider& c);
+    void forgetParked(const Collider& c);
     void syncAfter(float dt);
     void stepWheel(WheelCollider& w, float dt);
     void gatherPairs();
@@ -229,6 +237,7 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
+    std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled zones of bodies
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch;
     std::vector<Event> mEvents;

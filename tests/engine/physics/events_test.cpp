@@ -306,3 +306,43 @@ TEST_F(PhysicsTest, HullZoneAndTwoColliderBodyReportPerCollider) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (Lines{"texit:High", "texit:Low"}));
 }
+
+// A zone carried by a body (a traffic car's sensor) stays in the world, inert,
+// while disabled: it hears and makes nothing, comes back with its pairs, and a
+// size set while it was off is the size it comes back with.
+TEST_F(PhysicsTest, DisabledBodyZoneIsSilentAndComesBackAsItIsNow) {
+    auto* target = box("Target", {0, 0, 3}, {1, 1, 1});
+    auto* onTarget = target->addComponent<EventLog>();
+    auto* car = box("Car", {0, 0, 0}, {1, 1, 1}, -1.0f);  // parked: kinematic
+    auto* sensorObj = SceneObject::create("Sensor", car);
+    sensorObj->transform().setLocalPosition({0, 0, 2});
+    auto* sensor = sensorObj->addComponent<BoxCollider>();
+    sensor->setSize({1, 1, 2});
+    sensor->setIsTrigger(true);
+    auto* onSensor = sensorObj->addComponent<EventLog>();
+    steps(2);
+    EXPECT_EQ(onSensor->takeFolded(), (Lines{"tenter:Target", "tstay:Target"}));
+    EXPECT_EQ(onTarget->takeFolded(), (Lines{"tenter:Sensor", "tstay:Sensor"}));
+
+    sensor->setEnabled(false);
+    EXPECT_EQ(onTarget->takeFolded(), (Lines{"texit:Sensor"}));
+    std::vector<Collider*> found;
+    EXPECT_EQ(Physics::overlapSphere({0, 0, 2}, 0.2f, found, ~0u, true), 0);  // no query sees it
+    steps(3);
+    EXPECT_TRUE(onTarget->takeFolded().empty());
+
+    sensor->setEnabled(true);  // still over the target: in again
+    steps(1);
+    EXPECT_EQ(onTarget->takeFolded(), (Lines{"tenter:Sensor"}));
+    sensor->setEnabled(false);
+    sensor->setSize({1, 1, 0.5f});  // now short of the target (it starts at z = 2.5)
+    onTarget->takeFolded();
+    sensor->setEnabled(true);
+    steps(2);
+    EXPECT_TRUE(onTarget->takeFolded().empty());
+    EXPECT_EQ(Physics::overlapSphere({0, 0, 2}, 0.2f, found, ~0u, true), 1);
+    sensor->setEnabled(false);
+    SceneObject::destroy(sensorObj);  // destroyed while off
+    steps(2);
+    EXPECT_TRUE(onTarget->takeFolded().empty());
+}
