@@ -75,7 +75,7 @@ void Collider::onEnable() {
     if (auto* w = PhysicsWorld::get()) w->addCollider(*this);
 }
 void Collider::onDisable() {
-    if (auto* w = PhysicsWorld::get()) w->removeCollider(*this);
+    if (auto* w = PhysicsWorld::get()) w->removeCollider(*this, true);
 }
 void Collider::onDestroy() {
     // Ignored pairs survive disabling, not destruction.
@@ -86,6 +86,7 @@ void Collider::onDestroy() {
 }
 
 void Collider::shapeChanged() {
+    ++mShapeRevision;
     if (auto* w = PhysicsWorld::get()) w->colliderChanged(*this);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Base of the shapes that take part in physics. A collider belongs to the
 // nearest enabled RigidBody on its object or a parent (several colliders under
 // one body form a compound); without one it is static geometry. A trigger
@@ -62,6 +63,7 @@ class Collider : public Component {
     bool mIsTrigger = false;
     std::shared_ptr<PhysicsMaterial> mMaterial;
     physics_detail::ColliderImpl* mImpl = nullptr;
+    uint32_t mShapeRevision = 0;  // counts shape changes (a parked zone rebuilds after one)
 };
 
 }  // namespace eng

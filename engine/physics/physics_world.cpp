@@ -82,7 +82,11 @@ void PhysicsWorld::destroy() { instance().reset(); }
 PhysicsWorld::PhysicsWorld() {
     mConfig = std::make_unique<btDefaultCollisionConfiguration>();
     mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
+    installSingleChildAlgorithms();
     mBroadphase = std::make_unique<btDbvtBroadphase>();
+    // Padded bounds stretched along the motion: a car at speed leaves its bounds (and
+    // searches both trees for new pairs) every few steps instead of every step.
+    mBroadphase->m_prediction = 0.5f;
     mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
     mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
                                                        mSolver.get(), mConfig.get());
@@ -98,6 +102,8 @@ PhysicsWorld::PhysicsWorld() {
     mPairs.reserve(256);
     mScratch.reserve(256);
     mEvents.reserve(256);
+    mManifoldScratch.reserve(8);
+    mParked.reserve(64);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -114,6 +120,11 @@ PhysicsWorld::~PhysicsWorld() {
         delete b->mImpl;
         b->mImpl = nullptr;
     }
+    for (auto& [c, ci] : mParked) {
+        removeOwnObject(*ci);
+        delete ci;
+    }
+    mParked.clear();
     for (WheelCollider* w : mWheels) {
         w->mRegistered = false;
         w->mBody = nullptr;
@@ -169,10 +180,54 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
         return;
     }
-    const uint32_t last = static_cast<uint32_t>(pair.m_internalTmpValue);
-    if (pair.m_algorithm && last != 0 && e0->movedStep < last && e1->movedStep < last) return;
-    btCollisionDispatcher::defaultNearCallback(pair, d, info);
-    pair.m_internalTmpValue = static_cast<int>(w->mStepIndex);
+    const ZoneState st = zoneState(pair);
+    const bool tested = pair.m_algorithm || st.overlapOnly;
+    if (tested && st.step != 0 && e0->movedStep < st.step && e1->movedStep < st.step) return;
+    // Bounds apart (a zone moved away by code, a pair the broadphase has yet to drop):
+    // nothing touches, and a persistent point must not survive a jump along its normal.
+    const btBroadphaseProxy* p0 = pair.m_pProxy0;
+    const btBroadphaseProxy* p1 = pair.m_pProxy1;
+    const bool apart =
+        !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax);
+    if (!pair.m_algorithm && zoneOverlapTestable(o0, o1)) {
+        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1), true});
+        return;
+    }
+    if (apart) {
+        if (pair.m_algorithm) {
+            w->mManifoldScratch.resize(0);
+            pair.m_algorithm->getAllContactManifolds(w->mManifoldScratch);
+            for (int i = 0; i < w->mManifoldScratch.size(); ++i)
+                w->mManifoldScratch[i]->clearManifold();
+        }
+        setZoneState(pair, {w->mStepIndex, 0u, false});
+        return;
+    }
+    // Bullet's own near callback skips pairs of two sleeping objects; static zones
+    // sleep, so zone pairs are dispatched here (after the test above) without that check.
+    if (!o0->checkCollideWith(o1) || !o1->checkCollideWith(o0)) return;
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                                -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                                -1);
+    // Some of Bullet's algorithms make their manifold only for a pair with an awake
+    // side: a pair of two sleeping objects is awake for that moment.
+    btCollisionObject* woken = nullptr;
+    int sleepState = 0;
+    if (!o0->isActive() && !o1->isActive()) {
+        woken = e0->trigger ? o0 : o1;
+        sleepState = woken->getActivationState();
+        woken->forceActivationState(ACTIVE_TAG);
+    }
+    if (!pair.m_algorithm)
+        pair.m_algorithm = d.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (pair.m_algorithm) {
+        btManifoldResult result(&w0, &w1);
+        pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+    }
+    if (woken) woken->forceActivationState(sleepState);
+    if (!pair.m_algorithm) return;
+    setZoneState(pair, {w->mStepIndex, 0u, false});
 }
 
 bool PhysicsWorld::pairIgnored(const Collider* a, const Collider* b) const {
@@ -298,13 +353,55 @@ void PhysicsWorld::syncBefore() {
             ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
-            mWorld->updateSingleAabb(ci.object.get());
+            if (ci.attached) {
+                mWorld->updateSingleAabb(ci.object.get());
+            } else {
+                moveStaticBounds(ci.object.get());
+                staticsChanged();
+            }
         }
         if (c->sceneObject().layer() != ci.layer) {
             updateColliderEntry(*c);
             refreshObject(ci.object.get());
         }
     }
+}
+
+// A static object moved by code. Resting in the broadphase's set of still objects,
+// it is moved within that set (the set's own tree update reuses its nodes) and its
+// new pairs are looked up as the broadphase does for a move; leaving the set and
+// settling back would allocate tree nodes each time.
+void PhysicsWorld::moveStaticBounds(btCollisionObject* o) {
+    auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy || proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+        mWorld->updateSingleAabb(o);
+        return;
+    }
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold,
+                        gContactBreakingThreshold);
+    lo -= pad;
+    hi += pad;
+    btDbvtVolume v = btDbvtVolume::FromMM(lo, hi);
+    mBroadphase->m_sets[1].update(proxy->leaf, v);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    struct Pairs : btDbvt::ICollide {
+        btDbvtBroadphase* bp;
+        btDbvtProxy* self;
+        void Process(const btDbvtNode* n) override {
+            auto* other = static_cast<btDbvtProxy*>(n->data);
+            if (other == self) return;
+            bp->m_paircache->addOverlappingPair(self, other);
+            ++bp->m_newpairs;
+        }
+    } pairs;
+    pairs.bp = mBroadphase.get();
+    pairs.self = proxy;
+    mBroadphase->m_sets[0].collideTV(mBroadphase->m_sets[0].m_root, v, pairs);
+    mBroadphase->m_sets[1].collideTV(mBroadphase->m_sets[1].m_root, v, pairs);
+    mBroadphase->m_needcleanup = true;  // pairs it left are dropped by the broadphase
 }
 
 void PhysicsWorld::syncAfter(float dt) {

@@ -70,6 +70,7 @@ constexpr float kLargeStaticBox = 25.0f;  // half extent, metres
 
 void PhysicsWorld::addCollider(Collider& c) {
     if (c.mImpl) return;
+    if (unpark(c)) return;
     c.mImpl = new ColliderImpl();
     c.mImpl->serial = mNextSerial++;
     mColliders.push_back(&c);
@@ -77,9 +78,26 @@ void PhysicsWorld::addCollider(Collider& c) {
     mStructureDirty = true;
 }
 
-void PhysicsWorld::removeCollider(Collider& c) {
-    if (!c.mImpl) return;
+void PhysicsWorld::removeCollider(Collider& c, bool park) {
+    if (!c.mImpl) {
+        forgetParked(c);
+        return;
+    }
     ColliderImpl* ci = c.mImpl;
+    if (park && ci->object && ci->attached && c.isTrigger() && !ci->dirty) {
+        // A traffic car's sensor is switched off while the car is parked: the object
+        // stays in the world, inert (no pairs, no queries), so enabling it again
+        // allocates nothing.
+        ci->entry.empty = true;
+        ci->object->forceActivationState(ISLAND_SLEEPING);
+        mWorld->getPairCache()->removeOverlappingPairsContainingProxy(
+            ci->object->getBroadphaseHandle(), mDispatcher.get());
+        std::erase(mColliders, &c);
+        c.mImpl = nullptr;
+        mParked.emplace_back(&c, ci);
+        dropPairsOf(c);
+        return;
+    }
     removeOwnObject(*ci);
     RigidBody* body = ci->attached;
     ci->attached = nullptr;
@@ -93,6 +111,43 @@ void PhysicsWorld::removeCollider(Collider& c) {
     }
     // The other sides hear the exit now, while the collider still exists.
     dropPairsOf(c);
+}
+
+bool PhysicsWorld::unpark(Collider& c) {
+    auto it =
+        std::find_if(mParked.begin(), mParked.end(), [&](const auto& p) { return p.first == &c; });
+    if (it == mParked.end()) return false;
+    ColliderImpl* ci = it->second;
+    mParked.erase(it);
+    if (ci->revision != c.mShapeRevision || !c.isTrigger() || resolveBody(c) != ci->attached) {
+        removeOwnObject(*ci);  // changed while off: built afresh
+        delete ci;
+        return false;
+    }
+    c.mImpl = ci;
+    ci->serial = mNextSerial++;  // as a fresh add: a new identity for its pairs
+    mColliders.push_back(&c);
+    ci->entry.empty = false;
+    updateColliderEntry(c);
+    ci->object->forceActivationState(DISABLE_DEACTIVATION);
+    Transform& t = c.transform();
+    ci->lastPos = t.position();
+    ci->lastRot = t.rotation();
+    ci->entry.movedStep = mStepIndex;
+    ci->object->setWorldTransform(poseOf(ci->lastPos + ci->lastRot * ci->offset, ci->lastRot));
+    ci->object->setInterpolationWorldTransform(ci->object->getWorldTransform());
+    mWorld->updateSingleAabb(ci->object.get());
+    repairPairs(ci->object.get());
+    return true;
+}
+
+void PhysicsWorld::forgetParked(const Collider& c) {
+    auto it =
+        std::find_if(mParked.begin(), mParked.end(), [&](const auto& p) { return p.first == &c; });
+    if (it == mParked.end()) return;
+    removeOwnObject(*it->second);
+    delete it->second;
+    mParked.erase(it);
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
@@ -114,6 +169,8 @@ void PhysicsWorld::addBody(RigidBody& b) {
     b.mImpl = new BodyImpl();
     BodyImpl& bi = *b.mImpl;
     bi.placeholder = std::make_unique<btSphereShape>(0.05f);
+    bi.nearStatic.reserve(32);
+    bi.nearBodies.reserve(8);
     bi.compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(b.mass(), nullptr, bi.placeholder.get(),
                                                   btVector3(1, 1, 1));
@@ -143,6 +200,15 @@ void PhysicsWorld::removeBody(RigidBody& b) {
         }
     for (WheelCollider* w : mWheels)
         if (w->mBody == &b) w->mBody = nullptr;
+    for (size_t i = 0; i < mParked.size();) {
+        if (mParked[i].second->attached == &b) {
+            removeOwnObject(*mParked[i].second);
+            delete mParked[i].second;
+            mParked.erase(mParked.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
     for (auto& pd : mPairs) {
         if (pd.bodyA == &b) pd.bodyA = nullptr;
         if (pd.bodyB == &b) pd.bodyB = nullptr;
@@ -157,6 +223,12 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 void PhysicsWorld::bodyChanged(RigidBody& b) {
     if (!b.mImpl) return;
     b.mImpl->dirty = true;
+    mStructureDirty = true;
+}
+
+void PhysicsWorld::kinematicChanged(RigidBody& b) {
+    if (!b.mImpl) return;
+    b.mImpl->kinematicDirty = true;
     mStructureDirty = true;
 }
 
@@ -211,6 +283,7 @@ void PhysicsWorld::removeOwnObject(ColliderImpl& ci) {
     if (ci.object) {
         mWorld->removeCollisionObject(ci.object.get());
         ci.object.reset();
+        staticsChanged();
     }
 }
 
@@ -223,15 +296,25 @@ void PhysicsWorld::flush() {
     }
     for (Collider* c : mColliders)
         if (c->mImpl->dirty) rebuildCollider(*c);
-    for (RigidBody* b : mBodies)
-        if (b->mImpl->dirty) rebuildBody(*b);
+    for (RigidBody* b : mBodies) {
+        if (b->mImpl->dirty)
+            rebuildBody(*b);
+        else if (b->mImpl->kinematicDirty)
+            switchKinematic(*b);
+    }
 }
 
 void PhysicsWorld::rebuildCollider(Collider& c) {
     ColliderImpl& ci = *c.mImpl;
     ci.dirty = false;
+    ci.revision = c.mShapeRevision;
     removeOwnObject(ci);
-    if (ci.attached && ci.attached->mImpl) ci.attached->mImpl->dirty = true;
+    // A zone carried by a body is its own object: the body's compound stays as it is.
+    if (ci.attached && ci.attached->mImpl) {
+        auto& in = ci.attached->mImpl->colliders;
+        if (!c.isTrigger() || std::find(in.begin(), in.end(), &c) != in.end())
+            ci.attached->mImpl->dirty = true;
+    }
     ci.shape.reset();
     ci.mesh.reset();
 
@@ -324,11 +407,17 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     obj->setCollisionShape(ci.shape.get());
     obj->setUserPointer(&ci.entry);
     int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    if (c.isTrigger()) {
+    if (c.isTrigger() && ci.attached) {
+        // Carried by a body: moves every step with it.
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
         obj->forceActivationState(DISABLE_DEACTIVATION);
     } else {
+        // Static geometry and static zones sleep as Bullet's own static bodies do: the
+        // world skips their bounds every step (syncBefore updates them when code moves
+        // them) and the broadphase can settle them in its set of objects at rest.
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        obj->forceActivationState(ISLAND_SLEEPING);
     }
     obj->setCollisionFlags(flags);
     obj->setFriction(c.friction());
@@ -338,6 +427,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     obj->setWorldTransform(poseOf(ci.lastPos + ci.lastRot * ci.offset, ci.lastRot));
     obj->setInterpolationWorldTransform(obj->getWorldTransform());
     mWorld->addCollisionObject(obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    staticsChanged();
 }
 
 void PhysicsWorld::rebuildBody(RigidBody& b) {
@@ -381,14 +471,29 @@ void PhysicsWorld::rebuildBody(RigidBody& b) {
     updateBodyEntry(b);
 
     btRigidBody* rb = bi.rb.get();
+    rb->setCollisionShape(bi.colliders.empty()
+                              ? static_cast<btCollisionShape*>(bi.placeholder.get())
+                              : bi.compound.get());
+    applyMotionType(b);
+    rb->setFriction(bi.colliders.empty() ? 0.6f : bi.colliders.front()->friction());
+    rb->setRestitution(bi.colliders.empty() ? 0.0f : bi.colliders.front()->bounciness());
+    rb->setCenterOfMassTransform(poseOf(pos + rot * bi.com, rot));
+    rb->updateInertiaTensor();
+    bi.lastPos = pos;
+    bi.lastRot = rot;
+    mWorld->addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    bi.inWorld = true;
+}
+
+void PhysicsWorld::applyMotionType(RigidBody& b) {
+    BodyImpl& bi = *b.mImpl;
+    bi.kinematicDirty = false;
+    btRigidBody* rb = bi.rb.get();
     btVector3 inertia(1, 1, 1);
-    if (bi.colliders.empty()) {
-        rb->setCollisionShape(bi.placeholder.get());
+    if (bi.colliders.empty())
         inertia = btVector3(1, 1, 1) * (0.1f * b.mass());
-    } else {
-        rb->setCollisionShape(bi.compound.get());
+    else
         bi.compound->calculateLocalInertia(b.mass(), inertia);
-    }
     int flags = rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (b.isKinematic()) {
         rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -402,14 +507,53 @@ void PhysicsWorld::rebuildBody(RigidBody& b) {
         rb->forceActivationState(b.sleepingAllowed() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     }
     rb->setGravity(b.useGravity() && !b.isKinematic() ? toBt(globalGravity()) : btVector3(0, 0, 0));
-    rb->setFriction(bi.colliders.empty() ? 0.6f : bi.colliders.front()->friction());
-    rb->setRestitution(bi.colliders.empty() ? 0.0f : bi.colliders.front()->bounciness());
+}
+
+// A body in the world changes between kinematic and dynamic without leaving it
+// (no new shape, proxy or pair cache entries). Its pairs are dropped and found
+// again under the new motion type, as a fresh add would find them.
+void PhysicsWorld::switchKinematic(RigidBody& b) {
+    BodyImpl& bi = *b.mImpl;
+    if (!bi.inWorld) {
+        rebuildBody(b);
+        return;
+    }
+    btRigidBody* rb = bi.rb.get();
+    applyMotionType(b);
+    updateBodyEntry(b);
+    Transform& t = b.transform();
+    const Vec3 pos = t.position();
+    const Quat rot = t.rotation();
     rb->setCenterOfMassTransform(poseOf(pos + rot * bi.com, rot));
+    rb->setInterpolationWorldTransform(rb->getWorldTransform());
+    rb->setInterpolationLinearVelocity(rb->getLinearVelocity());
+    rb->setInterpolationAngularVelocity(rb->getAngularVelocity());
     rb->updateInertiaTensor();
     bi.lastPos = pos;
     bi.lastRot = rot;
-    mWorld->addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    bi.inWorld = true;
+    mWorld->updateSingleAabb(rb);
+    repairPairs(rb);
+}
+
+void PhysicsWorld::repairPairs(btCollisionObject* o) {
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    btOverlappingPairCache* pairs = mWorld->getPairCache();
+    pairs->removeOverlappingPairsContainingProxy(proxy, mDispatcher.get());
+    struct Repair : btBroadphaseAabbCallback {
+        btBroadphaseProxy* self;
+        btOverlappingPairCache* pairs;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* other = const_cast<btBroadphaseProxy*>(p);
+            if (other != self && pairs->needsBroadphaseCollision(self, other))
+                pairs->addOverlappingPair(self, other);
+            return true;
+        }
+    } repair;
+    repair.self = proxy;
+    repair.pairs = pairs;
+    const btDbvtVolume& v = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
+    mBroadphase->aabbTest(v.Mins(), v.Maxs(), repair);
 }
 
 void PhysicsWorld::gravityChanged() {

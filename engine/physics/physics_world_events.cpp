@@ -38,6 +38,35 @@ uint64_t pairKey(uint32_t sa, uint32_t sb) {
 }
 }  // namespace
 
+PhysicsWorld::PairData* PhysicsWorld::scratchPair(const btCollisionObject* o0,
+                                                  const btCollisionObject* o1, Collider* c0,
+                                                  Collider* c1, bool trigger, size_t first,
+                                                  bool& swap) {
+    if (!c0 || !c1 || !c0->mImpl || !c1->mImpl) return nullptr;
+    int l0 = c0->mImpl->layer, l1 = c1->mImpl->layer;
+    if (!(layerMatrix()[l0 & 31] & bit(l1))) return nullptr;
+    if (!mIgnored.empty() && pairIgnored(c0, c1)) return nullptr;
+    swap = c0->mImpl->serial > c1->mImpl->serial;
+    Collider* a = swap ? c1 : c0;
+    Collider* b = swap ? c0 : c1;
+    uint64_t key = pairKey(a->mImpl->serial, b->mImpl->serial);
+    for (size_t k = first; k < mScratch.size(); ++k)
+        if (mScratch[k].key == key) return &mScratch[k];
+    mScratch.emplace_back();
+    PairData* pd = &mScratch.back();
+    pd->key = key;
+    pd->a = a;
+    pd->b = b;
+    pd->trigger = trigger;
+    Entry* ea = entryOf(swap ? o1 : o0);
+    Entry* eb = entryOf(swap ? o0 : o1);
+    pd->bodyA = ea->owner;
+    pd->bodyB = eb->owner;
+    pd->velA = (ea->body && ea->body->mImpl) ? ea->body->mImpl->prevVelocity : Vec3(0.0f);
+    pd->velB = (eb->body && eb->body->mImpl) ? eb->body->mImpl->prevVelocity : Vec3(0.0f);
+    return pd;
+}
+
 void PhysicsWorld::gatherPairs() {
     mScratch.clear();
     int n = mDispatcher->getNumManifolds();
@@ -54,40 +83,14 @@ void PhysicsWorld::gatherPairs() {
         size_t firstOfManifold = mScratch.size();
         for (int j = 0; j < np; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
+            // A point the solver pushed on counts as touching, even a few cm apart.
             if (trigger ? pt.getDistance() > 0.0f
                         : pt.getDistance() > kContactSlop && !(pt.getAppliedImpulse() > 0.0f))
                 continue;
-            Collider* c0 = colliderOf(o0, pt.m_index0);
-            Collider* c1 = colliderOf(o1, pt.m_index1);
-            if (!c0 || !c1 || !c0->mImpl || !c1->mImpl) continue;
-            int l0 = c0->mImpl->layer, l1 = c1->mImpl->layer;
-            if (!(layerMatrix()[l0 & 31] & bit(l1))) continue;
-            if (!mIgnored.empty() && pairIgnored(c0, c1)) continue;
-            bool swap = c0->mImpl->serial > c1->mImpl->serial;
-            Collider* a = swap ? c1 : c0;
-            Collider* b = swap ? c0 : c1;
-            uint64_t key = pairKey(a->mImpl->serial, b->mImpl->serial);
-            PairData* pd = nullptr;
-            for (size_t k = firstOfManifold; k < mScratch.size(); ++k)
-                if (mScratch[k].key == key) pd = &mScratch[k];
-            if (!pd) {
-                mScratch.emplace_back();
-                pd = &mScratch.back();
-                pd->key = key;
-                pd->a = a;
-                pd->b = b;
-                pd->trigger = trigger;
-                const btCollisionObject* oa = swap ? o1 : o0;
-                const btCollisionObject* ob = swap ? o0 : o1;
-                Entry* ea = entryOf(oa);
-                Entry* eb = entryOf(ob);
-                pd->bodyA = ea->owner;
-                pd->bodyB = eb->owner;
-                pd->velA =
-                    (ea->body && ea->body->mImpl) ? ea->body->mImpl->prevVelocity : Vec3(0.0f);
-                pd->velB =
-                    (eb->body && eb->body->mImpl) ? eb->body->mImpl->prevVelocity : Vec3(0.0f);
-            }
+            bool swap = false;
+            PairData* pd = scratchPair(o0, o1, colliderOf(o0, pt.m_index0),
+                                       colliderOf(o1, pt.m_index1), trigger, firstOfManifold, swap);
+            if (!pd) continue;
             // Bullet's normal points from body1 toward body0.
             Vec3 nrm = toVec(pt.m_normalWorldOnB);
             if (swap) nrm = -nrm;
@@ -98,6 +101,25 @@ void PhysicsWorld::gatherPairs() {
                 cp.normal = nrm;
                 cp.separation = pt.getDistance();
             }
+        }
+    }
+    // Zone pairs tested by overlap only have no manifold: their meeting child pairs.
+    btBroadphasePairArray& bp = mWorld->getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < bp.size(); ++i) {
+        const btBroadphasePair& p = bp[i];
+        const ZoneState st = zoneState(p);
+        if (!st.overlapOnly || st.mask == 0 || p.m_algorithm) continue;
+        auto* o0 = static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject);
+        if (!entryOf(o0) || !entryOf(o1)) continue;
+        const btCollisionShape* s1 = o1->getCollisionShape();
+        const int n1 =
+            s1->isCompound() ? static_cast<const btCompoundShape*>(s1)->getNumChildShapes() : 1;
+        const size_t first = mScratch.size();
+        for (uint32_t m = st.mask; m != 0; m &= m - 1) {
+            const int b = __builtin_ctz(m);
+            bool swap = false;
+            scratchPair(o0, o1, colliderOf(o0, b / n1), colliderOf(o1, b % n1), true, first, swap);
         }
     }
     std::sort(mScratch.begin(), mScratch.end(),

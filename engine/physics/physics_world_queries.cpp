@@ -4,6 +4,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/layers.h"
@@ -136,6 +137,169 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir, float maxDist, R
     RaycastHit h;
     cb.hit = &h;
     mWorld->rayTest(cb.from, cb.to, cb);
+    if (!cb.hasHit()) return false;
+    h.distance = cb.m_closestHitFraction * maxDist;
+    h.rigidbody = h.collider ? h.collider->attachedRigidBody() : nullptr;
+    hit = h;
+    return true;
+}
+
+namespace {
+// A shortened ray's results handed on in the terms of the whole ray.
+struct ScaledRay : btCollisionWorld::RayResultCallback {
+    ClosestRay* inner = nullptr;
+    btScalar scale = 1;  // the whole ray's fraction at this ray's end
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        r.m_hitFraction *= scale;
+        inner->addSingleResult(r, normalInWorld);
+        m_closestHitFraction = inner->m_closestHitFraction / scale;
+        return m_closestHitFraction;
+    }
+};
+
+// Collects the static objects (no body) whose bounds meet a box.
+struct NearStatic : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        const Entry* e = entryOf(o);
+        if (e && !e->owner && !e->trigger) out->push_back(o);
+        return true;
+    }
+};
+
+// Room around the wheel rays of a cached box: the other wheels of the car and a
+// few steps of travel at speed.
+constexpr float kNearMargin = 6.0f;
+// Room around a body's bounds for its wheels' rays (wheels hang below the hull).
+constexpr float kNearBodyMargin = 2.0f;
+}  // namespace
+
+bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
+                                RaycastHit& hit, unsigned mask, const btCollisionObject* first) {
+    BodyImpl& bi = *b.mImpl;
+    const float len = glm::length(dir);
+    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
+        return false;
+    maxDist = std::min(maxDist, 1e6f);
+    Vec3 d = dir / len;
+    ClosestRay cb;
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.f = {mask, false, &b};
+    cb.from = toBt(origin);
+    cb.to = toBt(origin + d * maxDist);
+    RaycastHit h;
+    cb.hit = &h;
+    btVector3 lo = cb.from, hi = cb.from;
+    lo.setMin(cb.to);
+    hi.setMax(cb.to);
+    if (bi.nearGeneration != mStaticGeneration ||
+        !(lo.x() >= bi.nearMin.x() && lo.y() >= bi.nearMin.y() && lo.z() >= bi.nearMin.z() &&
+          hi.x() <= bi.nearMax.x() && hi.y() <= bi.nearMax.y() && hi.z() <= bi.nearMax.z())) {
+        const btVector3 m(kNearMargin, kNearMargin, kNearMargin);
+        bi.nearMin = lo - m;
+        bi.nearMax = hi + m;
+        bi.nearGeneration = mStaticGeneration;
+        bi.nearStatic.clear();
+        NearStatic q;
+        q.out = &bi.nearStatic;
+        mBroadphase->aabbTest(bi.nearMin, bi.nearMax, q);
+    }
+    // What the ray's bounds meet, the nearest along the ray first: once a hit is found
+    // the ray ends there, and surfaces beyond it (the ground under the road) drop out
+    // on their bounds alone.
+    struct Candidate {
+        btCollisionObject* object;
+        btScalar key;
+    };
+    std::array<Candidate, 24> cand;
+    size_t nc = 0;
+    bool overflow = false;
+    const btVector3 rayDir = cb.to - cb.from;
+    auto gather = [&](btCollisionObject* o) {
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (!p || !TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) return;
+        if (!cb.f.accepts(entryOf(o))) return;
+        if (nc == cand.size()) {
+            overflow = true;
+            return;
+        }
+        // The bounds' corner nearest the ray's start, along the ray.
+        const btVector3 corner(rayDir.x() < 0 ? p->m_aabbMax.x() : p->m_aabbMin.x(),
+                               rayDir.y() < 0 ? p->m_aabbMax.y() : p->m_aabbMin.y(),
+                               rayDir.z() < 0 ? p->m_aabbMax.z() : p->m_aabbMin.z());
+        cand[nc++] = {o, o == first ? -BT_LARGE_FLOAT : rayDir.dot(corner)};
+    };
+    for (btCollisionObject* o : bi.nearStatic) gather(o);
+    // Other bodies: those near this one (found once a step), unless the ray reaches out
+    // of that padded box.
+    if (bi.nearBodiesStep != mStepIndex) {
+        bi.nearBodiesStep = mStepIndex;
+        bi.nearBodies.clear();
+        const btBroadphaseProxy* self = bi.rb->getBroadphaseHandle();
+        const btVector3 m(kNearBodyMargin, kNearBodyMargin, kNearBodyMargin);
+        bi.nearBodiesMin = self->m_aabbMin - m;
+        bi.nearBodiesMax = self->m_aabbMax + m;
+        for (RigidBody* other : mBodies) {
+            if (other == &b || !other->mImpl->inWorld) continue;
+            const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle();
+            if (p && TestAabbAgainstAabb2(bi.nearBodiesMin, bi.nearBodiesMax, p->m_aabbMin,
+                                          p->m_aabbMax))
+                bi.nearBodies.push_back(other);
+        }
+    }
+    const bool inside = lo.x() >= bi.nearBodiesMin.x() && lo.y() >= bi.nearBodiesMin.y() &&
+                        lo.z() >= bi.nearBodiesMin.z() && hi.x() <= bi.nearBodiesMax.x() &&
+                        hi.y() <= bi.nearBodiesMax.y() && hi.z() <= bi.nearBodiesMax.z();
+    if (inside) {
+        for (RigidBody* other : bi.nearBodies) gather(other->mImpl->rb.get());
+    } else {
+        for (RigidBody* other : mBodies)
+            if (other != &b && other->mImpl->inWorld) gather(other->mImpl->rb.get());
+    }
+    std::sort(cand.begin(), cand.begin() + static_cast<long>(nc),
+              [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+    btTransform from;
+    from.setIdentity();
+    from.setOrigin(cb.from);
+    ScaledRay scaled;
+    scaled.inner = &cb;
+    scaled.m_flags = cb.m_flags;
+    for (size_t i = 0; i < nc; ++i) {
+        // The ray up to the closest hit so far; fractions handed on in the whole ray's terms.
+        btCollisionObject* o = cand[i].object;
+        const btScalar f = cb.m_closestHitFraction;
+        if (!(f > 0)) break;  // a hit at the start: nothing comes closer
+        const btVector3 end = cb.from.lerp(cb.to, f);
+        btVector3 slo = cb.from, shi = cb.from;
+        slo.setMin(end);
+        shi.setMax(end);
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(slo, shi, p->m_aabbMin, p->m_aabbMax)) continue;
+        btTransform to;
+        to.setIdentity();
+        to.setOrigin(end);
+        scaled.scale = f;
+        scaled.m_closestHitFraction = 1;
+        btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(),
+                                        scaled);
+    }
+    if (overflow) {
+        // Crowded: every candidate over the whole ray (the ones above again, harmlessly).
+        btTransform to;
+        to.setIdentity();
+        to.setOrigin(cb.to);
+        auto test = [&](btCollisionObject* o) {
+            const btBroadphaseProxy* p = o->getBroadphaseHandle();
+            if (p && TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax) &&
+                cb.f.accepts(entryOf(o)))
+                btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), cb);
+        };
+        for (btCollisionObject* o : bi.nearStatic) test(o);
+        for (RigidBody* other : mBodies)
+            if (other != &b && other->mImpl->inWorld) test(other->mImpl->rb.get());
+    }
     if (!cb.hasHit()) return false;
     h.distance = cb.m_closestHitFraction * maxDist;
     h.rigidbody = h.collider ? h.collider->attachedRigidBody() : nullptr;

@@ -25,6 +25,15 @@ namespace eng::physics_detail {
 
 void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     RigidBody* b = w.mBody;
+    // What the wheel stood on last step: its ray tests that first.
+    const btCollisionObject* lastGround = nullptr;
+    if (w.mGrounded && w.mHit.collider && w.mHit.collider->mImpl) {
+        ColliderImpl& gi = *w.mHit.collider->mImpl;
+        if (gi.object)
+            lastGround = gi.object.get();
+        else if (gi.attached && gi.attached->mImpl)
+            lastGround = gi.attached->mImpl->rb.get();
+    }
     w.mGrounded = false;
     if (!b || !b->mImpl || b->isKinematic() || !b->mImpl->inWorld) {
         w.mCompression = 0.0f;
@@ -44,7 +53,7 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     int wl = wheelLayer();
     unsigned mask = layerMatrix()[wl & 31];
     RaycastHit rh;
-    bool hit = raycast(origin, -up, len, rh, mask, false, b);
+    bool hit = wheelRaycast(*b, origin, -up, len, rh, mask, lastGround);
 
     // Drive and brake act on the spin whether grounded or not.
     w.mSpin += w.mMotorTorque / inertia * dt;

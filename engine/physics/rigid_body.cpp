@@ -73,7 +73,7 @@ void RigidBody::setUseGravity(bool g) {
 void RigidBody::setIsKinematic(bool k) {
     if (k == mIsKinematic) return;
     mIsKinematic = k;
-    if (auto* w = PhysicsWorld::get()) w->bodyChanged(*this);
+    if (auto* w = PhysicsWorld::get()) w->kinematicChanged(*this);
 }
 
 void RigidBody::setSleepingAllowed(bool allowed) {

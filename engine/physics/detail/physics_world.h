@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,7 @@ struct Entry {
 
 struct ColliderImpl {
     uint32_t serial = 0;
+    uint32_t revision = 0;  // the collider's shape revision it was built from
     RigidBody* attached = nullptr;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btStridingMeshInterface> mesh;
@@ -59,7 +61,17 @@ struct BodyImpl {
     Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 prevVelocity{0.0f};
     int wheelCount = 0;
+    // Static objects near the wheels: a box around the wheel rays and what the
+    // broadphase holds in it, valid while nothing static is added, removed or moved.
+    std::vector<btCollisionObject*> nearStatic;
+    btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
+    uint32_t nearGeneration = 0;
+    // The bodies whose bounds meet this body's, padded: found once a step for its wheels.
+    std::vector<RigidBody*> nearBodies;
+    btVector3 nearBodiesMin{0, 0, 0}, nearBodiesMax{0, 0, 0};
+    uint32_t nearBodiesStep = 0;
     bool dirty = true;
+    bool kinematicDirty = false;  // only the kinematic flag changed: switched in place
     bool inWorld = false;
     bool hasMovePos = false, hasMoveRot = false;
     Vec3 movePos{0.0f};
@@ -82,13 +94,17 @@ class PhysicsWorld {
     ~PhysicsWorld();
 
     void addCollider(Collider& c);
-    void removeCollider(Collider& c);
+    /// Takes the collider out of the world. `park`: it is only disabled, and a zone
+    /// carried by a body keeps its Bullet object, inert, for when it is enabled again.
+    void removeCollider(Collider& c, bool park = false);
     void colliderChanged(Collider& c);
     void materialChanged(Collider& c);
     void addBody(RigidBody& b);
     void removeBody(RigidBody& b);
     /// Mass, kinematic flag, gravity, centre of mass or sleeping changed.
     void bodyChanged(RigidBody& b);
+    /// Only the kinematic flag changed (parking a car, putting it back in play).
+    void kinematicChanged(RigidBody& b);
     void addWheel(WheelCollider& w);
     void removeWheel(WheelCollider& w);
 
@@ -105,6 +121,13 @@ class PhysicsWorld {
 
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit, unsigned mask,
                  bool triggers, const RigidBody* exclude);
+    /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
+    /// answer as raycast, from the body's cached static neighbours and the bodies;
+    /// `first` (what the wheel stood on) is tested first.
+    bool wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
+                      RaycastHit& hit, unsigned mask, const btCollisionObject* first);
+    /// Something static was added, removed or moved: cached neighbour lists are stale.
+    void staticsChanged() { ++mStaticGeneration; }
     int raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
                    std::vector<RaycastHit>& hits, unsigned mask, bool triggers);
     int overlap(btConvexShape& shape, const Vec3& center, const Quat& rot,
@@ -125,6 +148,26 @@ class PhysicsWorld {
     static bool pairAllowed(const Entry& a, const Entry& b);
     /// Steps taken so far (counts from 1 at the first step).
     uint32_t stepIndex() const { return mStepIndex; }
+    /// What a zone pair keeps in its broadphase pair: the step of its last test and,
+    /// for pairs tested by overlap only, which child pairs meet (bit i * n1 + j).
+    struct ZoneState {
+        uint32_t step = 0;
+        uint32_t mask = 0;
+        bool overlapOnly = false;
+    };
+    static ZoneState zoneState(const btBroadphasePair& p) {
+        const auto v = reinterpret_cast<uintptr_t>(p.m_internalInfo1);
+        const auto hi = static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32);
+        return {static_cast<uint32_t>(v), hi & 0x7fffffffu, (hi >> 31) != 0};
+    }
+    static void setZoneState(btBroadphasePair& p, const ZoneState& s) {
+        const uint64_t hi = (s.mask & 0x7fffffffu) | (s.overlapOnly ? 0x80000000u : 0u);
+        p.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>((hi << 32) | s.step));
+    }
+    /// Both sides convex (compounds of convex children, at most 31 child pairs).
+    static bool zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1);
+    /// The child pairs of the two objects whose shapes meet.
+    static uint32_t zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1);
     /// Zone pairs run the narrow phase only after one of the two moved.
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
                              const btDispatcherInfo& info);
@@ -150,6 +193,9 @@ class PhysicsWorld {
 
     void rebuildCollider(Collider& c);
     void rebuildBody(RigidBody& b);
+    void switchKinematic(RigidBody& b);
+    /// Sets the body's flags, mass, velocities, activation and gravity for its kinematic flag.
+    void applyMotionType(RigidBody& b);
     void updateBodyEntry(RigidBody& b);
     void updateColliderEntry(Collider& c);
     void refreshObject(btCollisionObject* obj);
@@ -157,14 +203,28 @@ class PhysicsWorld {
     void reattachAll();
     RigidBody* resolveBody(const Collider& c) const;
     void syncBefore();
+    void moveStaticBounds(btCollisionObject* o);
+    /// Drops the object's pairs and finds them again under its current filter, from
+    /// the broadphase's padded bounds, as its own pair search does.
+    void repairPairs(btCollisionObject* o);
+    bool unpark(Collider& c);
+    void forgetParked(const Collider& c);
     void syncAfter(float dt);
     void stepWheel(WheelCollider& w, float dt);
     void gatherPairs();
+    /// The pair of the two colliders among this step's pairs from index `first` on
+    /// (added when new); null when the layers or an ignore keep them apart.
+    PairData* scratchPair(const btCollisionObject* o0, const btCollisionObject* o1, Collider* c0,
+                          Collider* c1, bool trigger, size_t first, bool& swap);
     void deliverEvents();
     void deliver(const Event& e, bool sideA);
     void dropPairsOf(const Collider& c);
 
+    /// Bodies of one collider get an algorithm that keeps its child's in place.
+    void installSingleChildAlgorithms();
+
     std::unique_ptr<btDefaultCollisionConfiguration> mConfig;
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> mCompoundFuncs;
     std::unique_ptr<btCollisionDispatcher> mDispatcher;
     std::unique_ptr<btDbvtBroadphase> mBroadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> mSolver;
@@ -177,12 +237,15 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
+    std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled zones of bodies
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch;
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
+    btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
+    uint32_t mStaticGeneration = 1;
     bool mStructureDirty = false;
     bool mReattach = false;
     bool mDelivering = false;

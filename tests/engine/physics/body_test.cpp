@@ -1,5 +1,6 @@
 // Rigid bodies: falling and resting, drag, force modes, teleports, kinematic
 // pushing, stored fields, materials and refused input.
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -255,3 +256,43 @@ INSTANTIATE_TEST_SUITE_P(
             "HullOfDynamicMesh", "MeshCollider",
             R"({"vertices": [[-1,0,-1],[1,0,-1],[1,0,1],[-1,0,1],[0,1,0]], "indices": [0,1,4, 1,2,4, 2,3,4, 3,0,4]})",
             1.0f, 0.0f}));
+
+// Parking a body (kinematic) and putting it back in play switch it in place:
+// it must leave its contacts while parked and find them again when dynamic,
+// even without moving (its pairs are found again, not left to its next move).
+TEST_F(PhysicsTest, KinematicSwitchInPlaceKeepsContactsRight) {
+    ground();
+    auto* b = box("Crate", {0, 0.5f, 0}, {1, 1, 1}, 1.0f);
+    auto* onCrate = b->addComponent<EventLog>();
+    auto* rb = b->getComponent<RigidBody>();
+    steps(30);
+    EXPECT_EQ(onCrate->takeFolded(), (std::vector<std::string>{"enter:Ground", "stay:Ground"}));
+
+    rb->setIsKinematic(true);  // parked where it stands: a kinematic body meets no static
+    steps(3);
+    EXPECT_EQ(onCrate->takeFolded(), (std::vector<std::string>{"exit:Ground"}));
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.01f);
+
+    rb->setIsKinematic(false);  // back in play without a move: rests on the ground again
+    float lowest = 1.0f;
+    for (int i = 0; i < 60; ++i) {
+        steps(1);
+        lowest = std::min(lowest, b->transform().position().y);
+    }
+    EXPECT_GT(lowest, 0.49f);  // held from the first step, not after sinking in
+    EXPECT_EQ(onCrate->takeFolded(), (std::vector<std::string>{"enter:Ground", "stay:Ground"}));
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.02f);
+
+    // Parked far away and brought back moving, as traffic is.
+    rb->setIsKinematic(true);
+    b->transform().setPosition({0, 500, 0});
+    steps(2);
+    EXPECT_EQ(onCrate->takeFolded(), (std::vector<std::string>{"exit:Ground"}));
+    rb->setIsKinematic(false);
+    b->transform().setPosition({5, 0.6f, 0});
+    rb->setVelocity({0, 0, 3});
+    steps(30);
+    EXPECT_EQ(onCrate->takeFolded().front(), "enter:Ground");
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.02f);
+    EXPECT_GT(b->transform().position().z, 0.5f);
+}

@@ -1,5 +1,6 @@
 // Contact and zone events after the step: enter / stay / exit, the contact
 // record, disabling mid-overlap, the layer matrix and ignored pairs.
+#include "engine/physics/mesh_collider.h"
 #include "physics_fixture.h"
 
 using namespace eng;
@@ -227,4 +228,121 @@ TEST_F(PhysicsTest, SecondBodyEnteringAStillOccupiedZoneGetsItsOwnEnter) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "tenter:Dropped"), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "texit:First"), lines.end())
         << "the first stays in";
+}
+
+// Zones are tested for overlap only. Shapes whose bounds overlap while the
+// shapes do not (a box turned 45 degrees, a wedge-shaped hull) must stay
+// silent; a body of two colliders reports only the one that enters.
+TEST_F(PhysicsTest, ZoneOverlapFollowsTheShapesNotTheirBounds) {
+    // A 2 m box zone turned 45 degrees: its face toward +x+z is the line x + z = 1.414.
+    // A 0.2 m cube passes along that face on the line x + z = s: it reaches the face
+    // for s < 1.614, and its bounds overlap the zone's for every s below 2.83.
+    struct Case {
+        const char* what;
+        float s;
+        bool meets;
+    };
+    const Case cases[] = {{"through the middle", 0.0f, true},
+                          {"grazing the face", 1.5f, true},
+                          {"beside the face, inside the bounds", 1.7f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::shutdown();
+        physics::shutdown();
+        Engine::init();
+        physics::install();
+        auto* zone = box("Zone", {0, 0, 0}, {2, 2, 2}, 0.0f, true);
+        zone->transform().setRotation(glm::angleAxis(glm::radians(45.0f), Vec3(0, 1, 0)));
+        auto* onZone = zone->addComponent<EventLog>();
+        auto* b =
+            box("Runner", {0.5f * c.s - 3.0f, 0, 0.5f * c.s + 3.0f}, {0.2f, 0.2f, 0.2f}, 1.0f);
+        auto* rb = b->getComponent<RigidBody>();
+        rb->setUseGravity(false);
+        rb->setVelocity({4, 0, -4});
+        steps(80);
+        const auto lines = onZone->takeFolded();
+        if (c.meets)
+            EXPECT_EQ(lines, (Lines{"tenter:Runner", "tstay:Runner", "texit:Runner"}));
+        else
+            EXPECT_TRUE(lines.empty()) << lines.size();
+    }
+}
+
+TEST_F(PhysicsTest, HullZoneAndTwoColliderBodyReportPerCollider) {
+    // A hull zone: a wedge whose slope runs from 2 m high at z=-2 to 0 at z=+2.
+    auto* zone = SceneObject::create("Wedge");
+    auto* m = zone->addComponent<MeshCollider>();
+    const std::vector<Vec3> v = {{-2, 0, -2}, {2, 0, -2},  {-2, 0, 2},
+                                 {2, 0, 2},   {-2, 2, -2}, {2, 2, -2}};
+    const std::vector<uint32_t> idx = {0, 1, 2, 1, 3, 2, 0, 4, 1, 1, 4, 5,
+                                       2, 4, 0, 3, 1, 5, 2, 3, 4, 3, 5, 4};
+    ASSERT_TRUE(m->setTriangles(v, idx));
+    m->setIsTrigger(true);
+    auto* onZone = zone->addComponent<EventLog>();
+
+    // A body with a low box and a high box, over the wedge's low end: only the low
+    // box meets the slope there; moved over the high end, both do.
+    auto* car = SceneObject::create("Body");
+    car->transform().setPosition({0, 0, 1.8f});
+    auto* rb = car->addComponent<RigidBody>();
+    rb->setIsKinematic(true);
+    auto* low = SceneObject::create("Low", car);
+    low->transform().setLocalPosition({0, 0.1f, 0});
+    low->addComponent<BoxCollider>()->setSize({0.5f, 0.2f, 0.2f});
+    auto* high = SceneObject::create("High", car);
+    high->transform().setLocalPosition({0, 1.2f, 0});
+    high->addComponent<BoxCollider>()->setSize({0.5f, 0.2f, 0.2f});
+    steps(2);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Low", "tstay:Low"}));
+    car->transform().setPosition({0, 0, -1.5f});
+    steps(2);
+    auto lines = onZone->takeFolded();
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    EXPECT_EQ(lines, (Lines{"tenter:High", "tstay:High", "tstay:Low"}));
+    car->transform().setPosition({0, 3, 0});
+    steps(1);
+    lines = onZone->takeFolded();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (Lines{"texit:High", "texit:Low"}));
+}
+
+// A zone carried by a body (a traffic car's sensor) stays in the world, inert,
+// while disabled: it hears and makes nothing, comes back with its pairs, and a
+// size set while it was off is the size it comes back with.
+TEST_F(PhysicsTest, DisabledBodyZoneIsSilentAndComesBackAsItIsNow) {
+    auto* target = box("Target", {0, 0, 3}, {1, 1, 1});
+    auto* onTarget = target->addComponent<EventLog>();
+    auto* car = box("Car", {0, 0, 0}, {1, 1, 1}, -1.0f);  // parked: kinematic
+    auto* sensorObj = SceneObject::create("Sensor", car);
+    sensorObj->transform().setLocalPosition({0, 0, 2});
+    auto* sensor = sensorObj->addComponent<BoxCollider>();
+    sensor->setSize({1, 1, 2});
+    sensor->setIsTrigger(true);
+    auto* onSensor = sensorObj->addComponent<EventLog>();
+    steps(2);
+    EXPECT_EQ(onSensor->takeFolded(), (Lines{"tenter:Target", "tstay:Target"}));
+    EXPECT_EQ(onTarget->takeFolded(), (Lines{"tenter:Sensor", "tstay:Sensor"}));
+
+    sensor->setEnabled(false);
+    EXPECT_EQ(onTarget->takeFolded(), (Lines{"texit:Sensor"}));
+    std::vector<Collider*> found;
+    EXPECT_EQ(Physics::overlapSphere({0, 0, 2}, 0.2f, found, ~0u, true), 0);  // no query sees it
+    steps(3);
+    EXPECT_TRUE(onTarget->takeFolded().empty());
+
+    sensor->setEnabled(true);  // still over the target: in again
+    steps(1);
+    EXPECT_EQ(onTarget->takeFolded(), (Lines{"tenter:Sensor"}));
+    sensor->setEnabled(false);
+    sensor->setSize({1, 1, 0.5f});  // now short of the target (it starts at z = 2.5)
+    onTarget->takeFolded();
+    sensor->setEnabled(true);
+    steps(2);
+    EXPECT_TRUE(onTarget->takeFolded().empty());
+    EXPECT_EQ(Physics::overlapSphere({0, 0, 2}, 0.2f, found, ~0u, true), 1);
+    sensor->setEnabled(false);
+    SceneObject::destroy(sensorObj);  // destroyed while off
+    steps(2);
+    EXPECT_TRUE(onTarget->takeFolded().empty());
 }

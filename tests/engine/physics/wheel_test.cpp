@@ -150,3 +150,34 @@ TEST_F(Wheels, StandsOnCarzBodiesOnlyWhenTheMatrixAllowsIt) {
     EXPECT_EQ(offGrounded, 0);  // rays pass through: the shell lies on the roof
     EXPECT_NEAR(offY, 1.0f, 0.06f);
 }
+
+// Wheel rays keep the static objects near each car between steps: a static
+// floor moved, removed or added by code must be seen on the next step.
+TEST_F(Wheels, WheelRaysSeeStaticGeometryMovedOrAddedByCode) {
+    SceneObject* floor = box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    Car car = makeCar({0, 0.55f, 0});
+    car.body->setUseGravity(false);  // hangs where it is: only the rays change
+    steps(5);
+    car.body->setVelocity({0, 0, 0});
+    auto grounded = [&] {
+        int n = 0;
+        for (auto* w : car.wheels) n += w->isGrounded() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(grounded(), 4);
+    floor->transform().setPosition({0, -0.5f, 40});  // moved away
+    steps(1);
+    EXPECT_EQ(grounded(), 0);
+    SceneObject* plank = box("Plank", {0, -0.5f, -1.4f}, {3, 1, 1});  // under the rear axle
+    steps(1);
+    EXPECT_EQ(grounded(), 2);
+    WheelHit hit;
+    ASSERT_TRUE(car.wheels[2]->getGroundHit(hit));
+    EXPECT_EQ(hit.collider->sceneObject().name(), "Plank");
+    plank->getComponent<BoxCollider>()->setEnabled(false);
+    steps(1);
+    EXPECT_EQ(grounded(), 0);
+    floor->transform().setPosition({0, -0.5f, 0});
+    steps(1);
+    EXPECT_EQ(grounded(), 4);
+}
