@@ -2,6 +2,8 @@
 // sampling, the animation player and the renderer's pose and bounds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -47,6 +49,8 @@ class Skinned : public ::testing::Test {
         Engine::shutdown();
         render::shutdown();
         Resources::clear();
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
     }
     std::filesystem::path write(const std::string& name, const std::string& text) {
         std::filesystem::create_directories(mDir / "Figures");
@@ -54,7 +58,9 @@ class Skinned : public ::testing::Test {
         std::ofstream(p) << text;
         return p;
     }
-    std::filesystem::path mDir = std::filesystem::temp_directory_path() / "kl_skinned_test";
+    // One folder per test process: ctest runs the cases of this file side by side.
+    std::filesystem::path mDir = std::filesystem::temp_directory_path() /
+                                 ("kl_skinned_test_" + std::to_string(::getpid()));
 };
 
 TEST_F(Skinned, LoadsMeshSkeletonAndClipMirroredIntoTheEngineFrame) {
