@@ -1,7 +1,6 @@
 // Skinned models without a display: glTF loading (and its refusals), clip
 // sampling, the animation player and the renderer's pose and bounds.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,8 +58,8 @@ class Skinned : public ::testing::Test {
         return p;
     }
     // One folder per test process: ctest runs the cases of this file side by side.
-    std::filesystem::path mDir = std::filesystem::temp_directory_path() /
-                                 ("kl_skinned_test_" + std::to_string(::getpid()));
+    std::filesystem::path mDir =
+        std::filesystem::temp_directory_path() / ("kl_skinned_test_" + std::to_string(::getpid()));
 };
 
 TEST_F(Skinned, LoadsMeshSkeletonAndClipMirroredIntoTheEngineFrame) {
