@@ -125,8 +125,8 @@ void setMainLayout() {
 struct MainProgram {
     GLuint id = 0;
     GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient, camPos,
-        camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist,
-        shadowStrength, normalBias, shadowTexel, bones = -1;
+        camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascadeSplit, shadowDist, shadowStrength,
+        normalBias, shadowTexel, bones = -1;
     void locate() {
         auto L = [&](const char* n) { return glGetUniformLocation(id, n); };
         model = L("uModel");
@@ -144,7 +144,6 @@ struct MainProgram {
         fogRange = L("uFogRange");
         shadowMap = L("uShadowMap");
         shadowMat = L("uShadowMat");
-        cascades = L("uCascades");
         cascadeSplit = L("uCascadeSplit");
         shadowDist = L("uShadowDist");
         shadowStrength = L("uShadowStrength");
@@ -166,9 +165,14 @@ class GlBackend : public Backend {
             return false;
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        const char* shading[4] = {"#define LIT\n#define SHADOW 2\n",
-                                  "#define LIT\n#define SHADOW 1\n",
-                                  "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
+        // Shadowed variants come for two cascades and for one: one cascade needs
+        // a single vec4 of shadow varyings, which halves their setup cost per triangle.
+        const char* shading[6] = {"#define LIT\n#define SHADOW 2\n#define CASCADES 2\n",
+                                  "#define LIT\n#define SHADOW 1\n#define CASCADES 2\n",
+                                  "#define LIT\n#define SHADOW 2\n#define CASCADES 1\n",
+                                  "#define LIT\n#define SHADOW 1\n#define CASCADES 1\n",
+                                  "#define LIT\n#define SHADOW 0\n",
+                                  "#define SHADOW 0\n"};
         // Programs kVariants.. are the same variants for skinned figures.
         for (int i = 0; i < kAllVariants; ++i) {
             const bool skinned = i >= kVariants;
@@ -275,18 +279,16 @@ class GlBackend : public Backend {
         const FrameView& v = s.view;
         mStats = &state().stats;
         const int screenW = state().screenW, screenH = state().screenH;
-        if (v.hasCamera)
-            mScaled.bind(v.width, v.height, screenW, screenH);
-        else
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, v.hasCamera ? v.width : screenW, v.hasCamera ? v.height : screenH);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
-        const Color clear = v.hasCamera ? v.clear : Color::black();
-        glClearColor(clear.r, clear.g, clear.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!v.hasCamera) return;
+        if (!v.hasCamera) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, screenW, screenH);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return;
+        }
 
         const RenderSettings& rs = RenderSettings::get();
         ShadowType shadowType = s.light ? s.light->shadows : ShadowType::None;
@@ -298,8 +300,15 @@ class GlBackend : public Backend {
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
         mCur = -1;
 
+        // The scene's clear after the shadow map: a software rasteriser runs every
+        // switch of framebuffer as a pass of its own, and a clear alone is a wasted one.
         mScaled.bind(v.width, v.height, screenW, screenH);
         glViewport(0, 0, v.width, v.height);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(v.clear.r, v.clear.g, v.clear.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         mShadowType = shadowType;
         setFrameUniforms(s, shadowType);
         glActiveTexture(GL_TEXTURE1);
@@ -744,7 +753,6 @@ class GlBackend : public Backend {
         mFog = rs.fog;
         if (type != ShadowType::None) {
             glUniformMatrix4fv(mMain.shadowMat, 2, GL_FALSE, &mShadowMat[0][0][0]);
-            glUniform1i(mMain.cascades, mCascades);
             glUniform1f(mMain.cascadeSplit, mCascadeSplit);
             glUniform1f(mMain.shadowDist, mShadowDist);
             glUniform1f(mMain.shadowStrength, std::clamp(s.light->shadowStrength, 0.0f, 1.0f));
@@ -766,9 +774,9 @@ class GlBackend : public Backend {
         const bool lit =
             m->shader == Material::Shader::Lit || m->shader == Material::Shader::Transparent;
         const int tex = m->texture ? 1 : 0;
-        if (!lit) return 6 + tex;
-        if (!receive || mShadowType == ShadowType::None) return 4 + tex;
-        return (mShadowType == ShadowType::Hard ? 2 : 0) + tex;
+        if (!lit) return 10 + tex;
+        if (!receive || mShadowType == ShadowType::None) return 8 + tex;
+        return (mShadowType == ShadowType::Hard ? 2 : 0) + (mCascades == 1 ? 4 : 0) + tex;
     }
 
     void setMaterial(const Material* m, bool receive = false, bool skinned = false) {
@@ -1129,7 +1137,7 @@ class GlBackend : public Backend {
         }
     }
 
-    static constexpr int kVariants = 8;
+    static constexpr int kVariants = 12;
     static constexpr int kAllVariants = kVariants * 2;
     MainProgram mProgs[kAllVariants];
     int mCur = -1;
