@@ -21,7 +21,9 @@
 // --ghost-cars N adds N car models to the lanes around the player (renderers
 // only): a traffic-like draw load for builds without traffic. --shot FILE
 // saves the race frame at --shot-at seconds, stepping fixed frames so the same
-// seed gives the same picture.
+// seed gives the same picture. Windowed runs also print the frame's split:
+// simulation (steps and updates), draw (the render phase, which waits for the
+// shadow map on a software rasteriser) and swap (the rest of the rasterising).
 // The race is started with High density two-way traffic, so it carries the
 // full traffic pool of the build. --peers runs this program once per row
 // (a fresh process each, so memory figures do not mix) and prints one table:
