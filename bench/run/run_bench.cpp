@@ -21,7 +21,9 @@
 // --ghost-cars N adds N car models to the lanes around the player (renderers
 // only): a traffic-like draw load for builds without traffic. --shot FILE
 // saves the race frame at --shot-at seconds, stepping fixed frames so the same
-// seed gives the same picture.
+// seed gives the same picture. Windowed runs also print the frame's split:
+// simulation (steps and updates), draw (the render phase, which waits for the
+// shadow map on a software rasteriser) and swap (the rest of the rasterising).
 // The race is started with High density two-way traffic, so it carries the
 // full traffic pool of the build. --peers runs this program once per row
 // (a fresh process each, so memory figures do not mix) and prints one table:
@@ -563,6 +565,7 @@ int main(int argc, char** argv) {
     eng::Prefs::open(opt.prefsFile);
     if (a.shadows >= 0) eng::Prefs::setInt("shadows", a.shadows);
     eng::Renderer::setPasses(eng::Renderer::PassAll & ~a.passesOff);
+    if (windowed) eng::Engine::setTimingEnabled(true);  // the sim / draw / swap split
     if (!eng::SceneManager::loadNow(opt.scene)) {
         std::fprintf(stderr, "bench_run: start-up scene missing\n");
         return 1;
@@ -582,6 +585,11 @@ int main(int argc, char** argv) {
     frameMs.reserve(200000);
     std::vector<double> runFrameMs;
     runFrameMs.reserve(200000);
+    // The frame split: simulation (steps and updates), draw (render phase) and swap.
+    std::vector<double> simMs, drawMs, swapMs;
+    simMs.reserve(200000);
+    drawMs.reserve(200000);
+    swapMs.reserve(200000);
     long long allocsAtStart = 0, bytesAtStart = 0;
     long rssInRace = 0, rssInMenu = 0;
     bool done = false;
@@ -701,6 +709,12 @@ int main(int argc, char** argv) {
         measuredSim += dt;
         frameMs.push_back(ms);
         runFrameMs.push_back(runMs);
+        if (windowed) {
+            const eng::FrameTimings& ft = eng::Engine::lastFrameTimings();
+            simMs.push_back(ft.fixedUpdateMs + ft.physicsMs + ft.updateMs);
+            drawMs.push_back(ft.drawMs);
+            swapMs.push_back(ms - runMs);
+        }
         if (measuredFrames == 60) rssInRace = currentRssKb();
         trafficActive += game::GameLevel::activeCount;
         {
@@ -745,6 +759,8 @@ int main(int argc, char** argv) {
             std::printf("runFrame ms     mean %.3f  median %.3f  p95 %.3f (the rest is the swap)\n",
                         rs / double(runFrameMs.size()), percentile(runFrameMs, 0.5),
                         percentile(runFrameMs, 0.95));
+            std::printf("split ms        sim median %.3f  draw median %.3f  swap median %.3f\n",
+                        percentile(simMs, 0.5), percentile(drawMs, 0.5), percentile(swapMs, 0.5));
             std::printf("target fps      %d\n", eng::Time::targetFrameRate());
         }
         if (windowed)

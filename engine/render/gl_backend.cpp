@@ -167,8 +167,8 @@ bool restoreMesh(Mesh& m) {
 struct MainProgram {
     GLuint id = 0;
     GLint model, viewProj, normalMat, color, tex, fogMode, lightDir, lightColor, ambient, camPos,
-        camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascades, cascadeSplit, shadowDist,
-        shadowStrength, normalBias, shadowTexel, bones = -1;
+        camFwd, fogTarget, fogRange, shadowMap, shadowMat, cascadeSplit, shadowDist, shadowStrength,
+        normalBias, shadowTexel, bones = -1;
     void locate() {
         auto L = [&](const char* n) { return glGetUniformLocation(id, n); };
         model = L("uModel");
@@ -186,7 +186,6 @@ struct MainProgram {
         fogRange = L("uFogRange");
         shadowMap = L("uShadowMap");
         shadowMat = L("uShadowMat");
-        cascades = L("uCascades");
         cascadeSplit = L("uCascadeSplit");
         shadowDist = L("uShadowDist");
         shadowStrength = L("uShadowStrength");
@@ -209,7 +208,7 @@ class GlBackend : public Backend {
         }
         state().device = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         // Main programs are built when a frame first holds a material that
-        // needs one (warmPrograms): a scene uses a few of the sixteen, and each
+        // needs one (warmPrograms): a scene uses a few of the twenty-four, and each
         // program the software rasteriser builds keeps megabytes of driver
         // memory. The unlit one (sky, glows, particles) is always needed.
         if (!buildProgram(kUnlit) || !buildProgram(kUnlit + 1)) return false;
@@ -314,11 +313,6 @@ class GlBackend : public Backend {
         const FrameView& v = s.view;
         mStats = &state().stats;
         const int screenW = state().screenW, screenH = state().screenH;
-        if (v.hasCamera)
-            mScaled.bind(v.width, v.height, screenW, screenH);
-        else
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, v.hasCamera ? v.width : screenW, v.hasCamera ? v.height : screenH);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
@@ -342,38 +336,44 @@ class GlBackend : public Backend {
             state().stats.viewReused = mode == StaticViewCache::Mode::Reuse ? 1 : 0;
             state().stats.viewRedrawnPixels = int(dirty.area());
         }
-        if (mode == StaticViewCache::Mode::Reuse) {
+        if (mode == StaticViewCache::Mode::Reuse)
             mViewCache.restore(mScaled.framebuffer(), v.width, v.height);
-        } else {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        }
         if (mode == StaticViewCache::Mode::Build) {
-            drawPasses(mViewCache.stillPart(), shadowType, nullptr, false);
+            drawPasses(mViewCache.stillPart(), shadowType, nullptr, false, true);
             mViewCache.save(mScaled.framebuffer(), v.width, v.height);
         }
         if (mode == StaticViewCache::Mode::Off)
-            drawPasses(s, shadowType, nullptr, true);
+            drawPasses(s, shadowType, nullptr, true, true);
         else if (!dirty.empty())
-            drawPasses(s, shadowType, &dirty, true);
+            drawPasses(s, shadowType, &dirty, true, false);
         mScaled.present(screenW, screenH);
     }
 
     /// Shadow map, then the scene into the bound scene target; only inside
-    /// `clip` when given (cleared first), without blended things when `blended` is false.
-    void drawPasses(const SceneList& s, ShadowType shadowType, const PixelRect* clip,
-                    bool blended) {
+    /// `clip` when given (cleared first), the whole target cleared first when
+    /// `clearAll`, without blended things when `blended` is false.
+    void drawPasses(const SceneList& s, ShadowType shadowType, const PixelRect* clip, bool blended,
+                    bool clearAll) {
         const FrameView& v = s.view;
         const int screenW = state().screenW, screenH = state().screenH;
         const unsigned passes = state().passes;
         if (shadowType != ShadowType::None) renderShadows(s, shadowType);
         mCur = -1;
 
+        // The scene's clear after the shadow map: a software rasteriser runs every
+        // switch of framebuffer as a pass of its own, and a clear alone is a wasted one.
         mScaled.bind(v.width, v.height, screenW, screenH);
         glViewport(0, 0, v.width, v.height);
+        glClearColor(v.clear.r, v.clear.g, v.clear.b, 1.0f);
         if (clip) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
             glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (clearAll) {
+            glDepthMask(GL_TRUE);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDisable(GL_SCISSOR_TEST);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         mShadowType = shadowType;
@@ -799,7 +799,7 @@ class GlBackend : public Backend {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
-    static constexpr int kUnlit = 6;  // see variantFor
+    static constexpr int kUnlit = 10;  // see variantFor
 
     /// Builds the programs this frame's materials need, before anything is drawn.
     void warmPrograms(const SceneList& s) {
@@ -816,9 +816,15 @@ class GlBackend : public Backend {
 
     /// Compiles and links main program `i` (see variantFor); false (logged) on failure.
     bool buildProgram(int i) {
-        static const char* const shading[4] = {
-            "#define LIT\n#define SHADOW 2\n", "#define LIT\n#define SHADOW 1\n",
-            "#define LIT\n#define SHADOW 0\n", "#define SHADOW 0\n"};
+        // Shadowed variants come for two cascades and for one: one cascade needs
+        // a single vec4 of shadow varyings, which halves their setup cost per triangle.
+        static const char* const shading[6] = {
+            "#define LIT\n#define SHADOW 2\n#define CASCADES 2\n",
+            "#define LIT\n#define SHADOW 1\n#define CASCADES 2\n",
+            "#define LIT\n#define SHADOW 2\n#define CASCADES 1\n",
+            "#define LIT\n#define SHADOW 1\n#define CASCADES 1\n",
+            "#define LIT\n#define SHADOW 0\n",
+            "#define SHADOW 0\n"};
         // Programs kVariants.. are the same variants for skinned figures.
         const bool skinned = i >= kVariants;
         const int v = i % kVariants;
@@ -863,7 +869,6 @@ class GlBackend : public Backend {
         mFog = rs.fog;
         if (type != ShadowType::None) {
             glUniformMatrix4fv(mMain.shadowMat, 2, GL_FALSE, &mShadowMat[0][0][0]);
-            glUniform1i(mMain.cascades, mCascades);
             glUniform1f(mMain.cascadeSplit, mCascadeSplit);
             glUniform1f(mMain.shadowDist, mShadowDist);
             glUniform1f(mMain.shadowStrength, std::clamp(s.light->shadowStrength, 0.0f, 1.0f));
@@ -890,9 +895,9 @@ class GlBackend : public Backend {
         const bool lit =
             m->shader == Material::Shader::Lit || m->shader == Material::Shader::Transparent;
         const int tex = m->texture ? 1 : 0;
-        if (!lit) return 6 + tex;
-        if (!receive || mShadowType == ShadowType::None) return 4 + tex;
-        return (mShadowType == ShadowType::Hard ? 2 : 0) + tex;
+        if (!lit) return 10 + tex;
+        if (!receive || mShadowType == ShadowType::None) return 8 + tex;
+        return (mShadowType == ShadowType::Hard ? 2 : 0) + (mCascades == 1 ? 4 : 0) + tex;
     }
 
     void setMaterial(const Material* m, bool receive = false, bool skinned = false) {
@@ -1291,7 +1296,7 @@ class GlBackend : public Backend {
         }
     }
 
-    static constexpr int kVariants = 8;
+    static constexpr int kVariants = 12;
     static constexpr int kAllVariants = kVariants * 2;
     MainProgram mProgs[kAllVariants];
     bool mTried[kAllVariants] = {};         // built, or failed once (not tried again)

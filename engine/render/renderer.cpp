@@ -5,6 +5,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
@@ -52,6 +53,16 @@ void frustumPlanes(const Mat4& m, Plane out[6]) {
         out[i] = {Vec3(rows[i]) / len, rows[i].w / len};
     }
 }
+// Renderers whose bounding sphere is smaller on screen than this radius in
+// pixels are skipped, and so are their shadows: a wheel 200 m away costs a
+// software rasteriser its whole vertex and set-up work for less than a pixel.
+constexpr float kMinPixelRadius = 1.0f;
+
+bool tooSmall(const Bounds& b, const Vec3& eye, float pixelsPerUnit) {
+    const float r = glm::length(b.size) * 0.5f;
+    const float d = glm::length(b.center - eye);
+    return d > r && r * pixelsPerUnit < kMinPixelRadius * d;
+}
 bool boxVisible(const Plane p[6], const Bounds& b) {
     Vec3 h = b.size * 0.5f;
     for (int i = 0; i < 6; ++i) {
@@ -92,6 +103,9 @@ void gatherScene(SceneList& out, int w, int h) {
 
     Plane planes[6];
     frustumPlanes(v.viewProj, planes);
+    // Pixels across one unit at one unit's distance, at the scene's height.
+    const float pixelsPerUnit =
+        0.5f * float(v.height) / std::tan(glm::radians(std::clamp(v.fovY, 1.0f, 179.0f)) * 0.5f);
     RenderStats& st = state().stats;
     for (MeshRenderer* r : registry().renderers) {
         if (!r->mesh || r->mesh->triangleCount() == 0 || !r->isActiveAndEnabled()) continue;
@@ -106,6 +120,10 @@ void gatherScene(SceneList& out, int w, int h) {
                 ? glm::length(wb.center - v.pos)
                 : glm::length(glm::max(glm::abs(v.pos - wb.center) - wb.size * 0.5f, Vec3(0.0f)));
         DrawItem item{r, r->mesh.get(), mat, model, dist};
+        if (tooSmall(wb, v.pos, pixelsPerUnit)) {
+            ++st.culledRenderers;
+            continue;
+        }
         if (r->castShadows && !blended) out.casters.push_back(item);
         if (!boxVisible(planes, wb)) {
             ++st.culledRenderers;

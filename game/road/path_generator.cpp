@@ -232,8 +232,30 @@ void PathGenerator::start() {
         mAvailables.erase(mAvailables.begin());
     }
     if (mSplines) mSplines->refresh();
+    // The spare blocks parked under the start are hidden below the ground, yet
+    // drawn they cost more than the road in view: their renderers wait switched
+    // off until the block is pulled in (their colliders stay as they were).
+    for (eng::SceneObject* b : mAvailables) hideRenderers(b);
     if (mCheckPoint) mCheckPoint->setActive(false);
     placeStartBarrier();
+}
+
+void PathGenerator::hideRenderers(eng::SceneObject* block) {
+    std::vector<eng::MeshRenderer*> rs;
+    block->getComponentsInChildren(rs, false);
+    for (eng::MeshRenderer* r : rs)
+        if (r->enabled()) {
+            r->setEnabled(false);
+            mHiddenRenderers.emplace_back(block, r);
+        }
+}
+
+void PathGenerator::showRenderers(eng::SceneObject* block) {
+    std::erase_if(mHiddenRenderers, [&](const std::pair<eng::SceneObject*, eng::MeshRenderer*>& h) {
+        if (h.first != block) return false;
+        h.second->setEnabled(true);
+        return true;
+    });
 }
 
 void PathGenerator::placeStartBarrier() {
@@ -462,6 +484,7 @@ bool PathGenerator::triggerVehicle(BaseVehicle* v, eng::SceneObject* road) {
             break;
     }
 
+    showRenderers(block);
     if (mNextRoad) {
         eng::SceneObject* exit = Utility::FindChild(mNextRoad, isStraight(a) ? "CP002" : "CP003");
         if (!exit)

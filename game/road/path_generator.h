@@ -5,6 +5,7 @@
 // chain order, form the road's spline group on "Track".
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -12,6 +13,7 @@
 #include "game/world/traffic_pool.h"
 
 namespace eng {
+class MeshRenderer;
 class PhysicsMaterial;
 class SceneObject;
 class Spline;
@@ -128,6 +130,8 @@ class PathGenerator : public eng::Component {
     eng::SceneObject* mCurrentRoad = nullptr;
     std::vector<eng::SceneObject*> mAvailables;
     std::vector<eng::SceneObject*> mRoads;
+    /// Renderers of parked spare blocks, switched off until their block is used.
+    std::vector<std::pair<eng::SceneObject*, eng::MeshRenderer*>> mHiddenRenderers;
     std::map<const eng::SceneObject*, RoadType> mRoadTypes;
     std::vector<RoadType> mTypePool;
     int mPoolSize = 0;
@@ -150,6 +154,8 @@ class PathGenerator : public eng::Component {
     std::map<std::string, std::string> mNames;
     eng::SceneObject* findNamed(const std::string& name) const;
     std::vector<eng::SceneObject*> allBlocks() const;
+    void hideRenderers(eng::SceneObject* block);
+    void showRenderers(eng::SceneObject* block);
 };
 
 }  // namespace game

@@ -20,7 +20,6 @@ uniform vec3 uCamPos;
 uniform vec3 uCamFwd;
 uniform vec2 uFogRange;
 uniform mat4 uShadowMat[2];
-uniform int uCascades;
 uniform float uCascadeSplit;
 uniform float uShadowDist;
 uniform float uShadowStrength;
@@ -37,10 +36,11 @@ out float vFog;
 out vec2 vNdl;               // light on the front and on the back face
 #endif
 #if SHADOW > 0
-out vec3 vShadow0;
+out vec4 vShadow0;           // xyz: in the first cascade; w: strength, faded toward the end
+#if CASCADES > 1
 out vec3 vShadow1;
 out float vDepth;
-out float vShadowAmount;     // strength, faded toward the end of the shadow distance
+#endif
 #endif
 // Light, fog and shadow coordinates per vertex: all but the shadow lookup is
 // smooth over our low-poly meshes, and the light's projection is affine, so
@@ -66,10 +66,13 @@ void main() {
     vNdl = vec2(max(l, 0.0), max(-l, 0.0));
 #if SHADOW > 0
     vec4 biased = vec4(w.xyz + n * uNormalBias, 1.0);
-    vShadow0 = (uShadowMat[0] * biased).xyz;
+    float depth = dot(w.xyz - uCamPos, uCamFwd);
+    vShadow0 = vec4((uShadowMat[0] * biased).xyz,
+                    uShadowStrength * clamp((uShadowDist - depth) / (uShadowDist * 0.1), 0.0, 1.0));
+#if CASCADES > 1
     vShadow1 = (uShadowMat[1] * biased).xyz;
-    vDepth = dot(w.xyz - uCamPos, uCamFwd);
-    vShadowAmount = uShadowStrength * clamp((uShadowDist - vDepth) / (uShadowDist * 0.1), 0.0, 1.0);
+    vDepth = depth;
+#endif
 #endif
 #endif
     gl_Position = uViewProj * w;
@@ -84,29 +87,34 @@ in float vFog;
 in vec2 vNdl;
 #endif
 #if SHADOW > 0
-in vec3 vShadow0;
+in vec4 vShadow0;
+#if CASCADES > 1
 in vec3 vShadow1;
 in float vDepth;
-in float vShadowAmount;
+#endif
 #endif
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform sampler2D uTex;
-// Variants by #define (compiled once at start-up): LIT, SHADOW 0 none / 1 hard / 2 soft, TEX.
+// Variants by #define (compiled once at start-up): LIT, SHADOW 0 none / 1 hard / 2 soft,
+// CASCADES 1 or 2, TEX.
 // Separate programs rather than uniform branches: software rasterisers run both sides.
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uFogTarget;     // the fog colour, or black for additive materials
 uniform sampler2DShadow uShadowMap;
-uniform int uCascades;
 uniform float uCascadeSplit;
 uniform float uShadowDist;
 uniform vec2 uShadowTexel;
 
 #if SHADOW > 0
 float shadowFactor() {
+#if CASCADES > 1
     if (vDepth > uShadowDist) return 1.0;
-    vec3 p = (uCascades > 1 && vDepth > uCascadeSplit) ? vShadow1 : vShadow0;
+    vec3 p = vDepth > uCascadeSplit ? vShadow1 : vShadow0.xyz;
+#else
+    vec3 p = vShadow0.xyz;  // past the shadow distance the strength is already 0
+#endif
     if (p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
 #if SHADOW == 1
     float s = texture(uShadowMap, p);
@@ -115,7 +123,7 @@ float shadowFactor() {
     float s = 0.25 * (texture(uShadowMap, p + vec3(-o.x, -o.y, 0.0)) + texture(uShadowMap, p + vec3(o.x, -o.y, 0.0)) +
                       texture(uShadowMap, p + vec3(-o.x, o.y, 0.0)) + texture(uShadowMap, p + vec3(o.x, o.y, 0.0)));
 #endif
-    return mix(1.0, s, vShadowAmount);
+    return mix(1.0, s, vShadow0.w);
 }
 #endif
 

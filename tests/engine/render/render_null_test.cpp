@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/detail/backend.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -79,6 +81,34 @@ TEST_F(NullRender, FrustumCullsWhatTheCameraCannotSee) {
     Engine::runFrame(1.0f / 60.0f);
     EXPECT_EQ(Renderer::stats().visibleRenderers, 1);
     EXPECT_EQ(Renderer::stats().culledRenderers, 3);
+}
+
+TEST_F(NullRender, RenderersUnderAPixelAreSkippedWithTheirShadows) {
+    // 320 x 240 at 60 degrees: a unit box (bounding radius 0.87) is one pixel
+    // in radius at about 180 m.
+    camera();
+    MeshRenderer* near = boxAt({0, 0, 150});
+    MeshRenderer* far = boxAt({0, 0, 300});
+    MeshRenderer* big = boxAt({5, 0, 300});
+    big->transform().setLocalScale(Vec3(10.0f));
+    MeshRenderer* around = boxAt({0, 0, 0});  // the camera inside its bounds
+    around->transform().setLocalScale(Vec3(0.1f, 0.1f, 0.1f));
+    render_detail::SceneList list;
+    render_detail::gatherScene(list, 320, 240);
+    auto has = [](const std::vector<render_detail::DrawItem>& v, const MeshRenderer* r) {
+        return std::any_of(v.begin(), v.end(), [&](auto& d) { return d.renderer == r; });
+    };
+    EXPECT_TRUE(has(list.opaque, near));
+    EXPECT_TRUE(has(list.opaque, big));
+    EXPECT_FALSE(has(list.opaque, far));
+    EXPECT_TRUE(has(list.casters, near));
+    EXPECT_TRUE(has(list.casters, big));
+    EXPECT_FALSE(has(list.casters, far));
+    EXPECT_TRUE(has(list.casters, around));
+    // At twice the height the same box is two pixels across: drawn again.
+    render_detail::gatherScene(list, 640, 480);
+    EXPECT_TRUE(has(list.opaque, far));
+    EXPECT_TRUE(has(list.casters, far));
 }
 
 TEST_F(NullRender, DisabledRenderersAndInactiveObjectsAreNotDrawn) {

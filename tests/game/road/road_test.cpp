@@ -176,6 +176,32 @@ TEST_F(RoadTest, ChainAdvancesOneBlockPerNewEntry) {
     }
 }
 
+TEST_F(RoadTest, SpareBlocksAreDrawnOnlyOncePulledIntoTheRoad) {
+    ASSERT_TRUE(eng::SceneManager::loadNow("GameLevel01"));  // blocks with their meshes
+    eng::Engine::runFrame(0.02f);
+    PathGenerator* g = PathGenerator::GetInstance();
+    ASSERT_NE(g, nullptr);
+    auto drawn = [](SceneObject* b) {
+        std::vector<eng::MeshRenderer*> rs;
+        b->getComponentsInChildren(rs, true);
+        return std::count_if(rs.begin(), rs.end(), [](auto* r) { return r->enabled(); });
+    };
+    ASSERT_FALSE(g->mAvailables.empty());
+    for (SceneObject* b : g->mAvailables) EXPECT_EQ(drawn(b), 0) << b->name();
+    for (SceneObject* b : g->mRoads) EXPECT_GT(drawn(b), 0) << b->name();
+    ProbeVehicle* car = vehicle(false);
+    ASSERT_TRUE(g->triggerVehicle(car, g->mRoads[0]));
+    ASSERT_TRUE(g->triggerVehicle(car, g->mRoads[1]));
+    for (int step = 0; step < 20; ++step) {
+        ASSERT_TRUE(g->triggerVehicle(car, g->mRoads[2]));
+        for (SceneObject* b : g->mRoads) EXPECT_GT(drawn(b), 0) << b->name() << " step " << step;
+        for (auto& [block, r] : g->mHiddenRenderers) {
+            EXPECT_EQ(std::count(g->mRoads.begin(), g->mRoads.end(), block), 0);
+            EXPECT_FALSE(r->enabled());
+        }
+    }
+}
+
 TEST_F(RoadTest, ReenteringCurrentOrLastBlockChangesNothing) {
     PathGenerator* g = loadRoad();
     ProbeVehicle* car = vehicle(false);
