@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tools/synth/mastering.h"
 #include "tools/synth/song.h"
@@ -164,8 +165,30 @@ TEST(Synth, EveryClipTheGameNamesIsMade) {
     for (const Effect& e : soundEffects()) made.insert("Sounds/" + e.name);
     for (const Song& s : musicTracks()) made.insert("Music/" + s.name);
     const std::filesystem::path root = KERBLINE_SOURCE_DIR;
-    // A name followed by "+" is the start of one built in code (checked below).
-    const std::regex name("\"((Sounds|Music)/[A-Za-z0-9_]+)\"(\\s*\\+)?");
+    // Quoted "Sounds/..." and "Music/..." names; one followed by "+" is the start
+    // of a name built in code (checked below). Scanned by hand: GCC 12 warns
+    // inside std::regex in the sanitizer build.
+    auto quotedClips = [](const std::string& text) {
+        std::vector<std::string> clips;
+        for (size_t q = text.find('"'); q != std::string::npos; q = text.find('"', q + 1)) {
+            size_t end = q + 1;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                         text[end] == '_' || text[end] == '/'))
+                ++end;
+            const std::string clip = text.substr(q + 1, end - q - 1);
+            const bool prefixed = clip.rfind("Sounds/", 0) == 0 || clip.rfind("Music/", 0) == 0;
+            if (end >= text.size() || text[end] != '"' || !prefixed ||
+                clip.find('/') != clip.rfind('/') || clip.back() == '/')
+                continue;
+            size_t after = end + 1;
+            while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after])))
+                ++after;
+            if (after < text.size() && text[after] == '+') continue;
+            clips.push_back(clip);
+            q = end;
+        }
+        return clips;
+    };
     std::set<std::string> named;
     for (const char* dir : {"assets", "game", "app"})
         for (const auto& f : std::filesystem::recursive_directory_iterator(root / dir)) {
@@ -174,9 +197,7 @@ TEST(Synth, EveryClipTheGameNamesIsMade) {
             std::ifstream in(f.path());
             const std::string text((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-            for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m) {
-                const std::string clip = (*m)[1].str();
-                if ((*m)[3].matched) continue;
+            for (const std::string& clip : quotedClips(text)) {
                 if (made.count(clip))
                     named.insert(clip);
                 else
