@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/counting_new.h"
+#include "bench/support/gl_window.h"
 #include "car_figures.h"
 #include "engine/core/engine.h"
 #include "engine/core/model.h"
@@ -147,25 +148,13 @@ void BM_EffectsFrame(benchmark::State& state) {
 // 60 s of driving at 50 frames per second.
 BENCHMARK(BM_EffectsFrame)->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-bool gGlTried = false, gGl = false;
-
 // What the effects add to a drawn frame (offscreen EGL, 1280x720, llvmpipe): the
 // view behind a sliding car with its four marks full (128 sections each), four
 // smoke trails at their steady particle count and a spark burst, against the
 // same frame without them. Timed with the GPU's share (llvmpipe fills on the
 // CPU, and smoke is overdraw). Arg: effects on (1) or off (0).
 void BM_RenderedEffects(benchmark::State& state) {
-    if (!gGlTried) {
-        gGlTried = true;
-        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        eng::WindowOptions wo;
-        wo.width = 1280;
-        wo.height = 720;
-        wo.vsync = false;
-        wo.hidden = true;
-        gGl = eng::platform::install(true) && eng::Window::open(wo);
-    }
-    if (!gGl) {
+    if (!bench_support::openHiddenGlWindow()) {
         state.SkipWithError("no OpenGL window");
         return;
     }

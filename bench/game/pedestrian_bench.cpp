@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/counting_new.h"
+#include "bench/support/gl_window.h"
 #include "car_figures.h"
 #include "engine/core/engine.h"
 #include "engine/core/model.h"
@@ -148,20 +149,8 @@ void BM_HeadlessFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFrame)->Arg(0)->Arg(8)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
-bool gGlTried = false, gGl = false;
-
 void BM_RenderedFrameCpu(benchmark::State& state) {
-    if (!gGlTried) {
-        gGlTried = true;
-        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        eng::WindowOptions wo;
-        wo.width = 1280;
-        wo.height = 720;
-        wo.vsync = false;
-        wo.hidden = true;
-        gGl = eng::platform::install(true) && eng::Window::open(wo);
-    }
-    if (!gGl) {
+    if (!bench_support::openHiddenGlWindow()) {
         state.SkipWithError("no OpenGL window");
         return;
     }

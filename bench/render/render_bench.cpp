@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/gl_window.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -65,14 +66,8 @@ std::shared_ptr<Mesh> carMesh(const Color& paint) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const auto t0 = Clock::now();
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Log::setQuiet(true);
-    WindowOptions wo;
-    wo.width = 1280;
-    wo.height = 720;
-    wo.vsync = false;
-    wo.hidden = true;
-    if (!platform::install(true) || !Window::open(wo)) {
+    if (!bench_support::openHiddenGlWindow()) {
         std::fprintf(stderr, "bench_render: no OpenGL window\n");
         return 1;
     }

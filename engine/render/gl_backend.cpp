@@ -985,7 +985,12 @@ class GlBackend : public Backend {
     void pushSprite(const Vec3& c, float size, const Color& col, const Vec3& right,
                     const Vec3& up) {
         Vec3 r = right * (size * 0.5f), u = up * (size * 0.5f);
-        Vec3 p[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
+        const Vec3 p[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
+        pushQuad(p, col);
+    }
+
+    // Two triangles of one colour over the corners p[0..3], uv (0,0) (1,0) (1,1) (0,1).
+    void pushQuad(const Vec3 (&p)[4], const Color& col) {
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         const int order[6] = {0, 1, 2, 0, 2, 3};
         Vertex v{};
@@ -1015,21 +1020,8 @@ class GlBackend : public Backend {
         const Vec3 along = onScreen / len;
         const Vec3 across = normalizeSafe(glm::cross(along, v.forward)) * (size * 0.5f);
         const Vec3 head = c + along * (size * 0.5f), tail = c - onScreen - along * (size * 0.5f);
-        Vec3 p[4] = {tail - across, head - across, head + across, tail + across};
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        const int order[6] = {0, 1, 2, 0, 2, 3};
-        Vertex vx{};
-        vx.normal[1] = 1.0f;
-        vx.color[0] = toByte(col.r);
-        vx.color[1] = toByte(col.g);
-        vx.color[2] = toByte(col.b);
-        vx.color[3] = toByte(col.a);
-        for (int i : order) {
-            std::memcpy(vx.pos, &p[i], sizeof vx.pos);
-            vx.uv[0] = uv[i][0];
-            vx.uv[1] = uv[i][1];
-            mStream.push_back(vx);
-        }
+        const Vec3 p[4] = {tail - across, head - across, head + across, tail + across};
+        pushQuad(p, col);
     }
 
     void drawStream(GLenum mode, const Material& mat) {
