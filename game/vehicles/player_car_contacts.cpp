@@ -40,15 +40,7 @@ bool PlayerCar::isRoadSurface(const eng::Collider* c) {
 
 void PlayerCar::ensureHitSound() {
     if (mHitSound) return;
-    mHitSound = sceneObject().addComponent<eng::AudioSource>();
-    mHitSound->playOnAwake = false;
-    mHitSound->spatialBlend = 1.0f;
-    mHitSound->dopplerLevel = 0.0f;
-    mHitSound->volume = 1.0f;
-    mHitSound->pitch = 1.0f;
-    mHitSound->minDistance = 5.0f;
-    mHitSound->maxDistance = 500.0f;
-    mHitSound->loop = false;
+    mHitSound = addPositionalSound(0.0f, 1.0f);
     if (mHitClip1) mHitSound->setClip(mHitClip1);
 }
 

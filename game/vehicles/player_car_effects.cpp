@@ -65,13 +65,7 @@ void PlayerCar::setupEffectSounds() {
         mMuzzleScale = Muzzles->localScale();
     }
     if (MuzzleClip && !mMuzzleSound) {
-        mMuzzleSound = sceneObject().addComponent<eng::AudioSource>();
-        mMuzzleSound->playOnAwake = false;
-        mMuzzleSound->spatialBlend = 1.0f;
-        mMuzzleSound->dopplerLevel = 1.0f;
-        mMuzzleSound->minDistance = 5.0f;
-        mMuzzleSound->maxDistance = 500.0f;
-        mMuzzleSound->loop = false;
+        mMuzzleSound = addPositionalSound(1.0f, 1.0f);
         mMuzzleSound->setClip(MuzzleClip);
         mMuzzleSound->stop();
     }

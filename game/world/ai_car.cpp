@@ -123,15 +123,7 @@ void AICar::start() {
     setRideOnCars(true);
 
     if (!mHornSnd) {
-        mHornSnd = sceneObject().addComponent<eng::AudioSource>();
-        mHornSnd->playOnAwake = false;
-        mHornSnd->spatialBlend = 1.0f;
-        mHornSnd->dopplerLevel = 0.0f;
-        mHornSnd->volume = 0.5f;
-        mHornSnd->pitch = 1.0f;
-        mHornSnd->minDistance = 5.0f;
-        mHornSnd->maxDistance = 500.0f;
-        mHornSnd->loop = false;
+        mHornSnd = addPositionalSound(0.0f, 0.5f);
     }
 
     for (eng::Transform* t : transform().children())

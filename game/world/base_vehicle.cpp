@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -154,6 +155,19 @@ void BaseVehicle::setLightsActive(bool active) {
 eng::Vec3 BaseVehicle::cameraPosition(const eng::Vec3& fallback) {
     eng::Camera* cam = eng::Camera::main();
     return cam ? cam->transform().position() : fallback;
+}
+
+eng::AudioSource* BaseVehicle::addPositionalSound(float dopplerLevel, float volume) {
+    eng::AudioSource* s = sceneObject().addComponent<eng::AudioSource>();
+    s->playOnAwake = false;
+    s->spatialBlend = 1.0f;
+    s->dopplerLevel = dopplerLevel;
+    s->volume = volume;
+    s->pitch = 1.0f;
+    s->minDistance = 5.0f;
+    s->maxDistance = 500.0f;
+    s->loop = false;
+    return s;
 }
 
 }  // namespace game

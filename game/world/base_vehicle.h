@@ -5,6 +5,7 @@
 #include "game/world/game_entity.h"
 
 namespace eng {
+class AudioSource;
 class LampFlare;
 class SplineGroup;
 }  // namespace eng
@@ -51,6 +52,9 @@ class BaseVehicle : public GameEntity {
     /// Reads a model's "driveType" ("DT_4WD", "DT_FWD", "DT_RWD" or 0..2: all, front or
     /// rear wheels driven) into `out`; anything else logs under `tag` and keeps `out`.
     static void readDriveType(const eng::Json& j, int& out, const char* tag);
+    /// A positional one-shot source added to this vehicle's object, heard in full
+    /// within 5 m and fading out to 500 m; stopped until played.
+    eng::AudioSource* addPositionalSound(float dopplerLevel, float volume);
     static eng::Vec3 carDeadPos;
     static float killY;
     static int carzMask;
