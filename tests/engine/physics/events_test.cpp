@@ -346,3 +346,61 @@ TEST_F(PhysicsTest, DisabledBodyZoneIsSilentAndComesBackAsItIsNow) {
     steps(2);
     EXPECT_TRUE(onTarget->takeFolded().empty());
 }
+
+// A road block put aside and brought back elsewhere (its zone and scenery are
+// static, switched off and on with the block): while off nothing hears or finds
+// it; back on it is where the block is now, not where it was, and a shape or
+// trigger flag set while it was off is what it comes back with.
+TEST_F(PhysicsTest, StaticCollidersSwitchedOffAndOnComeBackWhereAndAsTheyAreNow) {
+    auto* block = SceneObject::create("Block");
+    auto* zoneObj = box("Zone", {1.2f, 0, 0}, {2, 4, 4}, 0.0f, true);
+    zoneObj->transform().setParent(&block->transform());
+    auto* onZone = zoneObj->addComponent<EventLog>();
+    auto* wall = box("Wall", {-2.5f, 0, 0}, {4.4f, 4, 4});
+    wall->transform().setParent(&block->transform());
+    auto* car = box("Car", {0, 0, 0}, {1, 1, 1}, -1.0f);  // kinematic, held still
+    auto* onCar = car->addComponent<EventLog>();
+    std::vector<Collider*> found;
+    RaycastHit hit;
+    steps(2);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Car", "tstay:Car"}));
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"tenter:Zone", "tstay:Zone"}));
+
+    block->setActive(false);  // the car hears the zone leave
+    EXPECT_TRUE(onZone->takeFolded().empty());
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"texit:Zone"}));
+    steps(2);
+    EXPECT_TRUE(onCar->takeFolded().empty());
+    EXPECT_EQ(Physics::overlapSphere({0, 0, 0}, 0.2f, found, ~0u, true), 1);   // the car only
+    EXPECT_FALSE(Physics::raycast({-5, 1.5f, 0}, {1, 0, 0}, 4.0f, hit, ~0u));  // wall gone
+    block->transform().setPosition({0, 0, 30});                                // moved while off
+
+    block->setActive(true);
+    steps(2);
+    EXPECT_TRUE(onCar->takeFolded().empty());  // not where it was
+    ASSERT_TRUE(Physics::raycast({-5, 1.5f, 30}, {1, 0, 0}, 4.0f, hit, ~0u));
+    EXPECT_EQ(hit.collider, wall->getComponent<BoxCollider>());
+    EXPECT_FALSE(Physics::raycast({-5, 1.5f, 0}, {1, 0, 0}, 4.0f, hit, ~0u));
+    car->transform().setPosition({0, 0, 30});
+    steps(2);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"tenter:Zone", "tstay:Zone"}));
+
+    // Changed while off: a smaller zone that no longer reaches the car, a wall
+    // that became a zone (a ray no longer stops at it).
+    block->setActive(false);
+    onCar->takeFolded();
+    zoneObj->getComponent<BoxCollider>()->setCenter({0, 0, 3});
+    zoneObj->getComponent<BoxCollider>()->setSize({1, 1, 1});
+    wall->getComponent<BoxCollider>()->setIsTrigger(true);
+    block->setActive(true);
+    steps(2);
+    auto lines = onCar->takeFolded();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "tenter:Zone"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "tenter:Wall"), 1);
+    EXPECT_FALSE(Physics::raycast({-5, 1.5f, 30}, {1, 0, 0}, 4.0f, hit, ~0u));
+    block->setActive(false);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"texit:Wall"}));
+    SceneObject::destroy(block);  // destroyed while off
+    steps(2);
+    EXPECT_TRUE(onCar->takeFolded().empty());
+}
