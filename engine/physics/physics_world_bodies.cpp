@@ -355,6 +355,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     }
     ci.shape.reset();
     ci.mesh.reset();
+    ci.hullPlanes.clear();
 
     Transform& t = c.transform();
     Vec3 scale = t.lossyScale();
@@ -423,6 +424,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
                 h->optimizeConvexHull();
                 h->setMargin(0.01f);  // the hull grows by its margin: keep it close to the mesh
                 h->recalcLocalAabb();
+                if (c.isTrigger()) hullFacePlanes(*h, ci.hullPlanes);
                 ci.shape = std::move(h);
             } else {
                 std::vector<Vec3> scaled;

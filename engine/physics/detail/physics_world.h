@@ -49,7 +49,13 @@ struct ColliderImpl {
     Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
     bool dirty = true;
     bool rejoin = false;  // kept while switched off; joins the world at the next flush
+    // A zone's convex hull: its face planes (normal, offset) in the shape's frame.
+    std::vector<btVector4> hullPlanes;
 };
+
+/// The face planes of a convex hull (outward normal, offset), or none when they
+/// cannot be found exactly.
+void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
 
 struct BodyImpl {
     std::unique_ptr<btCompoundShape> compound;
