@@ -3,6 +3,7 @@
 #include "engine/physics/detail/physics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -87,7 +88,7 @@ PhysicsWorld::PhysicsWorld() {
     // Padded bounds stretched along the motion: a car at speed leaves its bounds (and
     // searches both trees for new pairs) every few steps instead of every step.
     mBroadphase->m_prediction = 0.5f;
-    mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    mSolver = std::make_unique<Solver>();
     mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
                                                        mSolver.get(), mConfig.get());
     mWorld->setGravity(toBt(globalGravity()));
@@ -103,7 +104,7 @@ PhysicsWorld::PhysicsWorld() {
     mScratch.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
-    mParked.reserve(64);
+    mParked.reserve(512);  // road blocks put aside keep their colliders here
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -443,12 +444,26 @@ void PhysicsWorld::syncAfter(float dt) {
     }
 }
 
+// Bullet sizes the island finder and the solver's body list to the exact count
+// each time it grows: with a few more objects or bodies in play that is an
+// allocation on many steps. Grown here by doubling instead.
+void PhysicsWorld::reserveSolver() {
+    const int objects = mWorld->getNumCollisionObjects();
+    if (objects <= mSolverCapacity) return;
+    mSolverCapacity = std::max(2 * objects, 256);
+    btUnionFind& uf = mWorld->getSimulationIslandManager()->getUnionFind();
+    uf.allocate(mSolverCapacity);
+    uf.reset(0);
+    static_cast<Solver*>(mSolver.get())->reserveBodies(mSolverCapacity + 1);
+}
+
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     ++mStepIndex;
     flush();
     syncBefore();
     for (WheelCollider* w : mWheels) stepWheel(*w, dt);
+    reserveSolver();
     mWorld->stepSimulation(dt, 0, dt);
     syncAfter(dt);
     gatherPairs();

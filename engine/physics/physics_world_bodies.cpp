@@ -84,14 +84,24 @@ void PhysicsWorld::removeCollider(Collider& c, bool park) {
         return;
     }
     ColliderImpl* ci = c.mImpl;
-    if (park && ci->object && ci->attached && c.isTrigger() && !ci->dirty) {
-        // A traffic car's sensor is switched off while the car is parked: the object
-        // stays in the world, inert (no pairs, no queries), so enabling it again
-        // allocates nothing.
+    if (park && ci->object && !ci->dirty && (!ci->attached || c.isTrigger())) {
+        // Switched off, not destroyed (a parked traffic car's sensor, a road block the
+        // generator puts aside with its scenery and zone): the object and its shape are
+        // kept, so enabling it again builds nothing (a triangle mesh keeps its tree).
         ci->entry.empty = true;
-        ci->object->forceActivationState(ISLAND_SLEEPING);
-        mWorld->getPairCache()->removeOverlappingPairsContainingProxy(
-            ci->object->getBroadphaseHandle(), mDispatcher.get());
+        if (ci->attached) {
+            // A sensor stays in the world, inert (no pairs, no queries), and awake: its
+            // bounds stay in the broadphase's moving set, as leaving it and coming back
+            // would allocate tree nodes each time.
+            mWorld->getPairCache()->removeOverlappingPairsContainingProxy(
+                ci->object->getBroadphaseHandle(), mDispatcher.get());
+        } else {
+            // Static geometry leaves the world as before and joins it again where a
+            // new collider would (same order of objects and pairs, so the same
+            // simulation); only its broadphase entry is made again.
+            mWorld->removeCollisionObject(ci->object.get());
+            staticsChanged();
+        }
         std::erase(mColliders, &c);
         c.mImpl = nullptr;
         mParked.emplace_back(&c, ci);
@@ -119,7 +129,8 @@ bool PhysicsWorld::unpark(Collider& c) {
     if (it == mParked.end()) return false;
     ColliderImpl* ci = it->second;
     mParked.erase(it);
-    if (ci->revision != c.mShapeRevision || !c.isTrigger() || resolveBody(c) != ci->attached) {
+    if (ci->revision != c.mShapeRevision || c.isTrigger() != ci->entry.trigger ||
+        resolveBody(c) != ci->attached || (ci->attached && !c.isTrigger())) {
         removeOwnObject(*ci);  // changed while off: built afresh
         delete ci;
         return false;
@@ -127,9 +138,14 @@ bool PhysicsWorld::unpark(Collider& c) {
     c.mImpl = ci;
     ci->serial = mNextSerial++;  // as a fresh add: a new identity for its pairs
     mColliders.push_back(&c);
+    if (!ci->attached) {
+        // Joins the world at the next flush, where a rebuilt collider would.
+        ci->rejoin = true;
+        mStructureDirty = true;
+        return true;
+    }
     ci->entry.empty = false;
     updateColliderEntry(c);
-    ci->object->forceActivationState(DISABLE_DEACTIVATION);
     Transform& t = c.transform();
     ci->lastPos = t.position();
     ci->lastRot = t.rotation();
@@ -139,6 +155,24 @@ bool PhysicsWorld::unpark(Collider& c) {
     mWorld->updateSingleAabb(ci->object.get());
     repairPairs(ci->object.get());
     return true;
+}
+
+void PhysicsWorld::rejoinCollider(Collider& c) {
+    ColliderImpl& ci = *c.mImpl;
+    ci.rejoin = false;
+    ci.entry.empty = false;
+    updateColliderEntry(c);
+    btCollisionObject* obj = ci.object.get();
+    obj->setFriction(c.friction());
+    obj->setRestitution(c.bounciness());
+    obj->forceActivationState(ISLAND_SLEEPING);
+    Transform& t = c.transform();
+    ci.lastPos = t.position();
+    ci.lastRot = t.rotation();
+    obj->setWorldTransform(poseOf(ci.lastPos + ci.lastRot * ci.offset, ci.lastRot));
+    obj->setInterpolationWorldTransform(obj->getWorldTransform());
+    mWorld->addCollisionObject(obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    staticsChanged();
 }
 
 void PhysicsWorld::forgetParked(const Collider& c) {
@@ -294,8 +328,12 @@ void PhysicsWorld::flush() {
         mReattach = false;
         reattachAll();
     }
-    for (Collider* c : mColliders)
-        if (c->mImpl->dirty) rebuildCollider(*c);
+    for (Collider* c : mColliders) {
+        if (c->mImpl->dirty)
+            rebuildCollider(*c);
+        else if (c->mImpl->rejoin)
+            rejoinCollider(*c);
+    }
     for (RigidBody* b : mBodies) {
         if (b->mImpl->dirty)
             rebuildBody(*b);
@@ -317,6 +355,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     }
     ci.shape.reset();
     ci.mesh.reset();
+    ci.hullPlanes.clear();
 
     Transform& t = c.transform();
     Vec3 scale = t.lossyScale();
@@ -385,6 +424,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
                 h->optimizeConvexHull();
                 h->setMargin(0.01f);  // the hull grows by its margin: keep it close to the mesh
                 h->recalcLocalAabb();
+                if (c.isTrigger()) hullFacePlanes(*h, ci.hullPlanes);
                 ci.shape = std::move(h);
             } else {
                 std::vector<Vec3> scaled;

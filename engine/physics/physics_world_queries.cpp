@@ -157,6 +157,41 @@ struct ScaledRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// A ray against a triangle mesh as Bullet's own ray test does it, but with the
+// mesh's tree searched by the ray's bounds alone: for the short, steep rays of
+// wheels the bounds are thin and the tree's quantized box test is all a node
+// needs. The triangles are tested by the same ray test, in the same tree order.
+struct MeshRay : btTriangleRaycastCallback {
+    MeshRay(const btVector3& from, const btVector3& to, unsigned flags)
+        : btTriangleRaycastCallback(from, to, flags) {}
+    const btCollisionObject* object = nullptr;
+    btCollisionWorld::RayResultCallback* out = nullptr;
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int part,
+                       int triangle) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = part;
+        info.m_triangleIndex = triangle;
+        const btVector3 n = object->getWorldTransform().getBasis() * normal;
+        btCollisionWorld::LocalRayResult r(object, &info, n, fraction);
+        return out->addSingleResult(r, true);
+    }
+};
+
+void meshRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* o,
+                 btCollisionWorld::RayResultCallback& cb) {
+    auto* mesh = static_cast<const btBvhTriangleMeshShape*>(o->getCollisionShape());
+    const btTransform toLocal = o->getWorldTransform().inverse();
+    const btVector3 lf = toLocal * from, lt = toLocal * to;
+    MeshRay ray(lf, lt, cb.m_flags);
+    ray.object = o;
+    ray.out = &cb;
+    ray.m_hitFraction = cb.m_closestHitFraction;
+    btVector3 lo = lf, hi = lf;
+    lo.setMin(lt);
+    hi.setMax(lt);
+    mesh->processAllTriangles(&ray, lo, hi);
+}
+
 // Collects the static objects (no body) whose bounds meet a box.
 struct NearStatic : btBroadphaseAabbCallback {
     std::vector<btCollisionObject*>* out;
@@ -281,8 +316,11 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         to.setOrigin(end);
         scaled.scale = f;
         scaled.m_closestHitFraction = 1;
-        btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(),
-                                        scaled);
+        if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            meshRayTest(cb.from, end, o, scaled);
+        else
+            btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), scaled);
     }
     if (overflow) {
         // Crowded: every candidate over the whole ray (the ones above again, harmlessly).

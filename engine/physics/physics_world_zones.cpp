@@ -4,6 +4,11 @@
 // the answer kept in the broadphase pair until either side moves.
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/physics/collider.h"
 #include "engine/physics/detail/physics_world.h"
 #include "engine/physics/detail/physics_world_util.h"
 
@@ -70,13 +75,68 @@ bool boxesMeet(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
     return true;
 }
 
-bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
-                const btTransform& tb) {
+enum class Planes { Apart, Inside, Unsure };
+
+// The other shape against the face planes of a hull (its core, in the hull's frame):
+// beyond one plane by more than the margins, the shapes are apart; inside every
+// plane, the other's core lies within the hull's. Both are certain answers, found
+// with two support points a plane; only shapes across the hull's surface need GJK.
+Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& ta,
+                     const btConvexShape& b, const btTransform& tb, btScalar margins) {
+    constexpr btScalar kEps = btScalar(1e-3);
+    const btTransform toB = tb.inverse() * ta;  // hull frame to b's frame
+    const btMatrix3x3& rot = toB.getBasis();
+    bool inside = true;
+    for (size_t i = 0; i < count; ++i) {
+        const btVector4& pl = planes[i];
+        const btVector3 nb = rot * btVector3(pl.x(), pl.y(), pl.z());  // in b's frame
+        // The plane in b's frame: nb . x <= d.
+        const btScalar d = pl.w() + nb.dot(toB.getOrigin());
+        const btScalar low = nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(-nb));
+        if (low - d > margins + kEps) return Planes::Apart;
+        if (inside && nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(nb)) - d > -kEps)
+            inside = false;
+    }
+    return inside ? Planes::Inside : Planes::Unsure;
+}
+
+bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vector<btVector4>* pa,
+                const btCollisionShape* b, const btTransform& tb,
+                const std::vector<btVector4>* pb) {
     if (a->getShapeType() == BOX_SHAPE_PROXYTYPE && b->getShapeType() == BOX_SHAPE_PROXYTYPE)
         return boxesMeet(*static_cast<const btBoxShape*>(a), ta, *static_cast<const btBoxShape*>(b),
                          tb);
     auto* ca = static_cast<const btConvexShape*>(a);
     auto* cb = static_cast<const btConvexShape*>(b);
+    // The planes of a box's core or of a zone hull's faces settle most pairs.
+    std::array<btVector4, 6> boxPlanes;
+    auto planesOfBox = [&](const btCollisionShape* s) {
+        const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
+        boxPlanes = {btVector4(1, 0, 0, h.x()), btVector4(-1, 0, 0, h.x()),
+                     btVector4(0, 1, 0, h.y()), btVector4(0, -1, 0, h.y()),
+                     btVector4(0, 0, 1, h.z()), btVector4(0, 0, -1, h.z())};
+    };
+    const btVector4* planes = nullptr;
+    size_t count = 0;
+    bool onA = true;
+    if (pa) {
+        planes = pa->data(), count = pa->size();
+    } else if (pb) {
+        planes = pb->data(), count = pb->size(), onA = false;
+    } else if (a->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        planesOfBox(a);
+        planes = boxPlanes.data(), count = boxPlanes.size();
+    } else if (b->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        planesOfBox(b);
+        planes = boxPlanes.data(), count = boxPlanes.size(), onA = false;
+    }
+    if (planes) {
+        const btScalar margins = ca->getMarginNonVirtual() + cb->getMarginNonVirtual();
+        const Planes r = onA ? againstPlanes(planes, count, ta, *cb, tb, margins)
+                             : againstPlanes(planes, count, tb, *ca, ta, margins);
+        if (r == Planes::Apart) return false;
+        if (r == Planes::Inside) return true;
+    }
     btGjkEpaSolver2::sResults res;
     // The distance of the shapes' cores; the margins round them as in Bullet's own tests.
     if (!btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), res))
@@ -85,6 +145,52 @@ bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const btCollis
 }
 
 }  // namespace
+
+void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out) {
+    out.clear();
+    const int n = hull.getNumPoints();
+    if (n < 4 || n > 96 || hull.getLocalScaling() != btVector3(1, 1, 1)) return;
+    // Every plane through three of the points with all points behind it: exactly the
+    // planes of the hull's faces (a zone's hull has a few dozen points, built once).
+    const btVector3* pts = hull.getUnscaledPoints();
+    std::vector<glm::dvec3> p(static_cast<size_t>(n));
+    double size = 0.0;
+    for (int i = 0; i < n; ++i) {
+        p[size_t(i)] = glm::dvec3(pts[i].x(), pts[i].y(), pts[i].z());
+        size = std::max(size, glm::length(p[size_t(i)] - p[0]));
+    }
+    const double tol = 1e-6 * std::max(size, 1.0);
+    std::vector<glm::dvec4> planes;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            for (int c = b + 1; c < n; ++c) {
+                glm::dvec3 nrm =
+                    glm::cross(p[size_t(b)] - p[size_t(a)], p[size_t(c)] - p[size_t(a)]);
+                const double len = glm::length(nrm);
+                if (len < 1e-9 * size * size) continue;  // three points in a line
+                nrm /= len;
+                double d = glm::dot(nrm, p[size_t(a)]);
+                double lo = 0.0, hi = 0.0;
+                for (const glm::dvec3& q : p) {
+                    const double e = glm::dot(nrm, q) - d;
+                    lo = std::min(lo, e);
+                    hi = std::max(hi, e);
+                }
+                if (hi > tol && lo < -tol) continue;  // points on both sides: not a face
+                if (hi > tol) {
+                    nrm = -nrm;
+                    d = -d;
+                }
+                bool seen = false;
+                for (const glm::dvec4& q : planes)
+                    if (glm::dot(glm::dvec3(q), nrm) > 1.0 - 1e-9 && std::abs(q.w - d) < tol)
+                        seen = true;
+                if (!seen) planes.emplace_back(nrm, d);
+            }
+    if (planes.size() < 4) return;
+    for (const glm::dvec4& q : planes)
+        out.emplace_back(btScalar(q.x), btScalar(q.y), btScalar(q.z), btScalar(q.w));
+}
 
 bool PhysicsWorld::zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1) {
     const btCollisionShape* s0 = o0->getCollisionShape();
@@ -96,6 +202,15 @@ uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btColl
     const btCollisionShape* s0 = o0->getCollisionShape();
     const btCollisionShape* s1 = o1->getCollisionShape();
     const int n0 = childCount(s0), n1 = childCount(s1);
+    // A zone's hull carries its face planes (a lone shape, never a compound child).
+    auto planesOf = [](const btCollisionObject* o) -> const std::vector<btVector4>* {
+        const Entry* e = entryOf(o);
+        if (!e || !e->collider || !e->collider->mImpl) return nullptr;
+        const auto& v = e->collider->mImpl->hullPlanes;
+        return v.empty() ? nullptr : &v;
+    };
+    const std::vector<btVector4>* p0 = n0 == 1 ? planesOf(o0) : nullptr;
+    const std::vector<btVector4>* p1 = n1 == 1 ? planesOf(o1) : nullptr;
     uint32_t mask = 0;
     btTransform t0, t1;
     for (int i = 0; i < n0; ++i) {
@@ -107,7 +222,7 @@ uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btColl
             btVector3 lo1, hi1;
             c1->getAabb(t1, lo1, hi1);
             if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) continue;
-            if (shapesMeet(c0, t0, c1, t1)) mask |= 1u << (i * n1 + j);
+            if (shapesMeet(c0, t0, p0, c1, t1, p1)) mask |= 1u << (i * n1 + j);
         }
     }
     return mask;

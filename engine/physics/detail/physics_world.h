@@ -48,7 +48,14 @@ struct ColliderImpl {
     Vec3 lastPos{0.0f};
     Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
     bool dirty = true;
+    bool rejoin = false;  // kept while switched off; joins the world at the next flush
+    // A zone's convex hull: its face planes (normal, offset) in the shape's frame.
+    std::vector<btVector4> hullPlanes;
 };
+
+/// The face planes of a convex hull (outward normal, offset), or none when they
+/// cannot be found exactly.
+void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
 
 struct BodyImpl {
     std::unique_ptr<btCompoundShape> compound;
@@ -94,8 +101,9 @@ class PhysicsWorld {
     ~PhysicsWorld();
 
     void addCollider(Collider& c);
-    /// Takes the collider out of the world. `park`: it is only disabled, and a zone
-    /// carried by a body keeps its Bullet object, inert, for when it is enabled again.
+    /// Takes the collider out of the world. `park`: it is only disabled, and a static
+    /// collider or a zone carried by a body keeps its Bullet object, inert, for when
+    /// it is enabled again.
     void removeCollider(Collider& c, bool park = false);
     void colliderChanged(Collider& c);
     void materialChanged(Collider& c);
@@ -192,6 +200,7 @@ class PhysicsWorld {
     };
 
     void rebuildCollider(Collider& c);
+    void rejoinCollider(Collider& c);
     void rebuildBody(RigidBody& b);
     void switchKinematic(RigidBody& b);
     /// Sets the body's flags, mass, velocities, activation and gravity for its kinematic flag.
@@ -222,6 +231,13 @@ class PhysicsWorld {
 
     /// Bodies of one collider get an algorithm that keeps its child's in place.
     void installSingleChildAlgorithms();
+    void reserveSolver();
+
+    /// Bullet's solver with its body list reserved ahead (see reserveSolver).
+    struct Solver : btSequentialImpulseConstraintSolver {
+        void reserveBodies(int n) { m_tmpSolverBodyPool.reserve(n); }
+    };
+    int mSolverCapacity = 0;
 
     std::unique_ptr<btDefaultCollisionConfiguration> mConfig;
     std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> mCompoundFuncs;
@@ -237,7 +253,7 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
-    std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled zones of bodies
+    std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch;
     std::vector<Event> mEvents;

@@ -346,3 +346,143 @@ TEST_F(PhysicsTest, DisabledBodyZoneIsSilentAndComesBackAsItIsNow) {
     steps(2);
     EXPECT_TRUE(onTarget->takeFolded().empty());
 }
+
+// A road block put aside and brought back elsewhere (its zone and scenery are
+// static, switched off and on with the block): while off nothing hears or finds
+// it; back on it is where the block is now, not where it was, and a shape or
+// trigger flag set while it was off is what it comes back with.
+TEST_F(PhysicsTest, StaticCollidersSwitchedOffAndOnComeBackWhereAndAsTheyAreNow) {
+    auto* block = SceneObject::create("Block");
+    auto* zoneObj = box("Zone", {1.2f, 0, 0}, {2, 4, 4}, 0.0f, true);
+    zoneObj->transform().setParent(&block->transform());
+    auto* onZone = zoneObj->addComponent<EventLog>();
+    auto* wall = box("Wall", {-2.5f, 0, 0}, {4.4f, 4, 4});
+    wall->transform().setParent(&block->transform());
+    auto* car = box("Car", {0, 0, 0}, {1, 1, 1}, -1.0f);  // kinematic, held still
+    auto* onCar = car->addComponent<EventLog>();
+    std::vector<Collider*> found;
+    RaycastHit hit;
+    steps(2);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Car", "tstay:Car"}));
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"tenter:Zone", "tstay:Zone"}));
+
+    block->setActive(false);  // the car hears the zone leave
+    EXPECT_TRUE(onZone->takeFolded().empty());
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"texit:Zone"}));
+    steps(2);
+    EXPECT_TRUE(onCar->takeFolded().empty());
+    EXPECT_EQ(Physics::overlapSphere({0, 0, 0}, 0.2f, found, ~0u, true), 1);   // the car only
+    EXPECT_FALSE(Physics::raycast({-5, 1.5f, 0}, {1, 0, 0}, 4.0f, hit, ~0u));  // wall gone
+    block->transform().setPosition({0, 0, 30});                                // moved while off
+
+    block->setActive(true);
+    steps(2);
+    EXPECT_TRUE(onCar->takeFolded().empty());  // not where it was
+    ASSERT_TRUE(Physics::raycast({-5, 1.5f, 30}, {1, 0, 0}, 4.0f, hit, ~0u));
+    EXPECT_EQ(hit.collider, wall->getComponent<BoxCollider>());
+    EXPECT_FALSE(Physics::raycast({-5, 1.5f, 0}, {1, 0, 0}, 4.0f, hit, ~0u));
+    car->transform().setPosition({0, 0, 30});
+    steps(2);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"tenter:Zone", "tstay:Zone"}));
+
+    // Changed while off: a smaller zone that no longer reaches the car, a wall
+    // that became a zone (a ray no longer stops at it).
+    block->setActive(false);
+    onCar->takeFolded();
+    zoneObj->getComponent<BoxCollider>()->setCenter({0, 0, 3});
+    zoneObj->getComponent<BoxCollider>()->setSize({1, 1, 1});
+    wall->getComponent<BoxCollider>()->setIsTrigger(true);
+    block->setActive(true);
+    steps(2);
+    auto lines = onCar->takeFolded();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "tenter:Zone"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "tenter:Wall"), 1);
+    EXPECT_FALSE(Physics::raycast({-5, 1.5f, 30}, {1, 0, 0}, 4.0f, hit, ~0u));
+    block->setActive(false);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"texit:Wall"}));
+    SceneObject::destroy(block);  // destroyed while off
+    steps(2);
+    EXPECT_TRUE(onCar->takeFolded().empty());
+}
+
+// A turn's zone: the convex hull of a curved band (a quarter turn between radii 20
+// and 50, as the road's generator makes it). A car-sized box is in it wherever it
+// touches the hull, and stays in it while driven along the whole turn.
+TEST_F(PhysicsTest, TurnZoneHullHoldsACarAlongTheWholeTurn) {
+    // Far out along the road, as a turn block is after a few minutes of driving.
+    const Vec3 far(1200.0f, 0.0f, 2600.0f);
+    auto makeZone = [&] {
+        auto* zone = SceneObject::create("Turn");
+        zone->transform().setPosition(far);
+        auto* m = zone->addComponent<MeshCollider>();
+        std::vector<Vec3> v;
+        std::vector<uint32_t> idx;
+        const int steps = 12;
+        for (int i = 0; i <= steps; ++i) {
+            const float a = glm::radians(90.0f * float(i) / float(steps));
+            for (float r : {20.0f, 50.0f})
+                for (float y : {-2.0f, 8.0f}) v.push_back({r * std::cos(a), y, r * std::sin(a)});
+        }
+        for (uint32_t i = 0; i < uint32_t(steps); ++i) {
+            const uint32_t a = i * 4, b = a + 4;
+            idx.insert(idx.end(),
+                       {a, a + 2, b + 2, a, b + 2, b, a + 1, b + 1, b + 3, a + 1, b + 3, a + 3});
+        }
+        EXPECT_TRUE(m->setTriangles(v, idx));
+        m->setIsTrigger(true);
+        return zone->addComponent<EventLog>();
+    };
+    auto at = [&](float radius, float degrees, float y) {
+        const float a = glm::radians(degrees);
+        return far + Vec3(radius * std::cos(a), y, radius * std::sin(a));
+    };
+    struct Case {
+        const char* what;
+        Vec3 pos;
+        bool in;
+    };
+    const Case cases[] = {
+        {"on the road mid-turn", at(35, 45, 0.7f), true},
+        {"near the entry line", at(35, 1, 0.7f), true},
+        {"between the inner arc and its chord", at(16, 45, 0.7f), true},
+        {"inside the chord", at(10, 45, 0.7f), false},
+        {"straddling the outer edge", at(49.5f, 45, 0.7f), true},
+        {"beyond the outer edge", at(53, 40, 0.7f), false},
+        {"above the zone", at(35, 45, 12.0f), false},
+        {"before the entry line", at(35, -8, 0.7f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::shutdown();
+        physics::shutdown();
+        Engine::init();
+        physics::install();
+        EventLog* onZone = makeZone();
+        auto* car = box("Car", c.pos, {2, 1.4f, 4.5f}, -1.0f);
+        car->transform().setRotation(glm::angleAxis(glm::radians(-45.0f), Vec3(0, 1, 0)));
+        steps(2);
+        if (c.in)
+            EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Car", "tstay:Car"}));
+        else
+            EXPECT_TRUE(onZone->takeFolded().empty());
+    }
+
+    Engine::shutdown();
+    physics::shutdown();
+    Engine::init();
+    physics::install();
+    EventLog* onZone = makeZone();
+    auto* car = box("Car", at(35, -10, 0.7f), {2, 1.4f, 4.5f}, -1.0f);
+    Lines seen;
+    for (int i = 0; i <= 220; ++i) {  // -10 to 100 degrees, half a degree a step
+        const float deg = -10.0f + 0.5f * float(i);
+        car->transform().setPositionAndRotation(at(35, deg, 0.7f),
+                                                glm::angleAxis(glm::radians(-deg), Vec3(0, 1, 0)));
+        steps(1);
+        for (const std::string& l : onZone->takeFolded())
+            if (l != "tstay:Car") seen.push_back(l + " at " + std::to_string(deg));
+    }
+    ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[0].rfind("tenter:Car", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[1].rfind("texit:Car", 0), 0u) << seen[1];
+}

@@ -180,4 +180,17 @@ TEST_F(Wheels, WheelRaysSeeStaticGeometryMovedOrAddedByCode) {
     floor->transform().setPosition({0, -0.5f, 0});
     steps(1);
     EXPECT_EQ(grounded(), 4);
+    // Switched off, moved and switched on again (a road block put aside and reused).
+    floor->setActive(false);
+    steps(1);
+    EXPECT_EQ(grounded(), 0);
+    floor->transform().setPosition({0, -0.5f, 40});
+    floor->setActive(true);
+    steps(1);
+    EXPECT_EQ(grounded(), 0);
+    floor->setActive(false);
+    floor->transform().setPosition({0, -0.5f, 0});
+    floor->setActive(true);
+    steps(1);
+    EXPECT_EQ(grounded(), 4);
 }
