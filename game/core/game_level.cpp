@@ -166,6 +166,7 @@ void GameLevel::Update() {
         if (mGameTime <= extraTime) {
             // Five seconds after the time ran out: the results panel opens.
             mGameTime = extraTime;
+            if (car) car->closeStreaks();
             if (GuiManager::HasInstance())
                 if (auto* hud =
                         dynamic_cast<InGameState*>(GuiManager::GetInstance().GetCurrentState()))

@@ -96,6 +96,9 @@ class PlayerCar : public BaseVehicle, public PlayerCarView {
     /// Checkpoint reached (or run over): banks the stretch and starts the next.
     void resetDistanceTraveled();
     void playPenaltySound(bool play, bool loop);
+    /// Banks the hit and casualty streaks still running, as their timers would:
+    /// the results read the totals once, and the last seconds' hits count too.
+    void closeStreaks();
 
     // Step parts, public so tests and tools can drive them one by one.
     void setup();

@@ -89,6 +89,11 @@ void PlayerCar::updateStreakTimers(float dt) {
     }
 }
 
+void PlayerCar::closeStreaks() {
+    if (penaltyTime > 0.0f) updateStreakTimers(penaltyTime);
+    if (killtime > 0.0f) updateStreakTimers(killtime);
+}
+
 void PlayerCar::resetDistanceTraveled() {
     totalDistanceTraveled += distanceTraveled;
     distanceTraveled = 0.0f;

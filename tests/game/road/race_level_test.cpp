@@ -85,6 +85,30 @@ TEST_F(RaceLevelTest, WindDownStopsTheCarAndEndsAtExactlyMinusFive) {
     EXPECT_TRUE(level.isGameEnded());
 }
 
+// Hits and casualties of the last three seconds are still in their streaks when
+// the results open; the panel and the pay-out must both count them.
+TEST_F(RaceLevelTest, StreaksStillRunningWhenTheResultsOpenAreCounted) {
+    car->totalPenalty = 2;
+    car->totalKills = 1;
+    level.mGameTime = 0.01f;
+    level.Update();  // the run ends
+    for (int i = 0; i < 240; ++i) level.Update();
+    car->addPenalty();
+    car->addPenalty();
+    car->hitPedestrian();
+    level.mBonusRatio = 1.0f;
+    car->bustedCars = 500;
+    for (int i = 0; i < 20 && !level.isGameEnded(); ++i) level.Update();
+    ASSERT_TRUE(level.isGameEnded());
+    EXPECT_EQ(car->getTotalPenalty(), 4);
+    EXPECT_EQ(car->getTotalKills(), 2);
+    EXPECT_EQ(car->getCurrentPenalty(), 0);
+    EXPECT_EQ(level.getMoneyEarned(), car->getScore() - 2 * 50 - 4);
+    car->updateStreakTimers(5.0f);  // the timers ending later add nothing twice
+    EXPECT_EQ(car->getTotalPenalty(), 4);
+    EXPECT_EQ(car->getTotalKills(), 2);
+}
+
 TEST_F(RaceLevelTest, PayOutTruncatesAndNeverGoesNegative) {
     struct Case {
         float ratio;
