@@ -1354,8 +1354,14 @@ class GlBackend : public Backend {
 
     /// After the overlay: copies what was drawn this frame into the kept frame.
     void keepFinal(int sw, int sh) {
-        if (!mUiPartial) uiChanges(sw, sh);  // mUiNow: this frame's list
+        // A UI that changed wholly since the last frame is animating (a fade):
+        // keeping a frame the next one cannot use would only add a full copy.
+        const bool steady = mUiPartial || uiChanges(sw, sh);  // fills mUiNow
         std::swap(mUiDrawn, mUiNow);
+        if (!steady) {
+            mFinalValid = false;
+            return;
+        }
         if (!mFinalFbo || mFinalW != sw || mFinalH != sh) {
             releaseFinal();
             glGenTextures(1, &mFinalTex);
