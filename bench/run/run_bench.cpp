@@ -16,7 +16,9 @@
 //             [--passes-off shadows,opaque,sky,transparent,overlay] [--uncapped] [--allocs]
 //             [--traces N]
 //   bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]
-//   bench_run --windowed --menu-seconds S [--unfocused]   (CPU of the idle menu)
+//   bench_run --windowed --menu-seconds S [--unfocused] [--menu-screen car|road|options]
+//             [--menu-wait S]   (CPU of the idle menu, on the screen named, from S
+//             seconds after it opens: 1 by default, while the menu still fades in from dark)
 //
 // --ghost-cars N adds N car models to the lanes around the player (renderers
 // only): a traffic-like draw load for builds without traffic. --shot FILE
@@ -207,7 +209,9 @@ struct Args {
     bool smaps = false;      // print where the resident memory is, by mapping
     double menuSeconds = 0;  // > 0: measure the idle menu's CPU instead of racing
     bool unfocused = false;  // with the window's focus taken away
-    std::string shot;        // PNG of the race frame at shotAt seconds, frames of a fixed 1/60 s
+    double menuWait = 1.0;   // seconds on the menu screen before measuring
+    std::string menuScreen = "car";  // the menu screen measured: car, road or options
+    std::string shot;  // PNG of the race frame at shotAt seconds, frames of a fixed 1/60 s
     double shotAt = 6.0;
     int traces = 4096;
     double warmup = 2.0;  // race seconds skipped before measuring
@@ -468,7 +472,15 @@ int main(int argc, char** argv) {
             a.menuSeconds = std::atof(argv[++i]);
         else if (s == "--unfocused")
             a.unfocused = true;
-        else if (s == "--smaps")
+        else if (s == "--menu-wait" && i + 1 < argc)
+            a.menuWait = std::max(0.0, std::atof(argv[++i]));
+        else if (s == "--menu-screen" && i + 1 < argc) {
+            a.menuScreen = argv[++i];
+            if (a.menuScreen != "car" && a.menuScreen != "road" && a.menuScreen != "options") {
+                std::fprintf(stderr, "bench_run: --menu-screen takes car, road or options\n");
+                return 2;
+            }
+        } else if (s == "--smaps")
             a.smaps = true;
         else if (s == "--ghost-cars" && i + 1 < argc)
             a.ghostCars = std::clamp(std::atoi(argv[++i]), 0, 64);
@@ -490,7 +502,8 @@ int main(int argc, char** argv) {
                 "                 [--shadows 0..2] [--passes-off LIST] [--uncapped] [--allocs] "
                 "[--traces N]\n"
                 "       bench_run --peers [--runs N] [--race-seconds S] [--ghost-cars N]\n"
-                "       bench_run --windowed --menu-seconds S [--unfocused]\n"
+                "       bench_run --windowed --menu-seconds S [--unfocused] [--menu-screen "
+                "car|road|options] [--menu-wait S]\n"
                 "       more: --ghost-cars N, --shot FILE [--shot-at S], --smaps\n");
             return 2;
         }
@@ -508,7 +521,11 @@ int main(int argc, char** argv) {
     {
         std::ofstream sc(scriptFile);
         sc << "autopilot on\nwait-scene MenuLevel 30\n";
-        if (a.menuSeconds > 0) sc << "wait 100000\n";
+        if (a.menuSeconds > 0) {
+            if (a.menuScreen == "road") sc << "wait 0.5\nclick SelectButton\n";
+            if (a.menuScreen == "options") sc << "wait 0.5\nclick OptionsButton\n";
+            sc << "wait 100000\n";
+        }
         sc << "wait 0.5\nclick SelectButton\nwait 0.5\n";
         for (int i = 0; i < a.road; ++i) sc << "click nextButton\nwait 0.3\n";
         // The road screen opens on Normal two-way traffic; density cycles Normal, High, Low.
@@ -612,7 +629,7 @@ int main(int argc, char** argv) {
     while (!done && !eng::Engine::quitRequested() && since(gProcessStart) < hardStop) {
         if (a.menuSeconds > 0 && toMenu >= 0) {
             const double t = since(gProcessStart);
-            if (!menuMeasuring && t > toMenu + 1.0) {
+            if (!menuMeasuring && t > toMenu + a.menuWait) {
                 menuMeasuring = true;
                 if (a.unfocused && windowed) {
                     SDL_Event e{};
@@ -639,6 +656,10 @@ int main(int argc, char** argv) {
                     "casters\n",
                     rs.drawCalls, rs.triangles, rs.visibleRenderers, rs.culledRenderers,
                     rs.shadowCasters);
+                std::printf(
+                    "menu ui         %d quads, %d draw calls, %.2f Mpx blended, %.2f Mpx "
+                    "opaque\n",
+                    rs.quads2d, rs.uiDrawCalls, rs.uiBlendedPixels / 1e6, rs.uiOpaquePixels / 1e6);
                 std::printf("menu view       %s, %d pixels drawn again\n",
                             rs.viewReused ? "kept picture reused" : "drawn whole",
                             rs.viewReused ? rs.viewRedrawnPixels : a.width * a.height);

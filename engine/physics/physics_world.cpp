@@ -81,7 +81,13 @@ void PhysicsWorld::create() {
 void PhysicsWorld::destroy() { instance().reset(); }
 
 PhysicsWorld::PhysicsWorld() {
-    mConfig = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms
+    // (~4.4 MB, all touched when the free lists are linked). A race keeps a few
+    // hundred pairs; past the pool the dispatcher takes from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    mConfig = std::make_unique<btDefaultCollisionConfiguration>(pools);
     mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
     installSingleChildAlgorithms();
     mBroadphase = std::make_unique<btDbvtBroadphase>();

@@ -13,6 +13,7 @@
 #include "engine/render/detail/gl_shaders.h"
 #include "engine/render/detail/gpu_handles.h"
 #include "engine/render/detail/static_view_cache.h"
+#include "engine/render/detail/ui_layer.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -299,6 +300,7 @@ class GlBackend : public Backend {
         glDeleteProgram(mUi);
         mScaled.release();
         mViewCache.release();
+        releaseFinal();
         glDeleteProgram(mUiFlat);
         // Meshes and textures that outlive the backend keep stale names; they
         // are dropped with the context.
@@ -313,6 +315,8 @@ class GlBackend : public Backend {
         const FrameView& v = s.view;
         mStats = &state().stats;
         const int screenW = state().screenW, screenH = state().screenH;
+        mUiLayer = mUiPartial = false;
+        mUiRegions.clear();
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
@@ -335,6 +339,30 @@ class GlBackend : public Backend {
         if (mode != StaticViewCache::Mode::Off) {
             state().stats.viewReused = mode == StaticViewCache::Mode::Reuse ? 1 : 0;
             state().stats.viewRedrawnPixels = int(dirty.area());
+        }
+        // A kept view at screen size: the finished frame (scene and UI) is kept
+        // too, and when the UI barely changed only the moving rectangle and the
+        // changed UI rectangles are drawn again.
+        mUiLayer = mode != StaticViewCache::Mode::Off && v.width == screenW &&
+                   v.height == screenH && (state().passes & Renderer::PassOverlay);
+        if (!mUiLayer) releaseFinal();
+        if (mUiLayer && mode == StaticViewCache::Mode::Reuse && mFinalValid &&
+            uiChanges(screenW, screenH)) {
+            mUiPartial = true;
+            blitRect(mFinalFbo, 0, {0, 0, screenW, screenH});
+            // The moving rectangle joins the changed ones (merged where they
+            // overlap, so no UI pixel is blended twice); the one that holds it
+            // is drawn as a scene, the others are the still picture.
+            addMerged(mUiRegions, dirty);
+            for (const PixelRect& r : mUiRegions) {
+                const bool moving = !dirty.empty() && r.x0 <= dirty.x0 && r.y0 <= dirty.y0 &&
+                                    r.x1 >= dirty.x1 && r.y1 >= dirty.y1;
+                if (moving)
+                    drawPasses(s, shadowType, &r, true, false);
+                else
+                    mViewCache.restore(0, r);
+            }
+            return;
         }
         if (mode == StaticViewCache::Mode::Reuse)
             mViewCache.restore(mScaled.framebuffer(), v.width, v.height);
@@ -412,8 +440,26 @@ class GlBackend : public Backend {
     void renderOverlay() override {
         auto& q = quads2d();
         state().stats.quads2d = static_cast<int>(q.size());
-        if (q.empty() || !(state().passes & Renderer::PassOverlay)) return;
         const int sw = state().screenW, sh = state().screenH;
+        if (mUiLayer) {
+            mUiVisible.clear();
+            for (const Quad2D& e : q)
+                if (toByte(e.c.a) > 0) mUiVisible.push_back(&e);
+            drawOverlay(sw, sh);
+            keepFinal(sw, sh);
+            return;
+        }
+        mUiDrawn.clear();
+        if (q.empty() || !(state().passes & Renderer::PassOverlay)) return;
+        mUiVisible.clear();
+        for (const Quad2D& e : q)
+            if (toByte(e.c.a) > 0) mUiVisible.push_back(&e);
+        drawOverlay(sw, sh);
+    }
+
+    /// Draws mUiVisible: everywhere, or inside mUiRegions only on a partial frame.
+    void drawOverlay(int sw, int sh) {
+        if (mUiPartial && mUiRegions.empty()) return;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, sw, sh);
         glDisable(GL_DEPTH_TEST);
@@ -431,10 +477,7 @@ class GlBackend : public Backend {
         mUiVerts.clear();
         // Quads whose colour rounds to alpha 0 change no pixel, but a software
         // rasteriser still blends every one of them (a faded-out full-screen
-        // panel costs milliseconds).
-        mUiVisible.clear();
-        for (const Quad2D& e : q)
-            if (toByte(e.c.a) > 0) mUiVisible.push_back(&e);
+        // panel costs milliseconds): mUiVisible leaves them out.
         for (const Quad2D* e : mUiVisible) appendQuad(*e);
         if (mUiVisible.empty()) {
             glDisable(GL_BLEND);
@@ -470,15 +513,33 @@ class GlBackend : public Backend {
                 bindTexture(f.tex, 0);
                 glUniform1i(mUiGlyph, f.glyph ? 1 : 0);
             }
-            if (f.clip.w > 0.0f) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(int(std::floor(f.clip.x)), int(std::floor(f.clip.y)),
-                          int(std::ceil(f.clip.w)), int(std::ceil(std::max(f.clip.h, 0.0f))));
-            } else {
-                glDisable(GL_SCISSOR_TEST);
+            PixelRect clip{0, 0, sw, sh};
+            if (f.clip.w > 0.0f)
+                clip = {int(std::floor(f.clip.x)), int(std::floor(f.clip.y)),
+                        int(std::floor(f.clip.x)) + int(std::ceil(f.clip.w)),
+                        int(std::floor(f.clip.y)) + int(std::ceil(std::max(f.clip.h, 0.0f)))};
+            const size_t regions = mUiPartial ? mUiRegions.size() : 1;
+            for (size_t k = 0; k < regions; ++k) {
+                PixelRect c = clip;
+                if (mUiPartial) {
+                    const PixelRect& g = mUiRegions[k];
+                    c = {std::max(c.x0, g.x0), std::max(c.y0, g.y0), std::min(c.x1, g.x1),
+                         std::min(c.y1, g.y1)};
+                    if (c.empty()) continue;
+                }
+                if (mUiPartial || f.clip.w > 0.0f) {
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(c.x0, c.y0, std::max(c.x1 - c.x0, 0), std::max(c.y1 - c.y0, 0));
+                } else {
+                    glDisable(GL_SCISSOR_TEST);
+                }
+                glDrawArrays(GL_TRIANGLES, GLint(start * 6), GLsizei((end - start) * 6));
+                ++state().stats.drawCalls;
+                ++state().stats.uiDrawCalls;
+                for (size_t j = start; j < end; ++j)
+                    (blending ? state().stats.uiBlendedPixels : state().stats.uiOpaquePixels) +=
+                        coveredArea(*mUiVisible[j], c);
             }
-            glDrawArrays(GL_TRIANGLES, GLint(start * 6), GLsizei((end - start) * 6));
-            ++state().stats.drawCalls;
             start = end;
         }
         glDisable(GL_SCISSOR_TEST);
@@ -1258,6 +1319,79 @@ class GlBackend : public Backend {
         if (bound) glUseProgram(mDepth);
     }
 
+    static double coveredArea(const Quad2D& e, const PixelRect& c) {
+        const float x0 = std::max(e.r.x, float(c.x0)), y0 = std::max(e.r.y, float(c.y0));
+        const float x1 = std::min(e.r.xMax(), float(c.x1)), y1 = std::min(e.r.yMax(), float(c.y1));
+        return x1 > x0 && y1 > y0 ? double(x1 - x0) * double(y1 - y0) : 0.0;
+    }
+
+    // ---- the kept finished frame (scene and UI) of a kept view ----
+    /// This frame's visible quads against last frame's: fills mUiRegions with
+    /// what changed; false when the whole overlay should be drawn.
+    bool uiChanges(int sw, int sh) {
+        mUiNow.clear();
+        for (const Quad2D& e : quads2d())
+            if (toByte(e.c.a) > 0) mUiNow.push_back({e, e.tex ? e.tex->version() : 0u});
+        return changedRects(mUiDrawn, mUiNow, sw, sh, mUiRegions);
+    }
+
+    void blitRect(unsigned from, unsigned to, const PixelRect& r) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    /// After the overlay: copies what was drawn this frame into the kept frame.
+    void keepFinal(int sw, int sh) {
+        // A UI that changed wholly since the last frame is animating (a fade):
+        // keeping a frame the next one cannot use would only add a full copy.
+        const bool steady = mUiPartial || uiChanges(sw, sh);  // fills mUiNow
+        std::swap(mUiDrawn, mUiNow);
+        if (!steady) {
+            mFinalValid = false;
+            return;
+        }
+        if (!mFinalFbo || mFinalW != sw || mFinalH != sh) {
+            releaseFinal();
+            glGenTextures(1, &mFinalTex);
+            glBindTexture(GL_TEXTURE_2D, mFinalTex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glGenFramebuffers(1, &mFinalFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, mFinalFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mFinalTex,
+                                   0);
+            const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (!ok) {
+                releaseFinal();
+                return;
+            }
+            mFinalW = sw;
+            mFinalH = sh;
+            mUiPartial = false;
+        }
+        if (mUiPartial) {
+            for (const PixelRect& r : mUiRegions) blitRect(0, mFinalFbo, r);
+        } else {
+            blitRect(0, mFinalFbo, {0, 0, sw, sh});
+        }
+        mFinalValid = true;
+    }
+
+    void releaseFinal() {
+        if (mFinalFbo) glDeleteFramebuffers(1, &mFinalFbo);
+        if (mFinalTex) glDeleteTextures(1, &mFinalTex);
+        mFinalFbo = mFinalTex = 0;
+        mFinalW = mFinalH = 0;
+        mFinalValid = false;
+        mUiDrawn.clear();
+    }
+
     void appendQuad(const Quad2D& e) {
         Vec2 piv(e.r.x + e.r.w * e.pivot.x, e.r.y + e.r.h * e.pivot.y);
         Vec2 c[4] = {
@@ -1325,6 +1459,13 @@ class GlBackend : public Backend {
     std::vector<uint32_t> mIndexScratch;
     std::vector<UiVertex> mUiVerts;
     std::vector<const Quad2D*> mUiVisible;
+    // The kept finished frame: its framebuffer, the quads drawn into it, this
+    // frame's quads and the rectangles drawn again on a partial frame.
+    unsigned mFinalFbo = 0, mFinalTex = 0;
+    int mFinalW = 0, mFinalH = 0;
+    bool mFinalValid = false, mUiLayer = false, mUiPartial = false;
+    std::vector<DrawnQuad> mUiDrawn, mUiNow;
+    std::vector<PixelRect> mUiRegions;
 };
 
 }  // namespace

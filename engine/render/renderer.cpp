@@ -179,6 +179,7 @@ class RenderSystem : public EngineSystem {
   public:
     std::unique_ptr<Backend> backend;
     SceneList scene;
+    bool gathered = false;
     int loadedListener = 0;
 
     void pollInput() override { clearQuads2d(); }
@@ -188,9 +189,13 @@ class RenderSystem : public EngineSystem {
         // Below a render scale of 1 the backend draws the scene into a smaller target.
         gatherScene(scene, scaledSize(state().screenW, state().renderScale),
                     scaledSize(state().screenH, state().renderScale));
-        backend->renderScene(scene);
+        gathered = true;
     }
     void present() override {
+        // The scene is drawn once the overlay is queued: a frame whose UI barely
+        // changed can then take most of its pixels from the last frame.
+        if (gathered) backend->renderScene(scene);
+        gathered = false;
         backend->renderOverlay();
         debugLines().clear();
     }

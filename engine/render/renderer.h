@@ -19,6 +19,11 @@ struct RenderStats {
     int particles = 0;
     int flares = 0;
     int quads2d = 0;
+    /// The overlay's draw calls and the pixels it covered, blended and not
+    /// (quad areas inside their clip; overlaps counted once per quad).
+    int uiDrawCalls = 0;
+    double uiBlendedPixels = 0;
+    double uiOpaquePixels = 0;
     /// Cameras with cacheStatic: 1 when the still part of the view was copied
     /// from the cache this frame; the pixels drawn again around moving things.
     int viewReused = 0;

@@ -282,6 +282,16 @@ void StaticViewCache::restore(unsigned fbo, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 }
 
+void StaticViewCache::restore(unsigned fbo, const PixelRect& r) {
+    if (!mFbo || r.empty()) return;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
 void StaticViewCache::release() {
     if (mFbo) glDeleteFramebuffers(1, &mFbo);
     if (mColor) glDeleteTextures(1, &mColor);

@@ -42,6 +42,8 @@ class StaticViewCache {
     void save(unsigned fbo, int w, int h);
     /// Copies the cache back into framebuffer `fbo`.
     void restore(unsigned fbo, int w, int h);
+    /// Copies one rectangle of the cache back into framebuffer `fbo`.
+    void restore(unsigned fbo, const PixelRect& r);
     /// Frees the GL objects (with a current context).
     void release();
 

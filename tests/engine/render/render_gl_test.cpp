@@ -409,6 +409,62 @@ TEST_F(GlRender, CachedStillViewGivesTheSamePixelsAsAFullRedraw) {
     }
 }
 
+// The same kept view under an overlay: a half-transparent full-screen panel,
+// still labels, a small icon that changes every few frames and a bar that
+// moves over the turning box. Frames that take the unchanged UI from the last
+// frame must equal frames drawn whole, and they blend only a few pixels.
+TEST_F(GlRender, KeptOverlayGivesTheSamePixelsAsAFullRedraw) {
+    struct Gui : Component {
+        int frame = 0;
+        void onGui() override {
+            Draw2D::quad({0, 0, float(kW), float(kH)}, Color(0.0f, 0.0f, 0.2f, 0.3f));
+            Draw2D::quad({8, 8, 60, 14}, Color(1.0f, 1.0f, 1.0f, 0.8f));
+            Draw2D::setClip({100, 0, 40, 40});
+            Draw2D::quad({90, 4, 60, 20}, Color(0.2f, 1.0f, 0.2f, 0.6f));
+            Draw2D::setClip({0, 0, 0, 0});
+            const float pulse = float((frame / 3) % 3) * 0.25f;
+            Draw2D::quad({float(kW) - 20, float(kH) - 20, 12, 12}, Color(1.0f, pulse, 0.0f, 1.0f),
+                         nullptr, {0, 0, 1, 1}, 10.0f * float(frame / 4));
+            if (frame >= 8)
+                Draw2D::quad({float(kW) / 2 - 20 + float(frame), float(kH) / 2 - 5, 40, 10},
+                             Color(1.0f, 1.0f, 0.0f, 0.5f));
+            else
+                Draw2D::quad({0, 0, 1, 1}, Color(0, 0, 0, 0));  // same count, nothing drawn
+        }
+    };
+    std::vector<std::vector<uint8_t>> frames[2];
+    int small = 0;
+    for (bool cached : {true, false}) {
+        SCOPED_TRACE(cached);
+        TearDown();
+        SetUp();
+        Camera* cam = camera({0, 5, -7}, {35, 0, 0}, Color(0.1f, 0.1f, 0.15f));
+        cam->cacheStatic = cached;
+        light({42, 150, 0}, ShadowType::Soft);
+        MeshBuilder g;
+        g.addPlane(Vec3(0.0f), Vec2(30.0f));
+        shape({0, 0, 0}, g.build())->castShadows = false;
+        shape({-2.5f, 1.0f, 1.5f}, box(Vec3(0.5f, 2.0f, 0.5f), Color(0.8f, 0.7f, 0.5f)));
+        MeshRenderer* turning = shape({0, 0.5f, 0}, box(Vec3(1.6f, 0.6f, 0.9f), Color::red()));
+        auto* gui = SceneObject::create("Gui")->addComponent<Gui>();
+        for (int i = 0; i < 14; ++i) {
+            gui->frame = i;
+            turning->transform().setEulerAngles({0, 9.0f * float(i), 0});
+            frame();
+            frames[cached ? 0 : 1].push_back(mPixels);
+            if (cached && Renderer::stats().uiBlendedPixels < 0.25 * kW * kH) ++small;
+        }
+    }
+    EXPECT_GE(small, 6);
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    for (size_t f = 0; f < frames[0].size(); ++f) {
+        int differing = 0;
+        for (size_t i = 0; i < frames[0][f].size(); ++i)
+            if (frames[0][f][i] != frames[1][f][i]) ++differing;
+        EXPECT_EQ(differing, 0) << "frame " << f;
+    }
+}
+
 // Once drawn, a static mesh and a texture live only in GL; their arrays come
 // back unchanged on demand and before the backend goes, so a new backend
 // draws them again.
