@@ -67,6 +67,19 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Aims `cb` along the closest-hit ray from `origin` along `dir`, at most
+// `maxDist` long (capped at 1000 km); false for a ray that cannot be cast.
+bool aimClosestRay(ClosestRay& cb, const Vec3& origin, const Vec3& dir, float& maxDist) {
+    const float len = glm::length(dir);
+    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
+        return false;
+    maxDist = std::min(maxDist, 1e6f);
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.from = toBt(origin);
+    cb.to = toBt(origin + dir / len * maxDist);
+    return true;
+}
+
 struct AllRays : btCollisionWorld::RayResultCallback {
     RayFilter f;
     btVector3 from, to;
@@ -124,16 +137,9 @@ struct OverlapCb : btCollisionWorld::ContactResultCallback {
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
                            unsigned mask, bool triggers, const RigidBody* exclude) {
     flush();
-    float len = glm::length(dir);
-    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
-        return false;
-    maxDist = std::min(maxDist, 1e6f);
-    Vec3 d = dir / len;
     ClosestRay cb;
-    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    if (!aimClosestRay(cb, origin, dir, maxDist)) return false;
     cb.f = {mask, triggers, exclude};
-    cb.from = toBt(origin);
-    cb.to = toBt(origin + d * maxDist);
     RaycastHit h;
     cb.hit = &h;
     mWorld->rayTest(cb.from, cb.to, cb);
@@ -213,16 +219,9 @@ constexpr float kNearBodyMargin = 2.0f;
 bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
                                 RaycastHit& hit, unsigned mask, const btCollisionObject* first) {
     BodyImpl& bi = *b.mImpl;
-    const float len = glm::length(dir);
-    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
-        return false;
-    maxDist = std::min(maxDist, 1e6f);
-    Vec3 d = dir / len;
     ClosestRay cb;
-    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    if (!aimClosestRay(cb, origin, dir, maxDist)) return false;
     cb.f = {mask, false, &b};
-    cb.from = toBt(origin);
-    cb.to = toBt(origin + d * maxDist);
     RaycastHit h;
     cb.hit = &h;
     btVector3 lo = cb.from, hi = cb.from;

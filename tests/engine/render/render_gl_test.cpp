@@ -363,6 +363,19 @@ TEST_F(GlRender, TextureUpdatesShowInTheNextFrame) {
     EXPECT_GT(at(kW / 2, kH / 2).g, 250);
 }
 
+// Frame by frame, the pictures of a kept-view run and of a run drawn whole are
+// the same bytes.
+static void expectSameFrames(const std::vector<std::vector<uint8_t>>& kept,
+                             const std::vector<std::vector<uint8_t>>& whole) {
+    ASSERT_EQ(kept.size(), whole.size());
+    for (size_t f = 0; f < kept.size(); ++f) {
+        int differing = 0;
+        for (size_t i = 0; i < kept[f].size(); ++i)
+            if (kept[f][i] != whole[f][i]) ++differing;
+        EXPECT_EQ(differing, 0) << "frame " << f;
+    }
+}
+
 // A fixed camera over a still floor and pillar, with a turning and gliding
 // box: the kept picture plus the redrawn rectangle must give exactly the
 // frame a full redraw gives, also when a still thing starts to move or
@@ -400,13 +413,7 @@ TEST_F(GlRender, CachedStillViewGivesTheSamePixelsAsAFullRedraw) {
     }
     // Frames 0-1 have nothing still yet, 2 and 6-7 and 9-10 rebuild the picture.
     EXPECT_GE(reused, 5);
-    ASSERT_EQ(frames[0].size(), frames[1].size());
-    for (size_t f = 0; f < frames[0].size(); ++f) {
-        int differing = 0;
-        for (size_t i = 0; i < frames[0][f].size(); ++i)
-            if (frames[0][f][i] != frames[1][f][i]) ++differing;
-        EXPECT_EQ(differing, 0) << "frame " << f;
-    }
+    expectSameFrames(frames[0], frames[1]);
 }
 
 // The same kept view under an overlay: a half-transparent full-screen panel,
@@ -456,13 +463,7 @@ TEST_F(GlRender, KeptOverlayGivesTheSamePixelsAsAFullRedraw) {
         }
     }
     EXPECT_GE(small, 6);
-    ASSERT_EQ(frames[0].size(), frames[1].size());
-    for (size_t f = 0; f < frames[0].size(); ++f) {
-        int differing = 0;
-        for (size_t i = 0; i < frames[0][f].size(); ++i)
-            if (frames[0][f][i] != frames[1][f][i]) ++differing;
-        EXPECT_EQ(differing, 0) << "frame " << f;
-    }
+    expectSameFrames(frames[0], frames[1]);
 }
 
 // Once drawn, a static mesh and a texture live only in GL; their arrays come
