@@ -166,13 +166,7 @@ void PhysicsWorld::rejoinCollider(Collider& c) {
     obj->setFriction(c.friction());
     obj->setRestitution(c.bounciness());
     obj->forceActivationState(ISLAND_SLEEPING);
-    Transform& t = c.transform();
-    ci.lastPos = t.position();
-    ci.lastRot = t.rotation();
-    obj->setWorldTransform(poseOf(ci.lastPos + ci.lastRot * ci.offset, ci.lastRot));
-    obj->setInterpolationWorldTransform(obj->getWorldTransform());
-    mWorld->addCollisionObject(obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    staticsChanged();
+    addAtItsTransform(c);
 }
 
 void PhysicsWorld::forgetParked(const Collider& c) {
@@ -462,6 +456,13 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     obj->setCollisionFlags(flags);
     obj->setFriction(c.friction());
     obj->setRestitution(c.bounciness());
+    addAtItsTransform(c);
+}
+
+void PhysicsWorld::addAtItsTransform(Collider& c) {
+    ColliderImpl& ci = *c.mImpl;
+    btCollisionObject* obj = ci.object.get();
+    const Transform& t = c.transform();
     ci.lastPos = t.position();
     ci.lastRot = t.rotation();
     obj->setWorldTransform(poseOf(ci.lastPos + ci.lastRot * ci.offset, ci.lastRot));

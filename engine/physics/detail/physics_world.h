@@ -201,6 +201,8 @@ class PhysicsWorld {
 
     void rebuildCollider(Collider& c);
     void rejoinCollider(Collider& c);
+    /// Puts a collider's own object into the world where its transform stands.
+    void addAtItsTransform(Collider& c);
     void rebuildBody(RigidBody& b);
     void switchKinematic(RigidBody& b);
     /// Sets the body's flags, mass, velocities, activation and gravity for its kinematic flag.
