@@ -73,6 +73,7 @@ class GlRender : public ::testing::Test {
         l->shadows = shadows;
         return l;
     }
+    void keptViewStage(bool cached);
     MeshRenderer* shape(const Vec3& pos, std::shared_ptr<Mesh> mesh,
                         std::shared_ptr<Material> mat = nullptr) {
         auto* o = SceneObject::create("Shape");
@@ -363,6 +364,18 @@ TEST_F(GlRender, TextureUpdatesShowInTheNextFrame) {
     EXPECT_GT(at(kW / 2, kH / 2).g, 250);
 }
 
+// The kept-view tests' stage: a fixed camera (keeping its still picture when
+// `cached`) over a still floor and pillar under a soft-shadowing sun.
+void GlRender::keptViewStage(bool cached) {
+    Camera* cam = camera({0, 5, -7}, {35, 0, 0}, Color(0.1f, 0.1f, 0.15f));
+    cam->cacheStatic = cached;
+    light({42, 150, 0}, ShadowType::Soft);
+    MeshBuilder g;
+    g.addPlane(Vec3(0.0f), Vec2(30.0f));
+    shape({0, 0, 0}, g.build())->castShadows = false;
+    shape({-2.5f, 1.0f, 1.5f}, box(Vec3(0.5f, 2.0f, 0.5f), Color(0.8f, 0.7f, 0.5f)));
+}
+
 // Frame by frame, the pictures of a kept-view run and of a run drawn whole are
 // the same bytes.
 static void expectSameFrames(const std::vector<std::vector<uint8_t>>& kept,
@@ -387,13 +400,7 @@ TEST_F(GlRender, CachedStillViewGivesTheSamePixelsAsAFullRedraw) {
         SCOPED_TRACE(cached);
         TearDown();  // a fresh world per pass
         SetUp();
-        Camera* cam = camera({0, 5, -7}, {35, 0, 0}, Color(0.1f, 0.1f, 0.15f));
-        cam->cacheStatic = cached;
-        light({42, 150, 0}, ShadowType::Soft);
-        MeshBuilder g;
-        g.addPlane(Vec3(0.0f), Vec2(30.0f));
-        shape({0, 0, 0}, g.build())->castShadows = false;
-        shape({-2.5f, 1.0f, 1.5f}, box(Vec3(0.5f, 2.0f, 0.5f), Color(0.8f, 0.7f, 0.5f)));
+        keptViewStage(cached);
         auto tint = Material::make(Material::Shader::Lit);
         MeshRenderer* still = shape({2.5f, 0.4f, 2.0f}, box(Vec3(0.8f)), tint);
         MeshRenderer* turning = shape({0, 0.5f, 0}, box(Vec3(1.6f, 0.6f, 0.9f), Color::red()));
@@ -445,13 +452,7 @@ TEST_F(GlRender, KeptOverlayGivesTheSamePixelsAsAFullRedraw) {
         SCOPED_TRACE(cached);
         TearDown();
         SetUp();
-        Camera* cam = camera({0, 5, -7}, {35, 0, 0}, Color(0.1f, 0.1f, 0.15f));
-        cam->cacheStatic = cached;
-        light({42, 150, 0}, ShadowType::Soft);
-        MeshBuilder g;
-        g.addPlane(Vec3(0.0f), Vec2(30.0f));
-        shape({0, 0, 0}, g.build())->castShadows = false;
-        shape({-2.5f, 1.0f, 1.5f}, box(Vec3(0.5f, 2.0f, 0.5f), Color(0.8f, 0.7f, 0.5f)));
+        keptViewStage(cached);
         MeshRenderer* turning = shape({0, 0.5f, 0}, box(Vec3(1.6f, 0.6f, 0.9f), Color::red()));
         auto* gui = SceneObject::create("Gui")->addComponent<Gui>();
         for (int i = 0; i < 14; ++i) {
