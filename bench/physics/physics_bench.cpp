@@ -1,10 +1,8 @@
 // One physics step of a full race: 25 traffic bodies of 1200 kg on four wheel
 // colliders each, plus one body carried by four ray casts per step, on a road
 // of triangle meshes. Also counts heap allocations (global operator new and
-// Bullet's allocator) per warmed-up step: the target is zero. Bullet still
-// allocates a little when a body's bounds first meet a road block it has not
-// touched before (its compound-pair algorithm), which the counter shows.
-#include <LinearMath/btAlignedAllocator.h>
+// what Bullet takes from the heap past its pool) per warmed-up step: the
+// target is zero.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,16 +25,6 @@
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
-
-namespace {
-std::atomic<long long> gBulletAllocs{0};
-
-void* bulletAlloc(size_t n) {
-    ++gBulletAllocs;
-    return std::malloc(n);
-}
-void bulletFree(void* p) { std::free(p); }
-}  // namespace
 
 using namespace eng;
 
@@ -177,7 +165,7 @@ void BM_PhysicsStep25Vehicles(benchmark::State& state) {
         return n;
     };
     state.counters["wheels_grounded_start"] = grounded();
-    long long news0 = bench_support::newCount(), bullet0 = gBulletAllocs;
+    long long news0 = bench_support::newCount(), bullet0 = eng::Physics::heapAllocations();
     long long steps = 0;
     for (auto _ : state) {
         Engine::runFrame(dt);
@@ -186,8 +174,9 @@ void BM_PhysicsStep25Vehicles(benchmark::State& state) {
     state.counters["allocs_per_step"] =
         benchmark::Counter(static_cast<double>(bench_support::newCount() - news0) /
                            static_cast<double>(std::max(1LL, steps)));
-    state.counters["bullet_allocs_per_step"] = benchmark::Counter(
-        static_cast<double>(gBulletAllocs - bullet0) / static_cast<double>(std::max(1LL, steps)));
+    state.counters["bullet_allocs_per_step"] =
+        benchmark::Counter(static_cast<double>(eng::Physics::heapAllocations() - bullet0) /
+                           static_cast<double>(std::max(1LL, steps)));
     state.counters["wheels_grounded_end"] = grounded();
     Engine::shutdown();
     physics::shutdown();
@@ -197,7 +186,6 @@ BENCHMARK(BM_PhysicsStep25Vehicles)->Unit(benchmark::kMicrosecond)->MinTime(2.0)
 }  // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(bulletAlloc, bulletFree);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,11 +3,10 @@
 // and the player's car driven by the autopilot, headless. Each measured frame
 // holds exactly one physics step; reports the median, mean and p95 frame time,
 // the traffic in play, and heap allocations per step after warm-up (global
-// operator new and Bullet's allocator; the target is zero), split into steps
-// where a car entered or left play and steps where none did.
+// operator new and what Bullet takes from the heap past its pool; the target is zero), split into
+// steps where a car entered or left play and steps where none did.
 //
 //   bench_traffic_step [--warmup S] [--seconds S] [--one-way] [--density 0..2]
-#include <LinearMath/btAlignedAllocator.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,15 +48,6 @@
 #include "game/world/world_components.h"
 #include "tests/support/game_headless.h"
 
-namespace {
-std::atomic<long long> gBulletAllocs{0};
-void* bulletAlloc(size_t n) {
-    ++gBulletAllocs;
-    return std::malloc(n);
-}
-void bulletFree(void* p) { std::free(p); }
-}  // namespace
-
 using namespace game;
 using Clock = std::chrono::steady_clock;
 
@@ -91,7 +81,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    btAlignedAllocSetCustom(bulletAlloc, bulletFree);
     test::startGameHeadless();
     registerRoadComponents();
     eng::Random::seed(7);
@@ -158,11 +147,11 @@ int main(int argc, char** argv) {
     inPlay(changed);
     const int bustedBefore = player->getBustedCars();
     for (int i = 0; i < frames; ++i) {
-        const long long a0 = bench_support::newCount() + gBulletAllocs;
+        const long long a0 = bench_support::newCount() + eng::Physics::heapAllocations();
         const Clock::time_point t0 = Clock::now();
         eng::Engine::runFrame(dt);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        const long long allocs = bench_support::newCount() + gBulletAllocs - a0;
+        const long long allocs = bench_support::newCount() + eng::Physics::heapAllocations() - a0;
         level.Update();
         const int now = inPlay(changed);
         // A step where a car entered or left play changes Bullet's body list.

@@ -865,7 +865,7 @@ int main(int argc, char** argv) {
             gTraceCount, measuredFrames);
         int shown = 0;
         for (auto& [count, key] : order) {
-            if (++shown > 12) break;
+            if (++shown > 60) break;
             std::printf("%lld allocations, %lld bytes:\n", count, sites[key].second);
             char** sym = backtrace_symbols(key.data(), int(key.size()));
             for (size_t k = 0; sym && k < key.size() && k < 9; ++k)

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/detail/bullet_pool.h"
 #include "engine/physics/detail/physics_world.h"
 
 namespace eng {
@@ -121,6 +122,8 @@ void Physics::resetSettings() {
     setGravity(Vec3(0.0f, -9.81f, 0.0f));
     if (auto* w = PhysicsWorld::get()) w->filtersChanged();
 }
+
+long long Physics::heapAllocations() { return physics_detail::bulletHeapAllocations(); }
 
 int Physics::activePairCount() {
     auto* w = PhysicsWorld::get();

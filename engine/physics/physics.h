@@ -51,6 +51,9 @@ class Physics {
     static void resetSettings();
     /// Contact pairs currently touching (contacts and zones), for tools and tests.
     static int activePairCount();
+    /// Blocks the physics library took from the heap since the process started;
+    /// freed blocks are kept for reuse, so a warmed-up race adds none.
+    static long long heapAllocations();
     /// Hands bodies and colliders moved by code to the physics world now rather
     /// than at the next step, so queries made before it (wheel rays in
     /// fixedUpdate) see them where they are; used after shifting the world.

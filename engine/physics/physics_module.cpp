@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/detail/bullet_pool.h"
 #include "engine/physics/detail/physics_world.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
@@ -33,6 +34,7 @@ class PhysicsSystem : public EngineSystem {
         if (auto* w = PhysicsWorld::get()) {
             w->setUnloading(false);
             w->flush();
+            physics_detail::stockBulletPool();
         }
     }
 };

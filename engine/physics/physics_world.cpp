@@ -15,6 +15,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/detail/bullet_pool.h"
 #include "engine/physics/detail/physics_world_util.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
@@ -81,6 +82,7 @@ void PhysicsWorld::create() {
 void PhysicsWorld::destroy() { instance().reset(); }
 
 PhysicsWorld::PhysicsWorld() {
+    installBulletPool();
     // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms
     // (~4.4 MB, all touched when the free lists are linked). A race keeps a few
     // hundred pairs; past the pool the dispatcher takes from the heap.

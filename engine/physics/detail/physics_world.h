@@ -237,6 +237,18 @@ class PhysicsWorld {
 
     /// Bullet's solver with its body list reserved ahead (see reserveSolver).
     struct Solver : btSequentialImpulseConstraintSolver {
+        // Contact rows for a crowded race up front: a new high of touching
+        // pairs mid-race would grow these arrays.
+        Solver() {
+            m_tmpSolverContactConstraintPool.reserve(512);
+            m_tmpSolverContactFrictionConstraintPool.reserve(1024);
+            m_tmpSolverContactRollingFrictionConstraintPool.reserve(64);
+            m_tmpSolverNonContactConstraintPool.reserve(64);
+            m_orderTmpConstraintPool.reserve(512);
+            m_orderFrictionConstraintPool.reserve(1024);
+            m_orderNonContactConstraintPool.reserve(64);
+            m_tmpConstraintSizesPool.reserve(64);
+        }
         void reserveBodies(int n) { m_tmpSolverBodyPool.reserve(n); }
     };
     int mSolverCapacity = 0;
