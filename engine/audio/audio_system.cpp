@@ -408,6 +408,10 @@ void installCommon() {
     s.listenerVolume = 1.0f;
     s.listenerPaused = false;
     s.listenerHasLast = false;
+    // Room for every voice of a full race (engines, sirens, one-shots): a car
+    // entering play takes its voices without growing the lists.
+    s.voices.reserve(256);
+    s.freeVoices.reserve(256);
     Engine::removeSystem(&sys());
     Engine::addSystem(&sys(), 50);
 }

@@ -1,6 +1,9 @@
 #include "engine/core/routine.h"
 
+#include <cstddef>
 #include <exception>
+#include <mutex>
+#include <new>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -19,6 +22,56 @@ void Routine::promise_type::unhandled_exception() {
 
 Routine::promise_type::~promise_type() {
     if (child) child.destroy();
+}
+
+namespace {
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 16;  // frames up to 1 KiB are kept
+struct FreeFrame {
+    FreeFrame* next;
+};
+std::mutex gFrameLock;
+FreeFrame* gFreeFrames[kFrameClasses] = {};
+
+std::size_t frameClass(std::size_t n) { return (n + kFrameStep - 1) / kFrameStep - 1; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t n) {
+    const std::size_t cls = frameClass(n);
+    if (cls >= kFrameClasses) return ::operator new(n);
+    {
+        std::lock_guard<std::mutex> g(gFrameLock);
+        // Stocked with the first routine (a scene's start-up): frames for routines
+        // that overlap later, such as several pedestrians hit at once.
+        static const bool stocked = [] {
+            for (std::size_t c = 0; c < 8; ++c)
+                for (int i = 0; i < 16; ++i) {
+                    auto* f = static_cast<FreeFrame*>(::operator new((c + 1) * kFrameStep));
+                    f->next = gFreeFrames[c];
+                    gFreeFrames[c] = f;
+                }
+            return true;
+        }();
+        (void)stocked;
+        if (FreeFrame* f = gFreeFrames[cls]) {
+            gFreeFrames[cls] = f->next;
+            return f;
+        }
+    }
+    return ::operator new((cls + 1) * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t n) noexcept {
+    if (!p) return;
+    const std::size_t cls = frameClass(n);
+    if (cls >= kFrameClasses) {
+        ::operator delete(p);
+        return;
+    }
+    std::lock_guard<std::mutex> g(gFrameLock);
+    auto* f = static_cast<FreeFrame*>(p);
+    f->next = gFreeFrames[cls];
+    gFreeFrames[cls] = f;
 }
 
 Routine& Routine::operator=(Routine&& o) noexcept {

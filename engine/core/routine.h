@@ -5,6 +5,7 @@
 // first wait, then resumes in the frame loop's routine phase (after update).
 // Routines die with their component or when its object is deactivated.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -30,6 +31,10 @@ class Routine {
         void return_void() {}
         void unhandled_exception();
         ~promise_type();
+        // Frames come from free lists kept per size: starting a routine in a
+        // running scene reuses the frame of one that ended.
+        static void* operator new(std::size_t n);
+        static void operator delete(void* p, std::size_t n) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -14,6 +14,14 @@ World& World::get() {
     return w;
 }
 
+// Room for what a running scene starts and ends in a frame, so that a routine or a
+// destruction mid-race does not grow these lists.
+World::World() {
+    mRoutines.reserve(64);
+    mPendingObjects.reserve(64);
+    mPendingComponents.reserve(64);
+}
+
 SceneObject* World::createObject(std::string name, SceneObject* parent) {
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
     obj->mId = mNextObjectId++;
@@ -266,8 +274,10 @@ void World::freeGone() {
 size_t World::flushDestroyed() {
     size_t count = 0;
     // Components destroyed one by one.
-    auto comps = std::move(mPendingComponents);
-    mPendingComponents.clear();
+    // Swapped out so that marks made meanwhile wait for the next flush; the
+    // lists' storage is handed back afterwards.
+    std::vector<Component*> comps;
+    comps.swap(mPendingComponents);
     for (Component* c : comps) {
         SceneObject* o = c->mOwner;
         if (o->mPendingDestroy) continue;  // goes with its object
@@ -282,8 +292,8 @@ size_t World::flushDestroyed() {
     }
     // Objects: destroy the topmost marked ones (their subtree goes with them).
     // Marked objects stay allocated until freeGone(), so the pointers are valid.
-    auto objs = std::move(mPendingObjects);
-    mPendingObjects.clear();
+    std::vector<SceneObject*> objs;
+    objs.swap(mPendingObjects);
     for (SceneObject* o : objs) {
         if (o->mGone) continue;  // already gone with a parent
         SceneObject* p = o->parent();
@@ -293,6 +303,10 @@ size_t World::flushDestroyed() {
     }
     if (count) freeGone();
     compactComponents();
+    comps.clear();
+    if (mPendingComponents.empty()) mPendingComponents.swap(comps);
+    objs.clear();
+    if (mPendingObjects.empty()) mPendingObjects.swap(objs);
     return count;
 }
 

@@ -18,6 +18,7 @@ class SceneObject;
 class World {
   public:
     static World& get();
+    World();
 
     SceneObject* createObject(std::string name, SceneObject* parent);
     void markDestroy(SceneObject* obj);

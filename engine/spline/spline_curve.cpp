@@ -94,15 +94,23 @@ void SplineCurve::build(const Vec3* points, size_t n, float spacing, const Vec3*
 
     // Arc-length table: rows about `spacing` apart (the Bezier control polygon
     // bounds each segment's length from above), lengths by Gauss quadrature.
+    auto rowsOf = [&](const Seg& g) {
+        Vec3 h0 = g.a, h3 = g.a + g.b + g.c + g.d;
+        Vec3 h1 = g.a + g.b / 3.0f, h2 = h3 - (g.b + 2.0f * g.c + 3.0f * g.d) / 3.0f;
+        float poly = magnitude(h1 - h0) + magnitude(h2 - h1) + magnitude(h3 - h2);
+        return std::clamp(static_cast<int>(std::ceil(poly / spacing)), 2, 4096);
+    };
+    // Rows to spare: a road block placed elsewhere (or stretched) may need a few
+    // more, and rebuilding it mid-race should not grow its table.
+    size_t rows = 1 + mSegs.size();
+    for (const Seg& g : mSegs) rows += static_cast<size_t>(rowsOf(g));
+    if (mSamples.capacity() < rows) mSamples.reserve(rows + rows / 8);
     Vec3 lo = P[0], hi = P[0];
     mSamples.push_back({P[0], 0.0f, 0.0f});
     float s = 0.0f;
     for (size_t i = 0; i < mSegs.size(); ++i) {
         const Seg& g = mSegs[i];
-        Vec3 h0 = g.a, h3 = g.a + g.b + g.c + g.d;
-        Vec3 h1 = g.a + g.b / 3.0f, h2 = h3 - (g.b + 2.0f * g.c + 3.0f * g.d) / 3.0f;
-        float poly = magnitude(h1 - h0) + magnitude(h2 - h1) + magnitude(h3 - h2);
-        int k = std::clamp(static_cast<int>(std::ceil(poly / spacing)), 2, 4096);
+        const int k = rowsOf(g);
         float prevU = static_cast<float>(i);
         for (int j = 1; j <= k; ++j) {
             float u = static_cast<float>(i) + static_cast<float>(j) / static_cast<float>(k);

@@ -41,6 +41,16 @@ void SplineGroup::append(Spline* s) {
     mDirty = true;
 }
 
+void SplineGroup::prepare(Spline& s) {
+    s.refresh();
+    if (s.mGroups.capacity() < s.mGroups.size() + 2) s.mGroups.reserve(s.mGroups.size() + 2);
+    const size_t n = mMembers.size() + ++mPrepared;
+    mMembers.reserve(n);
+    mStart.reserve(n);
+    mOrder.reserve(n);
+    mLowerBound.reserve(n);
+}
+
 bool SplineGroup::remove(Spline* s) {
     auto it = std::find(mMembers.begin(), mMembers.end(), s);
     if (it == mMembers.end()) return false;

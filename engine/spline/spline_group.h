@@ -36,6 +36,9 @@ class SplineGroup : public Component {
     bool remove(Spline* s);
     void clear();
     const std::vector<Spline*>& members() const { return mMembers; }
+    /// Builds `s`, which may join later, and makes room for it, so that appending
+    /// and refreshing later allocate nothing (road blocks taken from a pool).
+    void prepare(Spline& s);
 
     /// Rebuilds every member and the group's distance table. A query after a
     /// change of the member list refreshes by itself; moved blocks need this call.
@@ -67,6 +70,7 @@ class SplineGroup : public Component {
     std::vector<float> mStart;  // arc length at each member's start
     float mLength = 0.0f;
     bool mDirty = false;
+    size_t mPrepared = 0;                    // splines prepare() made room for
     mutable std::vector<unsigned> mOrder;    // scratch: search order of members
     mutable std::vector<float> mLowerBound;  // scratch: squared distance bound per member
 };

@@ -222,7 +222,12 @@ void PathGenerator::start() {
 
     mSplines = getComponent<eng::SplineGroup>();
     if (!mSplines) eng::Log::warning("[road] \"" + sceneObject().name() + "\" has no SplineGroup");
-    if (mSplines) mSplines->clear();
+    if (mSplines) {
+        mSplines->clear();
+        // Every block's spline is built now: pulling a block in mid-race only moves it.
+        for (eng::SceneObject* b : mAvailables)
+            if (eng::Spline* s = getRoadSpline(b)) mSplines->prepare(*s);
+    }
     mRoads.clear();
     for (int i = 0; i < roadLimit - 2 && !mAvailables.empty(); ++i) {
         eng::SceneObject* b = mAvailables.front();

@@ -126,7 +126,9 @@ void InGameState::setImageDir(int state) {
     }
     mDirState = state;
     if (mDirImage) mDirImage->setEnabled(state >= 1 && remainTime() > 10.0f);
-    if (const char* sprite = arrowSprite(state); sprite && mDirImage)
+    if (state >= 0 && state < 7 && mArrowSprites[state] && mDirImage)
+        mDirImage->setSprite(mArrowSprites[state]);
+    else if (const char* sprite = arrowSprite(state); sprite && mDirImage)
         mDirImage->setSprite(std::string(sprite));
 }
 

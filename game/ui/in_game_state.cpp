@@ -3,9 +3,11 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/navigation.h"
@@ -88,6 +90,9 @@ void InGameState::InitWith(std::shared_ptr<GuiStateChangeInfo> info, RaceRun* le
 
     if (mDirImage) mDirImage->setEnabled(false);
     mDirState = 0;
+    for (int code = 0; code < 7; ++code)
+        if (const char* sprite = arrowSprite(code))
+            mArrowSprites[code] = eng::Resources::load<eng::Texture>(sprite);
 
     float target = mGameLevel ? mGameLevel->getTargetRange() : 0.0f;
     if (mDistText) mDistText->setText(std::to_string(static_cast<int>(target)) + " m");

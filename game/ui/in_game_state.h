@@ -13,6 +13,7 @@
 
 namespace eng {
 class SceneObject;
+class Texture;
 namespace ui {
 class Button;
 class Image;
@@ -144,6 +145,9 @@ class InGameState : public GuiState {
     bool carInversed() const;
 
     int mTurnListener = 0;
+    // The arrow's sprites by turn code, held from Init so that showing one mid-race
+    // neither loads nor builds a path.
+    std::shared_ptr<eng::Texture> mArrowSprites[7];
     void bindUi();
     void setupControls();
     void layoutControls(bool mirrored);

@@ -21,7 +21,12 @@ namespace game {
 
 namespace {
 // Filled by the overlap query; kept so that a spawn attempt allocates nothing.
-std::vector<eng::Collider*> gNearby;
+// Reserved before any race: the first spawn check should not grow it.
+std::vector<eng::Collider*> gNearby = [] {
+    std::vector<eng::Collider*> v;
+    v.reserve(64);
+    return v;
+}();
 }  // namespace
 
 float AICar::coolDown(int aiCount, float playerSpeed, int activeCount) {
@@ -69,7 +74,6 @@ void AICar::freeze() {
 }
 
 bool AICar::checkPlacementCollision(const eng::Vec3& position) const {
-    if (gNearby.capacity() < 64) gNearby.reserve(64);
     return eng::Physics::overlapSphere(position, 15.0f, gNearby, static_cast<unsigned>(carzMask),
                                        false) > 0;
 }
