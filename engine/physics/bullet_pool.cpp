@@ -120,7 +120,7 @@ void stockBulletPool() {
     // What a race churns through after its load: tree nodes, proxies and
     // manifolds' arrays, and a few large blocks for island and solver arrays
     // reaching a new high (untouched pages of those cost no resident memory).
-    constexpr int kStock[kClasses] = {128, 256, 1024, 512, 256, 64, 32, 16, 8, 8, 4, 4, 2};
+    constexpr int kStock[kClasses] = {64, 128, 256, 128, 64, 32, 16, 8, 4, 4, 2, 2, 1};
     for (int cls = 0; cls < kClasses; ++cls) {
         int missing;
         {
