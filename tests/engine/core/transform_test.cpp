@@ -41,6 +41,32 @@ TEST_F(Transforms, WorldAndLocalConvertThroughRotatedScaledParent) {
     expectSameRotation(c->transform().localRotation(), euler(0, -90, 0));
 }
 
+// A non-uniform scale under a rotated parent shears the child's frame: the world-to-local
+// conversions must still undo the local-to-world ones exactly.
+TEST_F(Transforms, WorldToLocalUndoesShearedChain) {
+    SceneObject* a = SceneObject::create("A");
+    a->transform().setPosition({3, -2, 7});
+    a->transform().setEulerAngles({20, 35, -10});
+    a->transform().setLocalScale({3, 0.5f, 1.5f});
+    SceneObject* b = SceneObject::create("B", a);
+    b->transform().setLocalPosition({1, 4, -2});
+    b->transform().setLocalEulerAngles({-30, 60, 15});
+    b->transform().setLocalScale({0.25f, 2, 1});
+    const Transform& t = b->transform();
+    const Mat4 round = t.worldToLocalMatrix() * t.localToWorldMatrix();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(round[i][j], i == j ? 1.0f : 0.0f, 1e-5f);
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, -2, 3), Vec3(-40, 12, 95)}) {
+        expectVec(t.inverseTransformPoint(t.transformPoint(p)), p, 1e-4f * (1 + glm::length(p)));
+        expectVec(Vec3(t.worldToLocalMatrix() * Vec4(t.transformPoint(p), 1)), p,
+                  1e-4f * (1 + glm::length(p)));
+    }
+    // Placing a child at a world point lands it there through the sheared parent.
+    SceneObject* c = SceneObject::create("C", b);
+    c->transform().setPosition({-5, 8, 11});
+    expectVec(c->transform().position(), {-5, 8, 11}, 1e-3f);
+}
+
 TEST_F(Transforms, ReparentKeepsWorldPoseOrLocalPoseOnRequest) {
     SceneObject* a = SceneObject::create("A");
     a->transform().setPosition({5, 0, 0});
