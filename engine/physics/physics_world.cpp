@@ -364,7 +364,9 @@ void PhysicsWorld::syncBefore() {
                 mWorld->updateSingleAabb(ci.object.get());
             } else {
                 moveStaticBounds(ci.object.get());
-                staticsChanged();
+                // Wheel rays never see zones: a zone walked along by code every step
+                // (a pedestrian's) leaves their cached neighbours as they are.
+                if (!ci.entry.trigger) staticsChanged();
             }
         }
         if (c->sceneObject().layer() != ci.layer) {

@@ -183,9 +183,83 @@ struct MeshRay : btTriangleRaycastCallback {
     }
 };
 
-void meshRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* o,
-                 btCollisionWorld::RayResultCallback& cb) {
-    auto* mesh = static_cast<const btBvhTriangleMeshShape*>(o->getCollisionShape());
+bool quantizedOverlap(const unsigned short* lo0, const unsigned short* hi0,
+                      const unsigned short* lo1, const unsigned short* hi1) {
+    return lo0[0] <= hi1[0] && hi0[0] >= lo1[0] && lo0[1] <= hi1[1] && hi0[1] >= lo1[1] &&
+           lo0[2] <= hi1[2] && hi0[2] >= lo1[2];
+}
+
+// Room around a wheel ray's bounds of a ground patch: a few steps of travel at
+// traffic speeds before the wheel needs a new one.
+constexpr float kPatchMargin = 2.0f;
+// Past this many triangles a patch is no cheaper than the tree.
+constexpr size_t kPatchMaxTriangles = 192;
+// Patches a body keeps: its wheels over one mesh each, or over the seam of two.
+constexpr size_t kPatchesPerBody = 8;
+
+// The leaves of the mesh's tree that meet the quantized box, in the order of the
+// tree's own stackless walk, with their triangles as the tree hands them to a callback.
+void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& patch) {
+    patch.tris.clear();
+    patch.overflow = false;
+    const auto& nodes = bvh.getQuantizedNodeArray();
+    if (nodes.size() == 0) return;
+    const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    const btStridingMeshInterface& mi = *mesh.getMeshInterface();
+    const btVector3& scaling = mi.getScaling();
+    for (int i = 0; i < end && i < nodes.size();) {
+        const btQuantizedBvhNode& n = nodes[i];
+        const bool overlap =
+            quantizedOverlap(patch.lo, patch.hi, n.m_quantizedAabbMin, n.m_quantizedAabbMax);
+        const bool leaf = n.isLeafNode();
+        if (leaf && overlap) {
+            if (patch.tris.size() == kPatchMaxTriangles) {
+                patch.tris.clear();
+                patch.overflow = true;
+                return;
+            }
+            MeshPatch::Triangle& t = patch.tris.emplace_back();
+            t.part = n.getPartId();
+            t.index = n.getTriangleIndex();
+            for (int k = 0; k < 3; ++k) {
+                t.lo[k] = n.m_quantizedAabbMin[k];
+                t.hi[k] = n.m_quantizedAabbMax[k];
+            }
+            const unsigned char *vb, *ib;
+            int nv, stride, istride, nf;
+            PHY_ScalarType vt, it;
+            mi.getLockedReadOnlyVertexIndexBase(&vb, nv, vt, stride, &ib, istride, nf, it, t.part);
+            const unsigned char* tri = ib + static_cast<ptrdiff_t>(t.index) * istride;
+            for (int j = 0; j < 3; ++j) {
+                const unsigned v = it == PHY_SHORT     ? reinterpret_cast<const uint16_t*>(tri)[j]
+                                   : it == PHY_INTEGER ? reinterpret_cast<const uint32_t*>(tri)[j]
+                                                       : tri[j];
+                const unsigned char* at = vb + static_cast<ptrdiff_t>(v) * stride;
+                if (vt == PHY_FLOAT) {
+                    auto* f = reinterpret_cast<const float*>(at);
+                    t.v[j] = btVector3(f[0] * scaling.getX(), f[1] * scaling.getY(),
+                                       f[2] * scaling.getZ());
+                } else {
+                    auto* d = reinterpret_cast<const double*>(at);
+                    t.v[j] =
+                        btVector3(btScalar(d[0]) * scaling.getX(), btScalar(d[1]) * scaling.getY(),
+                                  btScalar(d[2]) * scaling.getZ());
+                }
+            }
+            mi.unLockReadOnlyVertexBase(t.part);
+        }
+        i += overlap || leaf ? 1 : n.getEscapeIndex();
+    }
+}
+
+// A wheel ray against a static triangle mesh. The triangles the tree's walk would
+// hand to the ray test come from the body's patch of that mesh around the ray (the
+// leaves whose bounds meet the ray's, in the same order), so the hit is the same
+// without walking the tree for every ray of every step.
+void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* o,
+                 btCollisionWorld::RayResultCallback& cb, BodyImpl& bi, uint32_t generation,
+                 uint32_t step) {
+    auto* mesh = static_cast<btBvhTriangleMeshShape*>(o->getCollisionShape());
     const btTransform toLocal = o->getWorldTransform().inverse();
     const btVector3 lf = toLocal * from, lt = toLocal * to;
     MeshRay ray(lf, lt, cb.m_flags);
@@ -195,7 +269,45 @@ void meshRayTest(const btVector3& from, const btVector3& to, const btCollisionOb
     btVector3 lo = lf, hi = lf;
     lo.setMin(lt);
     hi.setMax(lt);
-    mesh->processAllTriangles(&ray, lo, hi);
+    btOptimizedBvh* bvh = mesh->getOptimizedBvh();
+    if (!bvh || !bvh->isQuantized()) {
+        mesh->processAllTriangles(&ray, lo, hi);
+        return;
+    }
+    unsigned short qlo[3], qhi[3];
+    bvh->quantizeWithClamp(qlo, lo, 0);
+    bvh->quantizeWithClamp(qhi, hi, 1);
+    MeshPatch* patch = nullptr;
+    MeshPatch* spare = nullptr;  // one of another static world, else the longest unused
+    auto age = [&](const MeshPatch& p) { return p.generation != generation ? 0u : p.used + 1; };
+    for (MeshPatch& p : bi.patches) {
+        if (p.object == o && p.generation == generation && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
+            p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2]) {
+            patch = &p;
+            break;
+        }
+        if (!spare || age(p) < age(*spare)) spare = &p;
+    }
+    if (!patch) {
+        if (bi.patches.size() < kPatchesPerBody) {
+            bi.patches.reserve(kPatchesPerBody);
+            spare = &bi.patches.emplace_back();
+        }
+        patch = spare;
+        patch->object = o;
+        patch->generation = generation;
+        const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
+        bvh->quantizeWithClamp(patch->lo, lo - m, 0);
+        bvh->quantizeWithClamp(patch->hi, hi + m, 1);
+        gatherPatch(*mesh, *bvh, *patch);
+    }
+    patch->used = step;
+    if (patch->overflow) {
+        mesh->processAllTriangles(&ray, lo, hi);
+        return;
+    }
+    for (MeshPatch::Triangle& t : patch->tris)
+        if (quantizedOverlap(qlo, qhi, t.lo, t.hi)) ray.processTriangle(t.v, t.part, t.index);
 }
 
 // Collects the static objects (no body) whose bounds meet a box.
@@ -316,7 +428,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         scaled.scale = f;
         scaled.m_closestHitFraction = 1;
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            meshRayTest(cb.from, end, o, scaled);
+            meshRayTest(cb.from, end, o, scaled, bi, mStaticGeneration, mStepIndex);
         else
             btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), scaled);

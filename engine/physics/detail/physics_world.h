@@ -57,6 +57,22 @@ struct ColliderImpl {
 /// cannot be found exactly.
 void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
 
+/// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
+/// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
+struct MeshPatch {
+    struct Triangle {
+        btVector3 v[3];               // in the mesh's frame, scaled as the tree reports them
+        unsigned short lo[3], hi[3];  // the leaf's quantized bounds
+        int part = 0, index = 0;
+    };
+    const btCollisionObject* object = nullptr;
+    uint32_t generation = 0;                              // the static world it was gathered from
+    uint32_t used = 0;                                    // the step it last served
+    unsigned short lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the box, quantized by the tree
+    bool overflow = false;  // too many leaves: rays walk the tree instead
+    std::vector<Triangle> tris;
+};
+
 struct BodyImpl {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;
@@ -77,6 +93,8 @@ struct BodyImpl {
     std::vector<RigidBody*> nearBodies;
     btVector3 nearBodiesMin{0, 0, 0}, nearBodiesMax{0, 0, 0};
     uint32_t nearBodiesStep = 0;
+    // Ground patches of the static meshes under the wheels (made with the first wheel ray).
+    std::vector<MeshPatch> patches;
     bool dirty = true;
     bool kinematicDirty = false;  // only the kinematic flag changed: switched in place
     bool inWorld = false;
