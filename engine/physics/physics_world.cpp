@@ -40,6 +40,25 @@ struct Filter : btOverlapFilterCallback {
     }
 };
 
+// Bullet sets the bounds of every awake object at the start of a step. A zone carried
+// by a body had them set where it stands when the body's last step (or code) moved
+// it, and it is awake only to keep its bounds among the broadphase's moving ones:
+// the second, identical update is skipped. Zones that stood still are updated as
+// Bullet would, so they stay in that set.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    const uint32_t* step = nullptr;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+            const Entry* e = entryOf(o);
+            if (e && e->placedStep != 0 && e->placedStep + 1 >= *step) continue;
+            updateSingleAabb(o);
+        }
+    }
+};
+
 float materialFriction(const Collider* c) { return c ? c->friction() : 0.6f; }
 float materialBounce(const Collider* c) { return c ? c->bounciness() : 0.0f; }
 
@@ -95,8 +114,10 @@ PhysicsWorld::PhysicsWorld() {
     // searches both trees for new pairs) every few steps instead of every step.
     mBroadphase->m_prediction = 0.5f;
     mSolver = std::make_unique<Solver>();
-    mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
-                                                       mSolver.get(), mConfig.get());
+    auto world = std::make_unique<DynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
+                                                 mSolver.get(), mConfig.get());
+    world->step = &mStepIndex;
+    mWorld = std::move(world);
     mWorld->setGravity(toBt(globalGravity()));
     // Static geometry moves only when the game moves it; we update those AABBs ourselves.
     mWorld->setForceUpdateAllAabbs(false);
@@ -110,6 +131,7 @@ PhysicsWorld::PhysicsWorld() {
     mScratch.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
+    mBodyBounds.reserve(64);
     mParked.reserve(512);  // road blocks put aside keep their colliders here
 }
 
@@ -348,9 +370,11 @@ void PhysicsWorld::syncBefore() {
             refreshObject(rb);
         }
     }
+    mCarried.clear();
     for (Collider* c : mColliders) {
         ColliderImpl& ci = *c->mImpl;
         if (!ci.object) continue;
+        if (ci.attached) mCarried.push_back(c);
         Transform& t = c->transform();
         Vec3 p = t.position();
         Quat q = t.rotation();
@@ -362,6 +386,7 @@ void PhysicsWorld::syncBefore() {
             ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
             if (ci.attached) {
                 mWorld->updateSingleAabb(ci.object.get());
+                ci.entry.placedStep = mStepIndex;
             } else {
                 moveStaticBounds(ci.object.get());
                 // Wheel rays never see zones: a zone walked along by code every step
@@ -436,9 +461,8 @@ void PhysicsWorld::syncAfter(float dt) {
         }
     }
     // Zones carried by bodies follow them now rather than one step late.
-    for (Collider* c : mColliders) {
+    for (Collider* c : mCarried) {
         ColliderImpl& ci = *c->mImpl;
-        if (!ci.object || !ci.attached) continue;
         Transform& t = c->transform();
         Vec3 p = t.position();
         Quat q = t.rotation();
@@ -448,6 +472,7 @@ void PhysicsWorld::syncAfter(float dt) {
             ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             mWorld->updateSingleAabb(ci.object.get());
+            ci.entry.placedStep = mStepIndex;
         }
     }
 }

@@ -386,13 +386,21 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         const btVector3 m(kNearBodyMargin, kNearBodyMargin, kNearBodyMargin);
         bi.nearBodiesMin = self->m_aabbMin - m;
         bi.nearBodiesMax = self->m_aabbMax + m;
-        for (RigidBody* other : mBodies) {
-            if (other == &b || !other->mImpl->inWorld) continue;
-            const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle();
-            if (p && TestAabbAgainstAabb2(bi.nearBodiesMin, bi.nearBodiesMax, p->m_aabbMin,
-                                          p->m_aabbMax))
-                bi.nearBodies.push_back(other);
+        if (mBodyBoundsStep != mStepIndex) {
+            // The bodies' bounds stay as they are through the wheels' part of the step:
+            // taken once, in one array, for every body's search.
+            mBodyBoundsStep = mStepIndex;
+            mBodyBounds.clear();
+            for (RigidBody* other : mBodies) {
+                if (!other->mImpl->inWorld) continue;
+                if (const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle())
+                    mBodyBounds.push_back({p->m_aabbMin, p->m_aabbMax, other});
+            }
         }
+        for (const BodyBounds& o : mBodyBounds)
+            if (o.body != &b &&
+                TestAabbAgainstAabb2(bi.nearBodiesMin, bi.nearBodiesMax, o.lo, o.hi))
+                bi.nearBodies.push_back(o.body);
     }
     const bool inside = lo.x() >= bi.nearBodiesMin.x() && lo.y() >= bi.nearBodiesMin.y() &&
                         lo.z() >= bi.nearBodiesMin.z() && hi.x() <= bi.nearBodiesMax.x() &&

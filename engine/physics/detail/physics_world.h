@@ -30,8 +30,9 @@ struct Entry {
     unsigned collideMask = 0;
     bool dynamic = false;
     bool trigger = false;
-    bool empty = false;      // body without colliders: touches nothing
-    uint32_t movedStep = 0;  // the last step in which it moved (zone pairs re-test after that)
+    bool empty = false;       // body without colliders: touches nothing
+    uint32_t movedStep = 0;   // the last step in which it moved (zone pairs re-test after that)
+    uint32_t placedStep = 0;  // a carried zone: the last step its bounds were set where it is
 };
 
 struct ColliderImpl {
@@ -273,11 +274,18 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
+    std::vector<Collider*> mCarried;  // zones carried by bodies, gathered by syncBefore
     std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch;
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
+    struct BodyBounds {
+        btVector3 lo, hi;
+        RigidBody* body;
+    };
+    std::vector<BodyBounds> mBodyBounds;  // the bodies' broadphase bounds at the wheels' rays
+    uint32_t mBodyBoundsStep = 0;
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
