@@ -192,10 +192,11 @@ bool quantizedOverlap(const unsigned short* lo0, const unsigned short* hi0,
 // Room around a wheel ray's bounds of a ground patch: a few steps of travel at
 // traffic speeds before the wheel needs a new one.
 constexpr float kPatchMargin = 2.0f;
-// Past this many triangles a patch is no cheaper than the tree.
-constexpr size_t kPatchMaxTriangles = 192;
+// Room for the patches of road meshes (at most 48 triangles on the roads of the game);
+// a patch with more is not kept, its rays walk the tree.
+constexpr size_t kPatchMaxTriangles = 48;
 // Patches a body keeps: its wheels over one mesh each, or over the seam of two.
-constexpr size_t kPatchesPerBody = 8;
+constexpr size_t kPatchesPerBody = 6;
 
 // The leaves of the mesh's tree that meet the quantized box, in the order of the
 // tree's own stackless walk, with their triangles as the tree hands them to a callback.
@@ -235,16 +236,11 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
                                    : it == PHY_INTEGER ? reinterpret_cast<const uint32_t*>(tri)[j]
                                                        : tri[j];
                 const unsigned char* at = vb + static_cast<ptrdiff_t>(v) * stride;
-                if (vt == PHY_FLOAT) {
-                    auto* f = reinterpret_cast<const float*>(at);
-                    t.v[j] = btVector3(f[0] * scaling.getX(), f[1] * scaling.getY(),
-                                       f[2] * scaling.getZ());
-                } else {
-                    auto* d = reinterpret_cast<const double*>(at);
-                    t.v[j] =
-                        btVector3(btScalar(d[0]) * scaling.getX(), btScalar(d[1]) * scaling.getY(),
-                                  btScalar(d[2]) * scaling.getZ());
-                }
+                for (int k = 0; k < 3; ++k)
+                    t.v[3 * j + k] =
+                        (vt == PHY_FLOAT ? reinterpret_cast<const float*>(at)[k]
+                                         : btScalar(reinterpret_cast<const double*>(at)[k])) *
+                        scaling[k];
             }
             mi.unLockReadOnlyVertexBase(t.part);
         }
@@ -292,6 +288,7 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
         if (bi.patches.size() < kPatchesPerBody) {
             bi.patches.reserve(kPatchesPerBody);
             spare = &bi.patches.emplace_back();
+            spare->tris.reserve(kPatchMaxTriangles);
         }
         patch = spare;
         patch->object = o;
@@ -306,8 +303,13 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
         mesh->processAllTriangles(&ray, lo, hi);
         return;
     }
-    for (MeshPatch::Triangle& t : patch->tris)
-        if (quantizedOverlap(qlo, qhi, t.lo, t.hi)) ray.processTriangle(t.v, t.part, t.index);
+    btVector3 corners[3];
+    for (const MeshPatch::Triangle& t : patch->tris)
+        if (quantizedOverlap(qlo, qhi, t.lo, t.hi)) {
+            for (int j = 0; j < 3; ++j)
+                corners[j].setValue(t.v[3 * j], t.v[3 * j + 1], t.v[3 * j + 2]);
+            ray.processTriangle(corners, t.part, t.index);
+        }
 }
 
 // Collects the static objects (no body) whose bounds meet a box.

@@ -62,7 +62,7 @@ void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
 struct MeshPatch {
     struct Triangle {
-        btVector3 v[3];               // in the mesh's frame, scaled as the tree reports them
+        float v[9];  // the corners in the mesh's frame, scaled as the tree reports them
         unsigned short lo[3], hi[3];  // the leaf's quantized bounds
         int part = 0, index = 0;
     };
