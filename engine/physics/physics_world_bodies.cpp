@@ -469,6 +469,7 @@ void PhysicsWorld::addAtItsTransform(Collider& c) {
     obj->setInterpolationWorldTransform(obj->getWorldTransform());
     mWorld->addCollisionObject(obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     staticsChanged();
+    ci.entry.joined = mStaticGeneration;
 }
 
 void PhysicsWorld::rebuildBody(RigidBody& b) {

@@ -253,8 +253,7 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
 // leaves whose bounds meet the ray's, in the same order), so the hit is the same
 // without walking the tree for every ray of every step.
 void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* o,
-                 btCollisionWorld::RayResultCallback& cb, BodyImpl& bi, uint32_t generation,
-                 uint32_t step) {
+                 btCollisionWorld::RayResultCallback& cb, BodyImpl& bi, uint32_t step) {
     auto* mesh = static_cast<btBvhTriangleMeshShape*>(o->getCollisionShape());
     const btTransform toLocal = o->getWorldTransform().inverse();
     const btVector3 lf = toLocal * from, lt = toLocal * to;
@@ -274,15 +273,17 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
     bvh->quantizeWithClamp(qlo, lo, 0);
     bvh->quantizeWithClamp(qhi, hi, 1);
     MeshPatch* patch = nullptr;
-    MeshPatch* spare = nullptr;  // one of another static world, else the longest unused
-    auto age = [&](const MeshPatch& p) { return p.generation != generation ? 0u : p.used + 1; };
+    MeshPatch* spare = nullptr;  // the longest unused
+    // An object that left the world (or was rebuilt) and one now at its address differ
+    // in when they joined it; a patch's object is only compared, never read.
+    const uint32_t joined = entryOf(o)->joined;
     for (MeshPatch& p : bi.patches) {
-        if (p.object == o && p.generation == generation && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
+        if (p.object == o && p.joined == joined && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
             p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2]) {
             patch = &p;
             break;
         }
-        if (!spare || age(p) < age(*spare)) spare = &p;
+        if (!spare || p.used < spare->used) spare = &p;
     }
     if (!patch) {
         if (bi.patches.size() < kPatchesPerBody) {
@@ -292,7 +293,7 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
         }
         patch = spare;
         patch->object = o;
-        patch->generation = generation;
+        patch->joined = joined;
         const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
         bvh->quantizeWithClamp(patch->lo, lo - m, 0);
         bvh->quantizeWithClamp(patch->hi, hi + m, 1);
@@ -438,7 +439,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         scaled.scale = f;
         scaled.m_closestHitFraction = 1;
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            meshRayTest(cb.from, end, o, scaled, bi, mStaticGeneration, mStepIndex);
+            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex);
         else
             btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), scaled);

@@ -33,6 +33,7 @@ struct Entry {
     bool empty = false;       // body without colliders: touches nothing
     uint32_t movedStep = 0;   // the last step in which it moved (zone pairs re-test after that)
     uint32_t placedStep = 0;  // a carried zone: the last step its bounds were set where it is
+    uint32_t joined = 0;      // own object: which joining of the world it is in (its identity)
 };
 
 struct ColliderImpl {
@@ -67,8 +68,8 @@ struct MeshPatch {
         int part = 0, index = 0;
     };
     const btCollisionObject* object = nullptr;
-    uint32_t generation = 0;                              // the static world it was gathered from
-    uint32_t used = 0;                                    // the step it last served
+    uint32_t joined = 0;  // the object's joining of the world it was gathered in
+    uint32_t used = 0;    // the step it last served
     unsigned short lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the box, quantized by the tree
     bool overflow = false;  // too many leaves: rays walk the tree instead
     std::vector<Triangle> tris;
