@@ -189,14 +189,16 @@ bool quantizedOverlap(const unsigned short* lo0, const unsigned short* hi0,
            lo0[2] <= hi1[2] && hi0[2] >= lo1[2];
 }
 
-// Room around a wheel ray's bounds of a ground patch: a few steps of travel at
-// traffic speeds before the wheel needs a new one.
-constexpr float kPatchMargin = 2.0f;
-// Room for the patches of road meshes (at most 48 triangles on the roads of the game);
+// Room around a wheel ray's bounds of a ground patch, and ahead of it along the
+// body's motion: at traffic speeds a patch serves a wheel for a dozen steps.
+constexpr float kPatchMargin = 1.5f;
+constexpr float kPatchLead = 0.25f;    // seconds of travel
+constexpr float kPatchMaxLead = 6.0f;  // metres
+// Room for the patches of road meshes (at most ~50 triangles on the roads of the game);
 // a patch with more is not kept, its rays walk the tree.
-constexpr size_t kPatchMaxTriangles = 48;
+constexpr size_t kPatchMaxTriangles = 64;
 // Patches a body keeps: its wheels over one mesh each, or over the seam of two.
-constexpr size_t kPatchesPerBody = 6;
+constexpr size_t kPatchesPerBody = 8;
 
 // The leaves of the mesh's tree that meet the quantized box, in the order of the
 // tree's own stackless walk, with their triangles as the tree hands them to a callback.
@@ -295,8 +297,12 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
         patch->object = o;
         patch->joined = joined;
         const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
-        bvh->quantizeWithClamp(patch->lo, lo - m, 0);
-        bvh->quantizeWithClamp(patch->hi, hi + m, 1);
+        btVector3 plo = lo - m, phi = hi + m;
+        btVector3 lead = toLocal.getBasis() * bi.rb->getLinearVelocity() * kPatchLead;
+        if (lead.length2() > kPatchMaxLead * kPatchMaxLead) lead *= kPatchMaxLead / lead.length();
+        for (int k = 0; k < 3; ++k) (lead[k] > 0 ? phi : plo)[k] += lead[k];
+        bvh->quantizeWithClamp(patch->lo, plo, 0);
+        bvh->quantizeWithClamp(patch->hi, phi, 1);
         gatherPatch(*mesh, *bvh, *patch);
     }
     patch->used = step;
