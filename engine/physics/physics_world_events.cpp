@@ -175,14 +175,20 @@ void PhysicsWorld::dropPairsOf(const Collider& c) {
 }
 
 namespace {
-bool listening(const Component& comp) { return !comp.destroyed() && comp.isActiveAndEnabled(); }
 
+// Whether the object is active in the hierarchy changes only in a callback: it is
+// found once, and again after each call, rather than for every component.
 template <class F>
 void eachListener(SceneObject& obj, F&& f) {
     auto& comps = obj.components();
     size_t n = comps.size();
-    for (size_t i = 0; i < n && i < comps.size(); ++i)
-        if (Component* c = comps[i].get(); c && listening(*c)) f(*c);
+    bool active = obj.activeInHierarchy();
+    for (size_t i = 0; active && i < n && i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!c || c->destroyed() || !c->enabled()) continue;
+        f(*c);
+        active = obj.activeInHierarchy();
+    }
 }
 }  // namespace
 

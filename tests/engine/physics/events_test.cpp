@@ -70,6 +70,30 @@ TEST_F(PhysicsTest, ZoneReportsBodiesPassingThrough) {
     EXPECT_NEAR(rb->velocity().x, 5.0f, 1e-4f);  // zones push nothing
 }
 
+// Callbacks go to the enabled components of an active object, in order; one that
+// switches its object off stops the rest from hearing that event and any after it.
+TEST_F(PhysicsTest, ObjectSwitchedOffByACallbackHearsNoMore) {
+    struct SwitchOff : Component {
+        void onTriggerEnter(Collider&) override { sceneObject().setActive(false); }
+    };
+    auto* zone = box("Zone", {0, 0, 0}, {2, 2, 2}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    auto* b = box("Runner", {-1.6f, 0, 0}, {0.5f, 0.5f, 0.5f}, 1.0f);
+    b->getComponent<RigidBody>()->setUseGravity(false);
+    b->getComponent<RigidBody>()->setVelocity({5, 0, 0});
+    auto* first = b->addComponent<EventLog>();
+    auto* off = b->addComponent<EventLog>();
+    off->setEnabled(false);
+    b->addComponent<SwitchOff>();
+    auto* last = b->addComponent<EventLog>();
+    steps(30);
+    EXPECT_FALSE(b->activeInHierarchy());
+    EXPECT_EQ(first->takeFolded(), (Lines{"tenter:Zone"}));
+    EXPECT_TRUE(off->takeFolded().empty());
+    EXPECT_TRUE(last->takeFolded().empty());
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Runner", "texit:Runner"}));
+}
+
 TEST_F(PhysicsTest, ZoneSeesParkedKinematicAndStaticCollidersAndExitOnDisable) {
     auto* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, 0.0f, true);
     auto* onZone = zone->addComponent<EventLog>();
