@@ -219,7 +219,8 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
     const bool apart =
         !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax);
     if (!pair.m_algorithm && zoneOverlapTestable(o0, o1)) {
-        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1), true});
+        const uint32_t previous = st.overlapOnly ? st.mask : 0u;
+        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1, previous), true});
         return;
     }
     if (apart) {

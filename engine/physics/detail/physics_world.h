@@ -194,8 +194,13 @@ class PhysicsWorld {
     }
     /// Both sides convex (compounds of convex children, at most 31 child pairs).
     static bool zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1);
-    /// The child pairs of the two objects whose shapes meet.
-    static uint32_t zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1);
+    /// The child pairs of the two objects whose shapes meet (bit i * n1 + j). For two
+    /// lone shapes only bit 0 says so, and the bits above hold what parted them (see
+    /// zoneMeets), tried first at the next test: `previous` is the last answer.
+    static uint32_t zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1,
+                                    uint32_t previous = 0);
+    /// The meeting child pairs in a zone state's mask, for n0 * n1 child pairs.
+    static uint32_t zoneMeets(uint32_t mask, int pairs) { return pairs == 1 ? mask & 1u : mask; }
     /// Zone pairs run the narrow phase only after one of the two moved.
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
                              const btDispatcherInfo& info);
