@@ -12,6 +12,7 @@ namespace eng {
 void Transform::markDirty() {
     if (mDirty) return;
     mDirty = true;
+    ++mChanges;
     for (Transform* c : mChildren) c->markDirty();
 }
 

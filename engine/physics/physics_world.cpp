@@ -377,23 +377,29 @@ void PhysicsWorld::syncBefore() {
         if (!ci.object) continue;
         if (ci.attached) mCarried.push_back(c);
         Transform& t = c->transform();
-        Vec3 p = t.position();
-        Quat q = t.rotation();
-        if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
-            ci.lastPos = p;
-            ci.lastRot = q;
-            ci.entry.movedStep = mStepIndex;
-            ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
-            ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
-            if (ci.attached) {
-                mWorld->updateSingleAabb(ci.object.get());
-                ci.entry.placedStep = mStepIndex;
-            } else {
-                moveStaticBounds(ci.object.get());
-                // Wheel rays never see zones: a zone walked along by code every step
-                // (a pedestrian's) leaves their cached neighbours as they are.
-                if (!ci.entry.trigger) staticsChanged();
+        // Most colliders (the road's) stand where they stood: their transform says so
+        // without being read.
+        if (!ci.seen || t.changes() != ci.seenChanges) {
+            Vec3 p = t.position();
+            Quat q = t.rotation();
+            if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
+                ci.lastPos = p;
+                ci.lastRot = q;
+                ci.entry.movedStep = mStepIndex;
+                ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
+                ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
+                if (ci.attached) {
+                    mWorld->updateSingleAabb(ci.object.get());
+                    ci.entry.placedStep = mStepIndex;
+                } else {
+                    moveStaticBounds(ci.object.get());
+                    // Wheel rays never see zones: a zone walked along by code every step
+                    // (a pedestrian's) leaves their cached neighbours as they are.
+                    if (!ci.entry.trigger) staticsChanged();
+                }
             }
+            ci.seenChanges = t.changes();
+            ci.seen = true;
         }
         if (c->sceneObject().layer() != ci.layer) {
             updateColliderEntry(*c);
@@ -465,6 +471,7 @@ void PhysicsWorld::syncAfter(float dt) {
     for (Collider* c : mCarried) {
         ColliderImpl& ci = *c->mImpl;
         Transform& t = c->transform();
+        if (ci.seen && t.changes() == ci.seenChanges) continue;  // a parked car's
         Vec3 p = t.position();
         Quat q = t.rotation();
         if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
@@ -475,6 +482,8 @@ void PhysicsWorld::syncAfter(float dt) {
             mWorld->updateSingleAabb(ci.object.get());
             ci.entry.placedStep = mStepIndex;
         }
+        ci.seenChanges = t.changes();
+        ci.seen = true;
     }
 }
 

@@ -49,6 +49,10 @@ struct ColliderImpl {
     float volume = 0.0f;
     Vec3 lastPos{0.0f};
     Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
+    // The transform's change count when lastPos and lastRot were read from it, and
+    // whether that reading is known to be current.
+    uint32_t seenChanges = 0;
+    bool seen = false;
     bool dirty = true;
     bool rejoin = false;  // kept while switched off; joins the world at the next flush
     // A zone's convex hull: its face planes (normal, offset) in the shape's frame.

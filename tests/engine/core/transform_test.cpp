@@ -67,6 +67,71 @@ TEST_F(Transforms, WorldToLocalUndoesShearedChain) {
     expectVec(c->transform().position(), {-5, 8, 11}, 1e-3f);
 }
 
+// The change count tells whether a world placement may differ from when it was last
+// read: anything that moves the object or one of its ancestors counts; reads do not.
+TEST_F(Transforms, ChangeCountFollowsEveryWayThePlacementMoves) {
+    struct Case {
+        const char* what;
+        void (*act)(SceneObject& root, SceneObject& mid, SceneObject& leaf, SceneObject& other);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"read only",
+         [](SceneObject&, SceneObject& mid, SceneObject& leaf, SceneObject&) {
+             (void)leaf.transform().position();
+             (void)mid.transform().localToWorldMatrix();
+         },
+         false},
+        {"own position",
+         [](SceneObject&, SceneObject&, SceneObject& l, SceneObject&) {
+             l.transform().setLocalPosition({1, 2, 3});
+         },
+         true},
+        {"grandparent turned",
+         [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) {
+             r.transform().setEulerAngles({0, 30, 0});
+         },
+         true},
+        {"parent scaled",
+         [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) {
+             m.transform().setLocalScale({2, 1, 1});
+         },
+         true},
+        {"parent moved twice, unread between",
+         [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) {
+             m.transform().setPosition({4, 0, 0});
+             m.transform().setPosition({5, 0, 0});
+         },
+         true},
+        {"re-parented in place",
+         [](SceneObject&, SceneObject&, SceneObject& l, SceneObject& o) {
+             l.transform().setParent(&o.transform(), false);
+         },
+         true},
+        {"another object moved",
+         [](SceneObject&, SceneObject&, SceneObject&, SceneObject& o) {
+             o.transform().setPosition({9, 9, 9});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* root = SceneObject::create("Root");
+        SceneObject* mid = SceneObject::create("Mid", root);
+        SceneObject* leaf = SceneObject::create("Leaf", mid);
+        SceneObject* other = SceneObject::create("Other");
+        root->transform().setPosition({1, 0, 0});
+        other->transform().setPosition({0, 3, 0});
+        const Vec3 before = leaf->transform().position();
+        (void)other->transform().position();
+        const uint32_t count = leaf->transform().changes();
+        c.act(*root, *mid, *leaf, *other);
+        (void)leaf->transform().position();
+        EXPECT_EQ(leaf->transform().changes() != count, c.moves);
+        if (!c.moves) expectVec(leaf->transform().position(), before, 0.0f);
+    }
+}
+
 TEST_F(Transforms, ReparentKeepsWorldPoseOrLocalPoseOnRequest) {
     SceneObject* a = SceneObject::create("A");
     a->transform().setPosition({5, 0, 0});
