@@ -1,5 +1,7 @@
 #include "engine/core/transform.h"
 
+#include <glm/gtc/matrix_inverse.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 
@@ -10,6 +12,7 @@ namespace eng {
 void Transform::markDirty() {
     if (mDirty) return;
     mDirty = true;
+    ++mChanges;
     for (Transform* c : mChildren) c->markDirty();
 }
 
@@ -84,12 +87,15 @@ Mat4 Transform::localToWorldMatrix() const {
     updateWorld();
     return mWorldMatrix;
 }
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+// A placement matrix is affine: its 3x3 part inverted alone is far cheaper than a
+// general 4x4 inverse (setting a child's world position goes through here).
+Mat4 Transform::worldToLocalMatrix() const { return glm::affineInverse(localToWorldMatrix()); }
 Vec3 Transform::transformPoint(const Vec3& p) const {
     return Vec3(localToWorldMatrix() * Vec4(p, 1.0f));
 }
 Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
-    return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f));
+    updateWorld();
+    return glm::inverse(Mat3(mWorldMatrix)) * (p - Vec3(mWorldMatrix[3]));
 }
 Vec3 Transform::transformDirection(const Vec3& d) const { return rotation() * d; }
 Vec3 Transform::inverseTransformDirection(const Vec3& d) const {

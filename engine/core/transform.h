@@ -1,6 +1,7 @@
 #pragma once
 // Placement of a scene object: local position / rotation / scale relative to
 // the parent, the ordered children, and the world-space conversions.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,10 @@ class Transform {
     Vec3 forward() const;
     Vec3 right() const;
     Vec3 up() const;
+
+    /// Grows each time the world placement changes after being read (or first set):
+    /// the same count as before means the same world placement.
+    uint32_t changes() const { return mChanges; }
 
     Mat4 localToWorldMatrix() const;
     Mat4 worldToLocalMatrix() const;
@@ -89,6 +94,7 @@ class Transform {
     std::vector<Transform*> mChildren;
 
     mutable bool mDirty = true;
+    uint32_t mChanges = 0;
     mutable Vec3 mWorldPosition{0.0f};
     mutable Quat mWorldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable Mat4 mWorldMatrix{1.0f};

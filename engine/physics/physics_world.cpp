@@ -41,6 +41,25 @@ struct Filter : btOverlapFilterCallback {
     }
 };
 
+// Bullet sets the bounds of every awake object at the start of a step. A zone carried
+// by a body had them set where it stands when the body's last step (or code) moved
+// it, and it is awake only to keep its bounds among the broadphase's moving ones:
+// the second, identical update is skipped. Zones that stood still are updated as
+// Bullet would, so they stay in that set.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    const uint32_t* step = nullptr;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+            const Entry* e = entryOf(o);
+            if (e && e->placedStep != 0 && e->placedStep + 1 >= *step) continue;
+            updateSingleAabb(o);
+        }
+    }
+};
+
 float materialFriction(const Collider* c) { return c ? c->friction() : 0.6f; }
 float materialBounce(const Collider* c) { return c ? c->bounciness() : 0.0f; }
 
@@ -97,8 +116,10 @@ PhysicsWorld::PhysicsWorld() {
     // searches both trees for new pairs) every few steps instead of every step.
     mBroadphase->m_prediction = 0.5f;
     mSolver = std::make_unique<Solver>();
-    mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
-                                                       mSolver.get(), mConfig.get());
+    auto world = std::make_unique<DynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
+                                                 mSolver.get(), mConfig.get());
+    world->step = &mStepIndex;
+    mWorld = std::move(world);
     mWorld->setGravity(toBt(globalGravity()));
     // Static geometry moves only when the game moves it; we update those AABBs ourselves.
     mWorld->setForceUpdateAllAabbs(false);
@@ -112,6 +133,7 @@ PhysicsWorld::PhysicsWorld() {
     mScratch.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
+    mBodyBounds.reserve(64);
     mParked.reserve(512);  // road blocks put aside keep their colliders here
 }
 
@@ -199,7 +221,8 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
     const bool apart =
         !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax);
     if (!pair.m_algorithm && zoneOverlapTestable(o0, o1)) {
-        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1), true});
+        const uint32_t previous = st.overlapOnly ? st.mask : 0u;
+        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1, previous), true});
         return;
     }
     if (apart) {
@@ -350,24 +373,35 @@ void PhysicsWorld::syncBefore() {
             refreshObject(rb);
         }
     }
+    mCarried.clear();
     for (Collider* c : mColliders) {
         ColliderImpl& ci = *c->mImpl;
         if (!ci.object) continue;
+        if (ci.attached) mCarried.push_back(c);
         Transform& t = c->transform();
-        Vec3 p = t.position();
-        Quat q = t.rotation();
-        if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
-            ci.lastPos = p;
-            ci.lastRot = q;
-            ci.entry.movedStep = mStepIndex;
-            ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
-            ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
-            if (ci.attached) {
-                mWorld->updateSingleAabb(ci.object.get());
-            } else {
-                moveStaticBounds(ci.object.get());
-                staticsChanged();
+        // Most colliders (the road's) stand where they stood: their transform says so
+        // without being read.
+        if (!ci.seen || t.changes() != ci.seenChanges) {
+            Vec3 p = t.position();
+            Quat q = t.rotation();
+            if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
+                ci.lastPos = p;
+                ci.lastRot = q;
+                ci.entry.movedStep = mStepIndex;
+                ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
+                ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
+                if (ci.attached) {
+                    mWorld->updateSingleAabb(ci.object.get());
+                    ci.entry.placedStep = mStepIndex;
+                } else {
+                    moveStaticBounds(ci.object.get());
+                    // Wheel rays never see zones: a zone walked along by code every step
+                    // (a pedestrian's) leaves their cached neighbours as they are.
+                    if (!ci.entry.trigger) staticsChanged();
+                }
             }
+            ci.seenChanges = t.changes();
+            ci.seen = true;
         }
         if (c->sceneObject().layer() != ci.layer) {
             updateColliderEntry(*c);
@@ -436,10 +470,10 @@ void PhysicsWorld::syncAfter(float dt) {
         }
     }
     // Zones carried by bodies follow them now rather than one step late.
-    for (Collider* c : mColliders) {
+    for (Collider* c : mCarried) {
         ColliderImpl& ci = *c->mImpl;
-        if (!ci.object || !ci.attached) continue;
         Transform& t = c->transform();
+        if (ci.seen && t.changes() == ci.seenChanges) continue;  // a parked car's
         Vec3 p = t.position();
         Quat q = t.rotation();
         if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
@@ -448,7 +482,10 @@ void PhysicsWorld::syncAfter(float dt) {
             ci.entry.movedStep = mStepIndex;
             ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
             mWorld->updateSingleAabb(ci.object.get());
+            ci.entry.placedStep = mStepIndex;
         }
+        ci.seenChanges = t.changes();
+        ci.seen = true;
     }
 }
 

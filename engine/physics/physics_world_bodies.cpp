@@ -148,6 +148,7 @@ bool PhysicsWorld::unpark(Collider& c) {
     updateColliderEntry(c);
     Transform& t = c.transform();
     ci->lastPos = t.position();
+    ci->seen = false;
     ci->lastRot = t.rotation();
     ci->entry.movedStep = mStepIndex;
     ci->object->setWorldTransform(poseOf(ci->lastPos + ci->lastRot * ci->offset, ci->lastRot));
@@ -464,11 +465,13 @@ void PhysicsWorld::addAtItsTransform(Collider& c) {
     btCollisionObject* obj = ci.object.get();
     const Transform& t = c.transform();
     ci.lastPos = t.position();
+    ci.seen = false;
     ci.lastRot = t.rotation();
     obj->setWorldTransform(poseOf(ci.lastPos + ci.lastRot * ci.offset, ci.lastRot));
     obj->setInterpolationWorldTransform(obj->getWorldTransform());
     mWorld->addCollisionObject(obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     staticsChanged();
+    ci.entry.joined = mStaticGeneration;
 }
 
 void PhysicsWorld::rebuildBody(RigidBody& b) {

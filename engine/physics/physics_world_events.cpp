@@ -112,11 +112,14 @@ void PhysicsWorld::gatherPairs() {
         auto* o0 = static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject);
         auto* o1 = static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject);
         if (!entryOf(o0) || !entryOf(o1)) continue;
-        const btCollisionShape* s1 = o1->getCollisionShape();
-        const int n1 =
-            s1->isCompound() ? static_cast<const btCompoundShape*>(s1)->getNumChildShapes() : 1;
+        auto children = [](const btCollisionShape* s) {
+            return s->isCompound() ? static_cast<const btCompoundShape*>(s)->getNumChildShapes()
+                                   : 1;
+        };
+        const int n0 = children(o0->getCollisionShape());
+        const int n1 = children(o1->getCollisionShape());
         const size_t first = mScratch.size();
-        for (uint32_t m = st.mask; m != 0; m &= m - 1) {
+        for (uint32_t m = zoneMeets(st.mask, n0 * n1); m != 0; m &= m - 1) {
             const int b = __builtin_ctz(m);
             bool swap = false;
             scratchPair(o0, o1, colliderOf(o0, b / n1), colliderOf(o1, b % n1), true, first, swap);
@@ -175,14 +178,20 @@ void PhysicsWorld::dropPairsOf(const Collider& c) {
 }
 
 namespace {
-bool listening(const Component& comp) { return !comp.destroyed() && comp.isActiveAndEnabled(); }
 
+// Whether the object is active in the hierarchy changes only in a callback: it is
+// found once, and again after each call, rather than for every component.
 template <class F>
 void eachListener(SceneObject& obj, F&& f) {
     auto& comps = obj.components();
     size_t n = comps.size();
-    for (size_t i = 0; i < n && i < comps.size(); ++i)
-        if (Component* c = comps[i].get(); c && listening(*c)) f(*c);
+    bool active = obj.activeInHierarchy();
+    for (size_t i = 0; active && i < n && i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!c || c->destroyed() || !c->enabled()) continue;
+        f(*c);
+        active = obj.activeInHierarchy();
+    }
 }
 }  // namespace
 

@@ -183,9 +183,80 @@ struct MeshRay : btTriangleRaycastCallback {
     }
 };
 
-void meshRayTest(const btVector3& from, const btVector3& to, const btCollisionObject* o,
-                 btCollisionWorld::RayResultCallback& cb) {
-    auto* mesh = static_cast<const btBvhTriangleMeshShape*>(o->getCollisionShape());
+bool quantizedOverlap(const unsigned short* lo0, const unsigned short* hi0,
+                      const unsigned short* lo1, const unsigned short* hi1) {
+    return lo0[0] <= hi1[0] && hi0[0] >= lo1[0] && lo0[1] <= hi1[1] && hi0[1] >= lo1[1] &&
+           lo0[2] <= hi1[2] && hi0[2] >= lo1[2];
+}
+
+// Room around a wheel ray's bounds of a ground patch, and ahead of it along the
+// body's motion: at traffic speeds a patch serves a wheel for a dozen steps.
+constexpr float kPatchMargin = 1.5f;
+constexpr float kPatchLead = 0.25f;    // seconds of travel
+constexpr float kPatchMaxLead = 6.0f;  // metres
+// Room for the patches of road meshes (at most ~50 triangles on the roads of the game);
+// a patch with more is not kept, its rays walk the tree.
+constexpr size_t kPatchMaxTriangles = 64;
+// Patches a body keeps: its wheels over one mesh each, or over the seam of two.
+constexpr size_t kPatchesPerBody = 8;
+
+// The leaves of the mesh's tree that meet the quantized box, in the order of the
+// tree's own stackless walk, with their triangles as the tree hands them to a callback.
+void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& patch) {
+    patch.tris.clear();
+    patch.overflow = false;
+    const auto& nodes = bvh.getQuantizedNodeArray();
+    if (nodes.size() == 0) return;
+    const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    const btStridingMeshInterface& mi = *mesh.getMeshInterface();
+    const btVector3& scaling = mi.getScaling();
+    for (int i = 0; i < end && i < nodes.size();) {
+        const btQuantizedBvhNode& n = nodes[i];
+        const bool overlap =
+            quantizedOverlap(patch.lo, patch.hi, n.m_quantizedAabbMin, n.m_quantizedAabbMax);
+        const bool leaf = n.isLeafNode();
+        if (leaf && overlap) {
+            if (patch.tris.size() == kPatchMaxTriangles) {
+                patch.tris.clear();
+                patch.overflow = true;
+                return;
+            }
+            MeshPatch::Triangle& t = patch.tris.emplace_back();
+            t.part = n.getPartId();
+            t.index = n.getTriangleIndex();
+            for (int k = 0; k < 3; ++k) {
+                t.lo[k] = n.m_quantizedAabbMin[k];
+                t.hi[k] = n.m_quantizedAabbMax[k];
+            }
+            const unsigned char *vb, *ib;
+            int nv, stride, istride, nf;
+            PHY_ScalarType vt, it;
+            mi.getLockedReadOnlyVertexIndexBase(&vb, nv, vt, stride, &ib, istride, nf, it, t.part);
+            const unsigned char* tri = ib + static_cast<ptrdiff_t>(t.index) * istride;
+            for (int j = 0; j < 3; ++j) {
+                const unsigned v = it == PHY_SHORT     ? reinterpret_cast<const uint16_t*>(tri)[j]
+                                   : it == PHY_INTEGER ? reinterpret_cast<const uint32_t*>(tri)[j]
+                                                       : tri[j];
+                const unsigned char* at = vb + static_cast<ptrdiff_t>(v) * stride;
+                for (int k = 0; k < 3; ++k)
+                    t.v[3 * j + k] =
+                        (vt == PHY_FLOAT ? reinterpret_cast<const float*>(at)[k]
+                                         : btScalar(reinterpret_cast<const double*>(at)[k])) *
+                        scaling[k];
+            }
+            mi.unLockReadOnlyVertexBase(t.part);
+        }
+        i += overlap || leaf ? 1 : n.getEscapeIndex();
+    }
+}
+
+// A wheel ray against a static triangle mesh. The triangles the tree's walk would
+// hand to the ray test come from the body's patch of that mesh around the ray (the
+// leaves whose bounds meet the ray's, in the same order), so the hit is the same
+// without walking the tree for every ray of every step.
+void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* o,
+                 btCollisionWorld::RayResultCallback& cb, BodyImpl& bi, uint32_t step) {
+    auto* mesh = static_cast<btBvhTriangleMeshShape*>(o->getCollisionShape());
     const btTransform toLocal = o->getWorldTransform().inverse();
     const btVector3 lf = toLocal * from, lt = toLocal * to;
     MeshRay ray(lf, lt, cb.m_flags);
@@ -195,7 +266,57 @@ void meshRayTest(const btVector3& from, const btVector3& to, const btCollisionOb
     btVector3 lo = lf, hi = lf;
     lo.setMin(lt);
     hi.setMax(lt);
-    mesh->processAllTriangles(&ray, lo, hi);
+    btOptimizedBvh* bvh = mesh->getOptimizedBvh();
+    if (!bvh || !bvh->isQuantized()) {
+        mesh->processAllTriangles(&ray, lo, hi);
+        return;
+    }
+    unsigned short qlo[3], qhi[3];
+    bvh->quantizeWithClamp(qlo, lo, 0);
+    bvh->quantizeWithClamp(qhi, hi, 1);
+    MeshPatch* patch = nullptr;
+    MeshPatch* spare = nullptr;  // the longest unused
+    // An object that left the world (or was rebuilt) and one now at its address differ
+    // in when they joined it; a patch's object is only compared, never read.
+    const uint32_t joined = entryOf(o)->joined;
+    for (MeshPatch& p : bi.patches) {
+        if (p.object == o && p.joined == joined && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
+            p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2]) {
+            patch = &p;
+            break;
+        }
+        if (!spare || p.used < spare->used) spare = &p;
+    }
+    if (!patch) {
+        if (bi.patches.size() < kPatchesPerBody) {
+            bi.patches.reserve(kPatchesPerBody);
+            spare = &bi.patches.emplace_back();
+            spare->tris.reserve(kPatchMaxTriangles);
+        }
+        patch = spare;
+        patch->object = o;
+        patch->joined = joined;
+        const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
+        btVector3 plo = lo - m, phi = hi + m;
+        btVector3 lead = toLocal.getBasis() * bi.rb->getLinearVelocity() * kPatchLead;
+        if (lead.length2() > kPatchMaxLead * kPatchMaxLead) lead *= kPatchMaxLead / lead.length();
+        for (int k = 0; k < 3; ++k) (lead[k] > 0 ? phi : plo)[k] += lead[k];
+        bvh->quantizeWithClamp(patch->lo, plo, 0);
+        bvh->quantizeWithClamp(patch->hi, phi, 1);
+        gatherPatch(*mesh, *bvh, *patch);
+    }
+    patch->used = step;
+    if (patch->overflow) {
+        mesh->processAllTriangles(&ray, lo, hi);
+        return;
+    }
+    btVector3 corners[3];
+    for (const MeshPatch::Triangle& t : patch->tris)
+        if (quantizedOverlap(qlo, qhi, t.lo, t.hi)) {
+            for (int j = 0; j < 3; ++j)
+                corners[j].setValue(t.v[3 * j], t.v[3 * j + 1], t.v[3 * j + 2]);
+            ray.processTriangle(corners, t.part, t.index);
+        }
 }
 
 // Collects the static objects (no body) whose bounds meet a box.
@@ -274,13 +395,21 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         const btVector3 m(kNearBodyMargin, kNearBodyMargin, kNearBodyMargin);
         bi.nearBodiesMin = self->m_aabbMin - m;
         bi.nearBodiesMax = self->m_aabbMax + m;
-        for (RigidBody* other : mBodies) {
-            if (other == &b || !other->mImpl->inWorld) continue;
-            const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle();
-            if (p && TestAabbAgainstAabb2(bi.nearBodiesMin, bi.nearBodiesMax, p->m_aabbMin,
-                                          p->m_aabbMax))
-                bi.nearBodies.push_back(other);
+        if (mBodyBoundsStep != mStepIndex) {
+            // The bodies' bounds stay as they are through the wheels' part of the step:
+            // taken once, in one array, for every body's search.
+            mBodyBoundsStep = mStepIndex;
+            mBodyBounds.clear();
+            for (RigidBody* other : mBodies) {
+                if (!other->mImpl->inWorld) continue;
+                if (const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle())
+                    mBodyBounds.push_back({p->m_aabbMin, p->m_aabbMax, other});
+            }
         }
+        for (const BodyBounds& o : mBodyBounds)
+            if (o.body != &b &&
+                TestAabbAgainstAabb2(bi.nearBodiesMin, bi.nearBodiesMax, o.lo, o.hi))
+                bi.nearBodies.push_back(o.body);
     }
     const bool inside = lo.x() >= bi.nearBodiesMin.x() && lo.y() >= bi.nearBodiesMin.y() &&
                         lo.z() >= bi.nearBodiesMin.z() && hi.x() <= bi.nearBodiesMax.x() &&
@@ -316,7 +445,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         scaled.scale = f;
         scaled.m_closestHitFraction = 1;
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            meshRayTest(cb.from, end, o, scaled);
+            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex);
         else
             btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), scaled);

@@ -92,7 +92,9 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     fz = std::max(0.0f, fz);
 
     Vec3 n = rh.normal;
-    Vec3 fwd = glm::angleAxis(w.mSteerAngle * kDeg2Rad, up) * (wr * vec3::forward);
+    // Unsteered wheels (the rear ones) skip the turn: by no angle it changes nothing.
+    Vec3 fwd = wr * vec3::forward;
+    if (w.mSteerAngle != 0.0f) fwd = glm::angleAxis(w.mSteerAngle * kDeg2Rad, up) * fwd;
     fwd = normalizeSafe(fwd - n * glm::dot(fwd, n));
     Vec3 side = normalizeSafe(glm::cross(n, fwd));
     float vf = glm::dot(v, fwd);

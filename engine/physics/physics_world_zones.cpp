@@ -41,9 +41,10 @@ bool allConvex(const btCollisionShape* s) {
 }
 
 // Separating axes of two boxes (full extents, margins inside): touching counts as meeting,
-// as it does for Bullet's box-box contacts.
+// as it does for Bullet's box-box contacts. `witness`: the axis that parted them last
+// time, tried first (a pair apart mostly stays apart on the same axis).
 bool boxesMeet(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
-               const btTransform& tb) {
+               const btTransform& tb, int& witness) {
     const btVector3 ea = a.getHalfExtentsWithMargin();
     const btVector3 eb = b.getHalfExtentsWithMargin();
     const btMatrix3x3& ra = ta.getBasis();
@@ -53,25 +54,32 @@ bool boxesMeet(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
     constexpr btScalar kEps = btScalar(1e-6);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) ar[i][j] = btFabs(r[i][j]) + kEps;
-    for (int i = 0; i < 3; ++i) {
-        const btScalar rb = eb[0] * ar[i][0] + eb[1] * ar[i][1] + eb[2] * ar[i][2];
-        if (btFabs(t[i]) > ea[i] + rb) return false;
-    }
-    for (int j = 0; j < 3; ++j) {
-        const btScalar ra2 = ea[0] * ar[0][j] + ea[1] * ar[1][j] + ea[2] * ar[2][j];
-        const btScalar tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
-        if (btFabs(tj) > ra2 + eb[j]) return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            const btScalar rA = ea[i1] * ar[i2][j] + ea[i2] * ar[i1][j];
-            const btScalar rB = eb[j1] * ar[i][j2] + eb[j2] * ar[i][j1];
-            const btScalar d = t[i2] * r[i1][j] - t[i1] * r[i2][j];
-            if (btFabs(d) > rA + rB) return false;
+    // Axis k: a's three, b's three, then the nine cross products.
+    auto parts = [&](int k) {
+        if (k < 3) {
+            const btScalar rb = eb[0] * ar[k][0] + eb[1] * ar[k][1] + eb[2] * ar[k][2];
+            return btFabs(t[k]) > ea[k] + rb;
         }
-    }
+        if (k < 6) {
+            const int j = k - 3;
+            const btScalar ra2 = ea[0] * ar[0][j] + ea[1] * ar[1][j] + ea[2] * ar[2][j];
+            const btScalar tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+            return btFabs(tj) > ra2 + eb[j];
+        }
+        const int i = (k - 6) / 3, j = (k - 6) % 3;
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        const btScalar rA = ea[i1] * ar[i2][j] + ea[i2] * ar[i1][j];
+        const btScalar rB = eb[j1] * ar[i][j2] + eb[j2] * ar[i][j1];
+        const btScalar d = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+        return btFabs(d) > rA + rB;
+    };
+    if (witness >= 0 && witness < 15 && parts(witness)) return false;
+    for (int k = 0; k < 15; ++k)
+        if (k != witness && parts(k)) {
+            witness = k;
+            return false;
+        }
     return true;
 }
 
@@ -81,19 +89,34 @@ enum class Planes { Apart, Inside, Unsure };
 // beyond one plane by more than the margins, the shapes are apart; inside every
 // plane, the other's core lies within the hull's. Both are certain answers, found
 // with two support points a plane; only shapes across the hull's surface need GJK.
+// `witness`: the plane that parted them last time, tried first.
 Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& ta,
-                     const btConvexShape& b, const btTransform& tb, btScalar margins) {
+                     const btConvexShape& b, const btTransform& tb, btScalar margins,
+                     int& witness) {
     constexpr btScalar kEps = btScalar(1e-3);
     const btTransform toB = tb.inverse() * ta;  // hull frame to b's frame
     const btMatrix3x3& rot = toB.getBasis();
+    auto planeInB = [&](size_t i, btVector3& nb, btScalar& d) {
+        const btVector4& pl = planes[i];
+        nb = rot * btVector3(pl.x(), pl.y(), pl.z());  // in b's frame
+        // The plane in b's frame: nb . x <= d.
+        d = pl.w() + nb.dot(toB.getOrigin());
+    };
+    btVector3 nb;
+    btScalar d;
+    if (witness >= 0 && size_t(witness) < count) {
+        planeInB(size_t(witness), nb, d);
+        if (nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(-nb)) - d > margins + kEps)
+            return Planes::Apart;
+    }
     bool inside = true;
     for (size_t i = 0; i < count; ++i) {
-        const btVector4& pl = planes[i];
-        const btVector3 nb = rot * btVector3(pl.x(), pl.y(), pl.z());  // in b's frame
-        // The plane in b's frame: nb . x <= d.
-        const btScalar d = pl.w() + nb.dot(toB.getOrigin());
+        planeInB(i, nb, d);
         const btScalar low = nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(-nb));
-        if (low - d > margins + kEps) return Planes::Apart;
+        if (low - d > margins + kEps) {
+            witness = int(i);
+            return Planes::Apart;
+        }
         if (inside && nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(nb)) - d > -kEps)
             inside = false;
     }
@@ -101,11 +124,11 @@ Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& t
 }
 
 bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vector<btVector4>* pa,
-                const btCollisionShape* b, const btTransform& tb,
-                const std::vector<btVector4>* pb) {
+                const btCollisionShape* b, const btTransform& tb, const std::vector<btVector4>* pb,
+                int& witness) {
     if (a->getShapeType() == BOX_SHAPE_PROXYTYPE && b->getShapeType() == BOX_SHAPE_PROXYTYPE)
         return boxesMeet(*static_cast<const btBoxShape*>(a), ta, *static_cast<const btBoxShape*>(b),
-                         tb);
+                         tb, witness);
     auto* ca = static_cast<const btConvexShape*>(a);
     auto* cb = static_cast<const btConvexShape*>(b);
     // The planes of a box's core or of a zone hull's faces settle most pairs.
@@ -132,8 +155,8 @@ bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vec
     }
     if (planes) {
         const btScalar margins = ca->getMarginNonVirtual() + cb->getMarginNonVirtual();
-        const Planes r = onA ? againstPlanes(planes, count, ta, *cb, tb, margins)
-                             : againstPlanes(planes, count, tb, *ca, ta, margins);
+        const Planes r = onA ? againstPlanes(planes, count, ta, *cb, tb, margins, witness)
+                             : againstPlanes(planes, count, tb, *ca, ta, margins, witness);
         if (r == Planes::Apart) return false;
         if (r == Planes::Inside) return true;
     }
@@ -198,7 +221,8 @@ bool PhysicsWorld::zoneOverlapTestable(const btCollisionObject* o0, const btColl
     return childCount(s0) * childCount(s1) <= 31 && allConvex(s0) && allConvex(s1);
 }
 
-uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1) {
+uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1,
+                                       uint32_t previous) {
     const btCollisionShape* s0 = o0->getCollisionShape();
     const btCollisionShape* s1 = o1->getCollisionShape();
     const int n0 = childCount(s0), n1 = childCount(s1);
@@ -222,7 +246,10 @@ uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btColl
             btVector3 lo1, hi1;
             c1->getAabb(t1, lo1, hi1);
             if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) continue;
-            if (shapesMeet(c0, t0, p0, c1, t1, p1)) mask |= 1u << (i * n1 + j);
+            // Two lone shapes keep the axis or plane that parted them from test to test.
+            int w = n0 * n1 == 1 ? int(previous >> 1) - 1 : -1;
+            if (shapesMeet(c0, t0, p0, c1, t1, p1, w)) mask |= 1u << (i * n1 + j);
+            if (n0 * n1 == 1) mask |= uint32_t(w + 1) << 1;
         }
     }
     return mask;

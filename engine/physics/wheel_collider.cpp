@@ -43,8 +43,9 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
     float drop = mGrounded ? std::max(0.0f, suspensionDistance - mCompression)
                            : std::max(0.0f, suspensionDistance);
     position = top - up * drop;
-    rotation = r * glm::angleAxis(mSteerAngle * kDeg2Rad, vec3::up) *
-               glm::angleAxis(mSpinAngle * kDeg2Rad, vec3::right);
+    // An unsteered wheel skips the steering turn: by no angle it changes nothing.
+    if (mSteerAngle != 0.0f) r = r * glm::angleAxis(mSteerAngle * kDeg2Rad, vec3::up);
+    rotation = r * glm::angleAxis(mSpinAngle * kDeg2Rad, vec3::right);
 }
 
 float WheelCollider::rpm() const { return mSpin * 60.0f / (2.0f * kPi); }

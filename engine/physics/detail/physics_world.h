@@ -30,8 +30,10 @@ struct Entry {
     unsigned collideMask = 0;
     bool dynamic = false;
     bool trigger = false;
-    bool empty = false;      // body without colliders: touches nothing
-    uint32_t movedStep = 0;  // the last step in which it moved (zone pairs re-test after that)
+    bool empty = false;       // body without colliders: touches nothing
+    uint32_t movedStep = 0;   // the last step in which it moved (zone pairs re-test after that)
+    uint32_t placedStep = 0;  // a carried zone: the last step its bounds were set where it is
+    uint32_t joined = 0;      // own object: which joining of the world it is in (its identity)
 };
 
 struct ColliderImpl {
@@ -47,6 +49,10 @@ struct ColliderImpl {
     float volume = 0.0f;
     Vec3 lastPos{0.0f};
     Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
+    // The transform's change count when lastPos and lastRot were read from it, and
+    // whether that reading is known to be current.
+    uint32_t seenChanges = 0;
+    bool seen = false;
     bool dirty = true;
     bool rejoin = false;  // kept while switched off; joins the world at the next flush
     // A zone's convex hull: its face planes (normal, offset) in the shape's frame.
@@ -56,6 +62,22 @@ struct ColliderImpl {
 /// The face planes of a convex hull (outward normal, offset), or none when they
 /// cannot be found exactly.
 void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
+
+/// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
+/// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
+struct MeshPatch {
+    struct Triangle {
+        float v[9];  // the corners in the mesh's frame, scaled as the tree reports them
+        unsigned short lo[3], hi[3];  // the leaf's quantized bounds
+        int part = 0, index = 0;
+    };
+    const btCollisionObject* object = nullptr;
+    uint32_t joined = 0;  // the object's joining of the world it was gathered in
+    uint32_t used = 0;    // the step it last served
+    unsigned short lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the box, quantized by the tree
+    bool overflow = false;  // too many leaves: rays walk the tree instead
+    std::vector<Triangle> tris;
+};
 
 struct BodyImpl {
     std::unique_ptr<btCompoundShape> compound;
@@ -77,6 +99,8 @@ struct BodyImpl {
     std::vector<RigidBody*> nearBodies;
     btVector3 nearBodiesMin{0, 0, 0}, nearBodiesMax{0, 0, 0};
     uint32_t nearBodiesStep = 0;
+    // Ground patches of the static meshes under the wheels (made with the first wheel ray).
+    std::vector<MeshPatch> patches;
     bool dirty = true;
     bool kinematicDirty = false;  // only the kinematic flag changed: switched in place
     bool inWorld = false;
@@ -174,8 +198,13 @@ class PhysicsWorld {
     }
     /// Both sides convex (compounds of convex children, at most 31 child pairs).
     static bool zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1);
-    /// The child pairs of the two objects whose shapes meet.
-    static uint32_t zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1);
+    /// The child pairs of the two objects whose shapes meet (bit i * n1 + j). For two
+    /// lone shapes only bit 0 says so, and the bits above hold what parted them (see
+    /// zoneMeets), tried first at the next test: `previous` is the last answer.
+    static uint32_t zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1,
+                                    uint32_t previous = 0);
+    /// The meeting child pairs in a zone state's mask, for n0 * n1 child pairs.
+    static uint32_t zoneMeets(uint32_t mask, int pairs) { return pairs == 1 ? mask & 1u : mask; }
     /// Zone pairs run the narrow phase only after one of the two moved.
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
                              const btDispatcherInfo& info);
@@ -267,11 +296,18 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
+    std::vector<Collider*> mCarried;  // zones carried by bodies, gathered by syncBefore
     std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch;
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
+    struct BodyBounds {
+        btVector3 lo, hi;
+        RigidBody* body;
+    };
+    std::vector<BodyBounds> mBodyBounds;  // the bodies' broadphase bounds at the wheels' rays
+    uint32_t mBodyBoundsStep = 0;
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;

@@ -41,6 +41,97 @@ TEST_F(Transforms, WorldAndLocalConvertThroughRotatedScaledParent) {
     expectSameRotation(c->transform().localRotation(), euler(0, -90, 0));
 }
 
+// A non-uniform scale under a rotated parent shears the child's frame: the world-to-local
+// conversions must still undo the local-to-world ones exactly.
+TEST_F(Transforms, WorldToLocalUndoesShearedChain) {
+    SceneObject* a = SceneObject::create("A");
+    a->transform().setPosition({3, -2, 7});
+    a->transform().setEulerAngles({20, 35, -10});
+    a->transform().setLocalScale({3, 0.5f, 1.5f});
+    SceneObject* b = SceneObject::create("B", a);
+    b->transform().setLocalPosition({1, 4, -2});
+    b->transform().setLocalEulerAngles({-30, 60, 15});
+    b->transform().setLocalScale({0.25f, 2, 1});
+    const Transform& t = b->transform();
+    const Mat4 round = t.worldToLocalMatrix() * t.localToWorldMatrix();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(round[i][j], i == j ? 1.0f : 0.0f, 1e-5f);
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, -2, 3), Vec3(-40, 12, 95)}) {
+        expectVec(t.inverseTransformPoint(t.transformPoint(p)), p, 1e-4f * (1 + glm::length(p)));
+        expectVec(Vec3(t.worldToLocalMatrix() * Vec4(t.transformPoint(p), 1)), p,
+                  1e-4f * (1 + glm::length(p)));
+    }
+    // Placing a child at a world point lands it there through the sheared parent.
+    SceneObject* c = SceneObject::create("C", b);
+    c->transform().setPosition({-5, 8, 11});
+    expectVec(c->transform().position(), {-5, 8, 11}, 1e-3f);
+}
+
+// The change count tells whether a world placement may differ from when it was last
+// read: anything that moves the object or one of its ancestors counts; reads do not.
+TEST_F(Transforms, ChangeCountFollowsEveryWayThePlacementMoves) {
+    struct Case {
+        const char* what;
+        void (*act)(SceneObject& root, SceneObject& mid, SceneObject& leaf, SceneObject& other);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"read only",
+         [](SceneObject&, SceneObject& mid, SceneObject& leaf, SceneObject&) {
+             (void)leaf.transform().position();
+             (void)mid.transform().localToWorldMatrix();
+         },
+         false},
+        {"own position",
+         [](SceneObject&, SceneObject&, SceneObject& l, SceneObject&) {
+             l.transform().setLocalPosition({1, 2, 3});
+         },
+         true},
+        {"grandparent turned",
+         [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) {
+             r.transform().setEulerAngles({0, 30, 0});
+         },
+         true},
+        {"parent scaled",
+         [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) {
+             m.transform().setLocalScale({2, 1, 1});
+         },
+         true},
+        {"parent moved twice, unread between",
+         [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) {
+             m.transform().setPosition({4, 0, 0});
+             m.transform().setPosition({5, 0, 0});
+         },
+         true},
+        {"re-parented in place",
+         [](SceneObject&, SceneObject&, SceneObject& l, SceneObject& o) {
+             l.transform().setParent(&o.transform(), false);
+         },
+         true},
+        {"another object moved",
+         [](SceneObject&, SceneObject&, SceneObject&, SceneObject& o) {
+             o.transform().setPosition({9, 9, 9});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* root = SceneObject::create("Root");
+        SceneObject* mid = SceneObject::create("Mid", root);
+        SceneObject* leaf = SceneObject::create("Leaf", mid);
+        SceneObject* other = SceneObject::create("Other");
+        root->transform().setPosition({1, 0, 0});
+        other->transform().setPosition({0, 3, 0});
+        const Vec3 before = leaf->transform().position();
+        (void)other->transform().position();
+        const uint32_t count = leaf->transform().changes();
+        c.act(*root, *mid, *leaf, *other);
+        (void)leaf->transform().position();
+        EXPECT_EQ(leaf->transform().changes() != count, c.moves);
+        if (!c.moves) expectVec(leaf->transform().position(), before, 0.0f);
+    }
+}
+
 TEST_F(Transforms, ReparentKeepsWorldPoseOrLocalPoseOnRequest) {
     SceneObject* a = SceneObject::create("A");
     a->transform().setPosition({5, 0, 0});

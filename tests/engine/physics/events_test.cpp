@@ -70,6 +70,30 @@ TEST_F(PhysicsTest, ZoneReportsBodiesPassingThrough) {
     EXPECT_NEAR(rb->velocity().x, 5.0f, 1e-4f);  // zones push nothing
 }
 
+// Callbacks go to the enabled components of an active object, in order; one that
+// switches its object off stops the rest from hearing that event and any after it.
+TEST_F(PhysicsTest, ObjectSwitchedOffByACallbackHearsNoMore) {
+    struct SwitchOff : Component {
+        void onTriggerEnter(Collider&) override { sceneObject().setActive(false); }
+    };
+    auto* zone = box("Zone", {0, 0, 0}, {2, 2, 2}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    auto* b = box("Runner", {-1.6f, 0, 0}, {0.5f, 0.5f, 0.5f}, 1.0f);
+    b->getComponent<RigidBody>()->setUseGravity(false);
+    b->getComponent<RigidBody>()->setVelocity({5, 0, 0});
+    auto* first = b->addComponent<EventLog>();
+    auto* off = b->addComponent<EventLog>();
+    off->setEnabled(false);
+    b->addComponent<SwitchOff>();
+    auto* last = b->addComponent<EventLog>();
+    steps(30);
+    EXPECT_FALSE(b->activeInHierarchy());
+    EXPECT_EQ(first->takeFolded(), (Lines{"tenter:Zone"}));
+    EXPECT_TRUE(off->takeFolded().empty());
+    EXPECT_TRUE(last->takeFolded().empty());
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Runner", "texit:Runner"}));
+}
+
 TEST_F(PhysicsTest, ZoneSeesParkedKinematicAndStaticCollidersAndExitOnDisable) {
     auto* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, 0.0f, true);
     auto* onZone = zone->addComponent<EventLog>();
@@ -265,6 +289,61 @@ TEST_F(PhysicsTest, ZoneOverlapFollowsTheShapesNotTheirBounds) {
             EXPECT_EQ(lines, (Lines{"tenter:Runner", "tstay:Runner", "texit:Runner"}));
         else
             EXPECT_TRUE(lines.empty()) << lines.size();
+    }
+}
+
+// A small turning cube jumps around a zone, now well inside, now well clear on another
+// side, so what parts the two changes from step to step: the zone must say in or out
+// exactly as the geometry does, for a box zone and for a hull zone.
+TEST_F(PhysicsTest, ZoneAnswersFollowAJumpingBodyAroundEverySide) {
+    for (const bool hull : {false, true}) {
+        SCOPED_TRACE(hull ? "hull zone" : "box zone");
+        Engine::shutdown();
+        physics::shutdown();
+        Engine::init();
+        physics::install();
+        SceneObject* zone = nullptr;
+        if (hull) {
+            zone = SceneObject::create("Zone");
+            std::vector<Vec3> v;
+            for (int i = 0; i < 8; ++i)
+                v.emplace_back(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+            const std::vector<uint32_t> idx = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6,
+                                               0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3,
+                                               0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+            auto* m = zone->addComponent<MeshCollider>();
+            m->setIsTrigger(true);
+            ASSERT_TRUE(m->setTriangles(v, idx));
+        } else {
+            zone = box("Zone", {0, 0, 0}, {2, 2, 2}, 0.0f, true);
+        }
+        zone->transform().setRotation(glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0)));
+        auto* b = box("Runner", {5, 0, 0}, {0.2f, 0.2f, 0.2f}, 1.0f);
+        auto* rb = b->getComponent<RigidBody>();
+        rb->setUseGravity(false);
+        auto* log = b->addComponent<EventLog>();
+        // In: within 0.7 m of the centre. Out: 1.8 m away or more, beyond any corner.
+        const bool pattern[] = {false, false, true,  false, true, true,  false, false,
+                                false, true,  false, true,  true, false, true,  false};
+        int ins = 0;
+        for (int k = 0; k < 64; ++k) {
+            SCOPED_TRACE("step " + std::to_string(k));
+            const bool in = pattern[k % 16];
+            const float a = glm::radians(37.0f * float(k));
+            const float r = in ? 0.7f * float(k % 3) / 2.0f : 1.8f + 0.3f * float(k % 4);
+            const float y = in ? 0.3f * std::sin(float(k)) : 0.9f * std::sin(float(k));
+            b->transform().setPositionAndRotation(
+                {r * std::cos(a), y, r * std::sin(a)},
+                glm::angleAxis(a, glm::normalize(Vec3(1, 2, float(k % 5) - 2.0f))));
+            rb->setVelocity({0, 0, 0});
+            rb->setAngularVelocity({0, 0, 0});
+            log->lines.clear();
+            steps(1);
+            const bool heard = !log->lines.empty() && log->lines.back() != "texit:Zone";
+            EXPECT_EQ(heard, in);
+            ins += in;
+        }
+        EXPECT_EQ(ins, 28);
     }
 }
 

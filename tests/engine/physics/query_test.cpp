@@ -119,3 +119,57 @@ TEST_F(Queries, ShortRaysFindAHugeGroundBoxEverywhere) {
         }
     EXPECT_EQ(misses, 0) << "of " << total;
 }
+
+// A static collider moves with whatever moves its transform: its own placement, an
+// ancestor's move, turn or scale, or a new parent; queries see it there after a step.
+TEST_F(PhysicsTest, StaticColliderFollowsItsAncestorsMoves) {
+    SceneObject* root = SceneObject::create("Root");
+    SceneObject* mid = SceneObject::create("Mid", root);
+    SceneObject* post = box("Post", {0, 0, 0}, {1, 4, 1});
+    post->transform().setParent(&mid->transform(), false);
+    SceneObject* other = SceneObject::create("Other");
+    other->transform().setPosition({0, 0, -30});
+    struct Case {
+        const char* what;
+        void (*act)(SceneObject& root, SceneObject& mid, SceneObject& post, SceneObject& other);
+        float z;  // where the post's centre ends up along the z axis
+    };
+    const Case cases[] = {
+        {"root moved",
+         [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) {
+             r.transform().setPosition({0, 0, 5});
+         },
+         5},
+        {"mid moved",
+         [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) {
+             m.transform().setLocalPosition({0, 0, 3});
+         },
+         8},
+        {"root turned half round",
+         [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) {
+             r.transform().setEulerAngles({0, 180, 0});
+         },
+         2},
+        {"mid scaled",
+         [](SceneObject&, SceneObject& m, SceneObject& p, SceneObject&) {
+             m.transform().setLocalScale({1, 1, 2});
+             p.transform().setLocalPosition({0, 0, 1});
+         },
+         0},
+        {"re-parented",
+         [](SceneObject&, SceneObject&, SceneObject& p, SceneObject& o) {
+             p.transform().setParent(&o.transform(), false);
+         },
+         -29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act(*root, *mid, *post, *other);
+        steps(1);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({10, 0, c.z}, {-1, 0, 0}, 20, hit));
+        EXPECT_EQ(hit.collider->sceneObject().name(), "Post");
+        EXPECT_FALSE(Physics::raycast({10, 0, c.z + 1.5f}, {-1, 0, 0}, 20));
+        EXPECT_FALSE(Physics::raycast({10, 0, c.z - 1.5f}, {-1, 0, 0}, 20));
+    }
+}

@@ -1,9 +1,11 @@
 // The built-in wheel collider under a 1200 kg body: resting, driving,
 // braking, steering, and standing on "carz" bodies as the layer matrix says.
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component_registry.h"
+#include "engine/physics/mesh_collider.h"
 #include "engine/physics/wheel_collider.h"
 #include "physics_fixture.h"
 
@@ -193,4 +195,85 @@ TEST_F(Wheels, WheelRaysSeeStaticGeometryMovedOrAddedByCode) {
     floor->setActive(true);
     steps(1);
     EXPECT_EQ(grounded(), 4);
+}
+
+// Wheel rays keep the triangles of the ground mesh around each wheel between steps.
+// Carried over a fine bumpy mesh with a kerb, a crate and the mesh rebuilt part way,
+// every wheel must still find what a plain ray cast finds from the same place.
+TEST_F(Wheels, WheelRaysOverAFineMeshFindWhatARayCastFinds) {
+    auto bumps = [](float amp) {
+        std::vector<Vec3> v;
+        std::vector<uint32_t> idx;
+        constexpr int n = 60;  // 0.5 m cells over 30 m
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const float x = -15.0f + 0.5f * float(i), z = -15.0f + 0.5f * float(j);
+                v.emplace_back(x, amp * std::sin(1.3f * x) * std::cos(0.7f * z), z);
+            }
+        for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t j = 0; j < n; ++j) {
+                const uint32_t a = i * (n + 1) + j, b = a + n + 1;
+                idx.insert(idx.end(), {a, a + 1, b, b, a + 1, b + 1});
+            }
+        return std::pair{v, idx};
+    };
+    auto* groundObj = SceneObject::create("Bumps");
+    auto* ground = groundObj->addComponent<MeshCollider>();
+    auto [gv, gi] = bumps(0.12f);
+    ASSERT_TRUE(ground->setTriangles(gv, gi));
+    // A kerb along the path, 0.2 m above the bumps, built of triangles too.
+    auto* kerbObj = SceneObject::create("Kerb");
+    kerbObj->transform().setPosition({1.2f, 0.25f, 0.0f});
+    std::vector<Vec3> kv;
+    std::vector<uint32_t> ki;
+    for (int i = 0; i < 8; ++i)
+        kv.emplace_back(i & 1 ? 0.15f : -0.15f, i & 2 ? 0.05f : -0.05f, i & 4 ? 12.0f : -12.0f);
+    const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (auto& f : faces) ki.insert(ki.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+    ASSERT_TRUE(kerbObj->addComponent<MeshCollider>()->setTriangles(kv, ki));
+    // A kinematic crate: a body under the rays that stays where it is through the step.
+    box("Crate", {-1.5f, 0.1f, 4.0f}, {0.8f, 0.6f, 0.8f}, -1.0f);
+
+    Car car = makeCar({0, 0.6f, -12.0f});
+    car.obj->transform().find("collision")->setLocalPosition({0, 0.7f, 0});  // clear of the rays
+    const int wheelLayer = Layers::nameToLayer("wheelCollider");
+    ASSERT_GE(wheelLayer, 0);
+    const unsigned mask = Physics::collisionMask(wheelLayer);
+    int grounded = 0, onKerb = 0, onCrate = 0;
+    for (int k = 0; k < 190; ++k) {
+        if (k == 120) {  // the mesh rebuilt with other bumps while the wheels stand on it
+            auto [v2, i2] = bumps(0.2f);
+            ASSERT_TRUE(ground->setTriangles(v2, i2));
+        }
+        const float z = -12.0f + 0.13f * float(k);
+        const Vec3 pos(1.1f * std::sin(0.05f * float(k)), 0.55f, z);
+        const Quat rot = euler(2.0f * std::sin(0.2f * float(k)), 15.0f * std::sin(0.03f * float(k)),
+                               1.5f * std::cos(0.11f * float(k)));
+        car.obj->transform().setPositionAndRotation(pos, rot);
+        car.body->setVelocity({0, 0, 0});
+        car.body->setAngularVelocity({0, 0, 0});
+        steps(1);
+        for (int w = 0; w < 4; ++w) {
+            SCOPED_TRACE("step " + std::to_string(k) + " wheel " + std::to_string(w));
+            const WheelCollider& wc = *car.wheels[size_t(w)];
+            const Vec3 down = rot * -vec3::up;
+            const Vec3 origin = pos + rot * wc.sceneObject().transform().localPosition();
+            RaycastHit want;
+            const bool hit =
+                Physics::raycast(origin, down, wc.suspensionDistance + wc.radius, want, mask);
+            WheelHit got;
+            ASSERT_EQ(wc.getGroundHit(got), hit);
+            if (!hit) continue;
+            ++grounded;
+            EXPECT_EQ(got.collider, want.collider);
+            EXPECT_LT(glm::length(got.point - want.point), 1e-4f);
+            EXPECT_GT(glm::dot(got.normal, want.normal), 0.9999f);
+            onKerb += want.collider->sceneObject().name() == "Kerb";
+            onCrate += want.collider->sceneObject().name() == "Crate";
+        }
+    }
+    EXPECT_GT(grounded, 600);  // the case covers what it means to
+    EXPECT_GT(onKerb, 10);
+    EXPECT_GT(onCrate, 3);
 }
