@@ -84,6 +84,9 @@ void SplineGroup::refresh() {
     mLength = s;
     mOrder.resize(mMembers.size());
     mLowerBound.resize(mMembers.size());
+    size_t chunks = 0;
+    for (const Spline* m : mMembers) chunks = std::max(chunks, m->mCurve.chunks().size());
+    if (chunks > mChunkBound.size()) mChunkBound.resize(chunks);
     mDirty = false;
 }
 
@@ -153,19 +156,42 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
         mOrder[j] = static_cast<unsigned>(i);
     }
 
-    float best = kInf;
+    // Within a member, chunks of rows are culled the same way. `bound` is the
+    // distance of some row already seen: a chunk or member wholly farther away
+    // cannot hold the nearest row. The rows left are scanned in the same order
+    // as a full scan, so ties go the same way.
+    float best = kInf, bound = kInf;
     size_t bestMember = n, bestRow = 0;
     for (size_t k = 0; k < n; ++k) {
         unsigned m = mOrder[k];
-        if (mLowerBound[m] >= best) break;
-        const auto& rows = mMembers[m]->mCurve.samples();
-        for (size_t r = 0; r < rows.size(); ++r) {
-            Vec3 d = rows[r].pos - p;
-            float d2 = glm::dot(d, d);
-            if (d2 < best) {
-                best = d2;
-                bestMember = m;
-                bestRow = r;
+        if (mLowerBound[m] >= best || mLowerBound[m] > bound) break;
+        const SplineCurve& curve = mMembers[m]->mCurve;
+        const auto& rows = curve.samples();
+        const auto& chunks = curve.chunks();
+        if (chunks.size() > mChunkBound.size()) mChunkBound.resize(chunks.size());
+        for (size_t j = 0; j < chunks.size(); ++j) {
+            const SplineCurve::Chunk& ch = chunks[j];
+            float d = magnitude(p - ch.center) - ch.radius;
+            float lb = d > 0.0f ? d * d : 0.0f;
+            mChunkBound[j] = lb;
+            if (lb < bound) {
+                size_t mid = std::min(ch.first + SplineCurve::kChunkRows / 2, rows.size() - 1);
+                Vec3 dm = rows[mid].pos - p;
+                bound = std::min(bound, glm::dot(dm, dm));
+            }
+        }
+        for (size_t j = 0; j < chunks.size(); ++j) {
+            const float lb = mChunkBound[j];
+            if (lb >= best || lb > bound) continue;
+            const size_t end = std::min(chunks[j].first + SplineCurve::kChunkRows, rows.size());
+            for (size_t r = chunks[j].first; r < end; ++r) {
+                Vec3 d = rows[r].pos - p;
+                float d2 = glm::dot(d, d);
+                if (d2 < best) {
+                    best = d2;
+                    bestMember = m;
+                    bestRow = r;
+                }
             }
         }
     }

@@ -16,6 +16,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "engine/spline/spline_group.h"
 #include "game/common/utility.h"
 #include "game/world/car_collision.h"
@@ -152,7 +153,9 @@ void AICar::update() {
     const float dt = eng::Time::deltaTime();
     eng::WheelCollider* colliders[4] = {mFL, mFR, mRL, mRR};
     eng::Transform* visible[4] = {mFLW, mFRW, mRLW, mRRW};
-    for (int i = 0; i < 4; ++i) {
+    // The shown wheels only carry meshes: headless nobody looks at them.
+    const int shown = eng::Renderer::headless() ? 0 : 4;
+    for (int i = 0; i < shown; ++i) {
         if (!colliders[i] || !visible[i]) continue;
         eng::Vec3 p;
         eng::Quat q;
