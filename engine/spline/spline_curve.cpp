@@ -147,9 +147,11 @@ void SplineCurve::buildChunks() {
     }
 }
 
-const SplineCurve::Seg& SplineCurve::segFor(float u, float& t) const {
+// Hot in every nearest-point refinement: kept inline. Truncation equals floor
+// here, negative parameters clamp to the first segment either way.
+inline const SplineCurve::Seg& SplineCurve::segFor(float u, float& t) const {
     int last = static_cast<int>(mSegs.size()) - 1;
-    int i = std::clamp(static_cast<int>(std::floor(u)), 0, last);
+    int i = std::clamp(static_cast<int>(u), 0, last);
     t = std::clamp(u - static_cast<float>(i), 0.0f, 1.0f);
     return mSegs[static_cast<size_t>(i)];
 }

@@ -263,13 +263,16 @@ void AICar::updateJam(float dt) {
 }
 
 void AICar::updateOverturn(float dt) {
-    const eng::Vec3 e = eng::eulerAngles(mTrans->rotation());
-    auto fold = [](float a) { return a > 180.0f ? 360.0f - a : a; };
-    const float pitch = fold(e.x), roll = fold(e.z);
-    bool grounded = false;
+    bool upright = false;
     for (eng::WheelCollider* w : {mFL, mFR, mRL, mRR})
-        if (w && w->isGrounded()) grounded = true;
-    if (grounded || (pitch <= 75.0f && roll <= 75.0f)) {
+        if (w && w->isGrounded()) upright = true;
+    // A car on its wheels counts as upright: the angles are needed only off the ground.
+    if (!upright) {
+        auto fold = [](float a) { return a > 180.0f ? 360.0f - a : a; };
+        const eng::Vec3 e = eng::eulerAngles(mTrans->rotation());
+        upright = fold(e.x) <= 75.0f && fold(e.z) <= 75.0f;
+    }
+    if (upright) {
         flipTime = 0.0f;
         return;
     }
