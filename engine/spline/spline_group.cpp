@@ -157,10 +157,16 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
     }
 
     // Within a member, chunks of rows are culled the same way. `bound` is the
-    // distance of some row already seen: a chunk or member wholly farther away
-    // cannot hold the nearest row. The rows left are scanned in the same order
-    // as a full scan, so ties go the same way.
-    float best = kInf, bound = kInf;
+    // squared distance of some row already seen: a chunk or member wholly
+    // farther away cannot hold the nearest row. The rows left are scanned in
+    // the same order as a full scan, so ties go the same way. A chunk is
+    // farther than distance `reach` when |p - centre| > reach + radius: squared
+    // on both sides, so the only root is taken when the limit changes.
+    auto beyond = [](float d2, float reach, float radius) {
+        const float r = reach + radius;
+        return d2 > r * r;
+    };
+    float best = kInf, bound = kInf, boundReach = kInf;
     size_t bestMember = n, bestRow = 0;
     for (size_t k = 0; k < n; ++k) {
         unsigned m = mOrder[k];
@@ -171,19 +177,22 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
         if (chunks.size() > mChunkBound.size()) mChunkBound.resize(chunks.size());
         for (size_t j = 0; j < chunks.size(); ++j) {
             const SplineCurve::Chunk& ch = chunks[j];
-            float d = magnitude(p - ch.center) - ch.radius;
-            float lb = d > 0.0f ? d * d : 0.0f;
-            mChunkBound[j] = lb;
-            if (lb < bound) {
-                size_t mid = std::min(ch.first + SplineCurve::kChunkRows / 2, rows.size() - 1);
-                Vec3 dm = rows[mid].pos - p;
-                bound = std::min(bound, glm::dot(dm, dm));
+            const Vec3 dc = p - ch.center;
+            const float d2 = glm::dot(dc, dc);
+            mChunkBound[j] = d2;  // squared distance to the centre, reused below
+            if (beyond(d2, boundReach, ch.radius)) continue;
+            size_t mid = std::min(ch.first + SplineCurve::kChunkRows / 2, rows.size() - 1);
+            Vec3 dm = rows[mid].pos - p;
+            if (float dm2 = glm::dot(dm, dm); dm2 < bound) {
+                bound = dm2;
+                boundReach = std::sqrt(bound);
             }
         }
+        float limit = std::min(best, bound), reach = std::sqrt(limit);
         for (size_t j = 0; j < chunks.size(); ++j) {
-            const float lb = mChunkBound[j];
-            if (lb >= best || lb > bound) continue;
+            if (beyond(mChunkBound[j], reach, chunks[j].radius)) continue;
             const size_t end = std::min(chunks[j].first + SplineCurve::kChunkRows, rows.size());
+            const float before = best;
             for (size_t r = chunks[j].first; r < end; ++r) {
                 Vec3 d = rows[r].pos - p;
                 float d2 = glm::dot(d, d);
@@ -192,6 +201,10 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
                     bestMember = m;
                     bestRow = r;
                 }
+            }
+            if (best < before && best < limit) {
+                limit = best;
+                reach = std::sqrt(limit);
             }
         }
     }

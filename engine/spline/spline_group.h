@@ -69,7 +69,7 @@ class SplineGroup : public Component {
     bool mDirty = false;
     mutable std::vector<unsigned> mOrder;    // scratch: search order of members
     mutable std::vector<float> mLowerBound;  // scratch: squared distance bound per member
-    mutable std::vector<float> mChunkBound;  // scratch: the same per chunk of one member
+    mutable std::vector<float> mChunkBound;  // scratch: squared centre distance per chunk
 };
 
 }  // namespace eng
