@@ -58,15 +58,28 @@ void SplineGroup::clear() {
     }
     mMembers.clear();
     mStart.clear();
+    mBounds.clear();
     mLength = 0.0f;
     mDirty = false;
 }
 
 void SplineGroup::forget(Spline* s) {
+    for (size_t i = mMembers.size(); i-- > 0;)
+        if (mMembers[i] == s && i < mBounds.size()) mBounds.erase(mBounds.begin() + i);
     mMembers.erase(std::remove(mMembers.begin(), mMembers.end(), s), mMembers.end());
     // Distances are stale until the next refresh; keep the table short enough to be safe.
     if (mStart.size() > mMembers.size()) mStart.resize(mMembers.size());
     mDirty = true;
+}
+
+SplineGroup::Bounds SplineGroup::boundsOf(const Spline& s) {
+    const SplineCurve& c = s.mCurve;
+    return c.empty() ? Bounds{Vec3(0.0f), -1.0f} : Bounds{c.boundsCenter(), c.boundsRadius()};
+}
+
+void SplineGroup::memberRebuilt(const Spline* s) {
+    for (size_t i = 0; i < mMembers.size() && i < mBounds.size(); ++i)
+        if (mMembers[i] == s) mBounds[i] = boundsOf(*s);
 }
 
 void SplineGroup::ensureFresh() const {
@@ -82,6 +95,8 @@ void SplineGroup::refresh() {
         s += mMembers[i]->mCurve.length();
     }
     mLength = s;
+    mBounds.resize(mMembers.size());
+    for (size_t i = 0; i < mMembers.size(); ++i) mBounds[i] = boundsOf(*mMembers[i]);
     mOrder.resize(mMembers.size());
     mLowerBound.resize(mMembers.size());
     size_t chunks = 0;
@@ -134,17 +149,17 @@ float SplineGroup::distanceAt(float f) const {
 
 float SplineGroup::nearestFraction(const Vec3& p) const {
     ensureFresh();
-    size_t n = std::min({mMembers.size(), mStart.size(), mOrder.size()});
+    size_t n = std::min({mMembers.size(), mStart.size(), mOrder.size(), mBounds.size()});
     if (n == 0 || mLength <= 0.0f) return 0.0f;
     constexpr float kInf = std::numeric_limits<float>::infinity();
 
     // Visit members nearest-bound first and skip those whose bounding sphere
     // cannot beat the best row found so far.
     for (size_t i = 0; i < n; ++i) {
-        const SplineCurve& c = mMembers[i]->mCurve;
+        const Bounds& b = mBounds[i];
         float lb = kInf;
-        if (!c.empty()) {
-            float d = magnitude(p - c.boundsCenter()) - c.boundsRadius();
+        if (b.radius >= 0.0f) {
+            float d = magnitude(p - b.center) - b.radius;
             lb = d > 0.0f ? d * d : 0.0f;
         }
         mLowerBound[i] = lb;

@@ -271,6 +271,20 @@ TEST_F(SplineTest, NearestFractionMatchesAFullScanAroundAWindingRoad) {
             }
 }
 
+TEST_F(SplineTest, MemberRebuiltOnItsOwnIsFoundWhereItIsNow) {
+    Spline* s1 = straight("S1");
+    Spline* s2 = straight("S2", {0, 0, 100});
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    g->append(s1);
+    g->append(s2);
+    g->refresh();
+    // The second block goes behind the first; only its own spline is rebuilt.
+    s2->sceneObject().parent()->transform().setPosition({0, 0, -300});
+    s2->refresh();
+    EXPECT_NEAR(g->nearestFraction({0, 0, -250}) * g->length(), 150.0f, 0.1f);
+    expectNear(g->positionAt(0.75f), {0, 0, -250}, 0.1f);
+}
+
 TEST_F(SplineTest, EmptyGroupAnswersSafeValues) {
     SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
     g->refresh();
