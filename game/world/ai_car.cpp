@@ -182,6 +182,8 @@ void AICar::updateLights(float dt) {
         else if (t > 10.0f)
             signal = frac > 0.5f ? 2 : 0;
     }
+    // The lamps are only seen: headless the blink keeps time, unpainted.
+    if (eng::Renderer::headless()) return;
     const bool braking = mFL && mFL->brakeTorque() > 0.0f;
     showLight(signal, 1, braking ? 2 : 1);
 }
