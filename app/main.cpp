@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         // Hidden or unfocused: no frame at all; the menu scene caps itself at 30 fps.
         if (windowed && !eng::IdleThrottle::beforeFrame()) continue;
         const float dt = windowed ? pacer.tick() : opt.dt;
-        eng::Platform::pumpEvents();
+        if (windowed || eng::Time::frameCount() % eng::Platform::kHeadlessPumpFrames == 0)
+            eng::Platform::pumpEvents();
         eng::Engine::runFrame(dt);
         if (first) {
             first = false;

@@ -675,7 +675,8 @@ int main(int argc, char** argv) {
         // A screenshot run steps fixed frames, so the same seed gives the same picture.
         const float dt = windowed && a.shot.empty() ? pacer.tick() : opt.dt;
         const Clock::time_point f0 = Clock::now();
-        eng::Platform::pumpEvents();
+        if (windowed || eng::Time::frameCount() % eng::Platform::kHeadlessPumpFrames == 0)
+            eng::Platform::pumpEvents();
         eng::Engine::runFrame(dt);
         const double runMs = since(f0) * 1000.0;
         if (!a.shot.empty() && toRace >= 0 && raceSim + dt >= a.shotAt) {

@@ -83,6 +83,7 @@ struct State {
     bool listenerPaused = false;
     Vec3 listenerPos{0.0f};
     Quat listenerRot = Quat(1, 0, 0, 0);
+    Quat listenerInverse = glm::inverse(Quat(1, 0, 0, 0));  // of listenerRot, for every source
     Vec3 listenerVel{0.0f};
     Vec3 listenerLastPos{0.0f};
     bool listenerHasLast = false;
@@ -292,7 +293,7 @@ void place(AudioSource& src, float scale, VoiceParams& p) {
         float att = dist <= minD ? 1.0f : minD / std::min(dist, maxD);
         gain *= (1.0f - blend) + blend * att;
         if (dist > 1e-4f) {
-            Vec3 local = glm::inverse(s.listenerRot) * (d / dist);
+            Vec3 local = s.listenerInverse * (d / dist);
             rel = local * blend;
             // Doppler along the line between them, as OpenAL defines it.
             float df = std::max(0.0f, src.dopplerLevel) * blend;
@@ -347,10 +348,12 @@ class AudioSystem : public EngineSystem {
             Transform& t = l->transform();
             s.listenerPos = t.position();
             s.listenerRot = t.rotation();
+            s.listenerInverse = glm::inverse(s.listenerRot);
             s.listenerVel = trackVelocity(s.listenerPos, s.listenerLastPos, s.listenerHasLast, dt);
         } else {
             s.listenerPos = Vec3(0.0f);
             s.listenerRot = identityQuat();
+            s.listenerInverse = glm::inverse(s.listenerRot);
             s.listenerVel = Vec3(0.0f);
             s.listenerHasLast = false;
         }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/contact.h"
@@ -68,6 +69,14 @@ class Component {
     virtual void onApplicationQuit() {}
     virtual void onSceneLoaded(const std::string& /*sceneName*/) {}
 
+    /// Notes on `c`, made as a T, the per-frame callbacks T leaves to this
+    /// class, so that the world never lists it for them (not even while it
+    /// waits inactive for its start). Called wherever a T is made.
+    template <class T>
+    static void noteDefaultCallbacks(Component& c) {
+        c.mDefaultPhases |= defaultCallbacksOf<T>();
+    }
+
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onCollisionStay(const Collision&) {}
     virtual void onCollisionExit(const Collision&) {}
@@ -94,6 +103,17 @@ class Component {
   private:
     friend class SceneObject;
     friend class World;
+    // Bits as World::Phase: fixed 0, update 1, late 2, gui 3.
+    template <class T>
+    static constexpr unsigned char defaultCallbacksOf() {
+        using Callback = void (Component::*)();
+        unsigned char bits = 0;
+        if constexpr (std::is_same_v<decltype(&T::fixedUpdate), Callback>) bits |= 1u << 0;
+        if constexpr (std::is_same_v<decltype(&T::update), Callback>) bits |= 1u << 1;
+        if constexpr (std::is_same_v<decltype(&T::lateUpdate), Callback>) bits |= 1u << 2;
+        if constexpr (std::is_same_v<decltype(&T::onGui), Callback>) bits |= 1u << 3;
+        return bits;
+    }
     SceneObject* mOwner = nullptr;
     bool mEnabled = true;
     bool mStarted = false;

@@ -20,8 +20,17 @@ class ComponentRegistry {
     template <class T>
     static void add(std::string typeName) {
         addType(
-            std::move(typeName), typeid(T).name(), [] { return std::make_unique<T>(); },
-            [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); });
+            std::move(typeName), typeid(T).name(),
+            [] {
+                auto c = std::make_unique<T>();
+                Component::noteDefaultCallbacks<T>(*c);
+                return c;
+            },
+            [](const Component& c) {
+                auto copy = std::make_unique<T>(static_cast<const T&>(c));
+                Component::noteDefaultCallbacks<T>(*copy);
+                return copy;
+            });
     }
     static void addType(std::string typeName, const char* rttiName, Factory f, Cloner c);
     static bool has(std::string_view typeName);

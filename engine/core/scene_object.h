@@ -54,6 +54,7 @@ class SceneObject {
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T::template noteDefaultCallbacks<T>(*c);  // dependent: Component may be incomplete here
         T* raw = c.get();
         attach(std::move(c), true);
         return raw;

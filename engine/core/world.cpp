@@ -50,11 +50,17 @@ bool World::runnable(const Component* c) {
 
 unsigned World::phaseBits(const Component* c) { return c->mDefaultPhases; }
 
+static_assert(World::PhaseFixed == 0 && World::PhaseUpdate == 1 && World::PhaseLate == 2 &&
+                  World::PhaseGui == 3,
+              "Component::defaultCallbacksOf sets its bits in this order");
+
 void World::registerComponent(Component* c) {
     c->mCreatedFrame = Time::frameCount();
     c->mSlot = mComponents.size();
     mComponents.push_back(c);
     for (int p = 0; p < PhaseCount; ++p) {
+        // Known at creation not to have this callback: never listed.
+        if (p != PhaseStart && (c->mDefaultPhases & (1u << p))) continue;
         c->mPhaseSlot[p] = mPhases[p].size();
         mPhases[p].push_back(c);
     }

@@ -14,6 +14,9 @@ class Platform {
     /// resizes call the resize handler, F11 / Alt+Enter toggle full screen;
     /// every event also reaches the input module.
     static void pumpEvents();
+    /// Headless there is no window to hear from, only a quit (a signal): the
+    /// main loops pump once every this many frames instead of every frame.
+    static constexpr long long kHeadlessPumpFrames = 8;
     /// True once when F12 was pressed since the last call.
     static bool takeScreenshotRequest();
     /// True while the window has input focus (headless: always).

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/render/renderer.h"
 #include "engine/render/skinned_mesh_renderer.h"
 
 namespace eng {
@@ -82,7 +83,8 @@ void AnimationPlayer::advance(float dt) {
 }
 
 void AnimationPlayer::applyPose() {
-    if (!mRenderer || !mClip) return;
+    // The pose only feeds the skinned draw: headless the clock runs on, unposed.
+    if (!mRenderer || !mClip || Renderer::headless()) return;
     auto& pose = mRenderer->pose();
     mClip->sample(mTime, pose.data(), pose.size());
     mRenderer->updatePalette();

@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/detail/render_internal.h"
+#include "engine/render/renderer.h"
 
 namespace eng {
 using render_detail::registry;
@@ -160,7 +161,12 @@ void ParticleEmitter::simulate(float dt) {
     mHaveLastPos = mPlaying && emitting;
 }
 
-void ParticleEmitter::update() { simulate(Time::deltaTime()); }
+void ParticleEmitter::update() {
+    // Particles are only ever drawn (their random numbers are their own):
+    // headless they are not simulated.
+    if (Renderer::headless()) return;
+    simulate(Time::deltaTime());
+}
 
 void ParticleEmitter::read(const Json& j) {
     std::string s;

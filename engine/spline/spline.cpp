@@ -102,6 +102,7 @@ void Spline::collectPoints() {
 void Spline::refresh() {
     collectPoints();
     mBuilt = true;
+    for (SplineGroup* g : mGroups) g->memberRebuilt(this);
 }
 
 void Spline::ensureBuilt() const {

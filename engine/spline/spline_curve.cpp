@@ -18,6 +18,7 @@ float sqr(const Vec3& v) { return glm::dot(v, v); }
 void SplineCurve::clear() {
     mSegs.clear();
     mSamples.clear();
+    mChunks.clear();
     mLength = 0.0f;
     mBoundsCenter = Vec3(0.0f);
     mBoundsRadius = 0.0f;
@@ -35,6 +36,7 @@ void SplineCurve::build(const Vec3* points, size_t n, float spacing, const Vec3*
     if (m == 1) {
         mSamples.push_back({mPts[0], 0.0f, 0.0f});
         mBoundsCenter = mPts[0];
+        buildChunks();
         return;
     }
 
@@ -132,11 +134,32 @@ void SplineCurve::build(const Vec3* points, size_t n, float spacing, const Vec3*
     for (const Sample& smp : mSamples) r2 = std::max(r2, sqr(smp.pos - mBoundsCenter));
     // The curve may bulge a little between rows.
     mBoundsRadius = std::sqrt(r2) + 0.25f * spacing;
+    buildChunks();
 }
 
-const SplineCurve::Seg& SplineCurve::segFor(float u, float& t) const {
+void SplineCurve::buildChunks() {
+    mChunks.clear();
+    for (size_t first = 0; first < mSamples.size(); first += kChunkRows) {
+        const size_t end = std::min(first + kChunkRows, mSamples.size());
+        Vec3 lo = mSamples[first].pos, hi = lo;
+        for (size_t r = first + 1; r < end; ++r) {
+            lo = glm::min(lo, mSamples[r].pos);
+            hi = glm::max(hi, mSamples[r].pos);
+        }
+        const Vec3 c = (lo + hi) * 0.5f;
+        float r2 = 0.0f;
+        for (size_t r = first; r < end; ++r) r2 = std::max(r2, sqr(mSamples[r].pos - c));
+        // Only the rows are searched, so the sphere need hold just them; the
+        // margin keeps it a true bound under rounding far from the origin.
+        mChunks.push_back({c, std::sqrt(r2) * 1.0001f + 0.01f, first});
+    }
+}
+
+// Hot in every nearest-point refinement: kept inline. Truncation equals floor
+// here, negative parameters clamp to the first segment either way.
+inline const SplineCurve::Seg& SplineCurve::segFor(float u, float& t) const {
     int last = static_cast<int>(mSegs.size()) - 1;
-    int i = std::clamp(static_cast<int>(std::floor(u)), 0, last);
+    int i = std::clamp(static_cast<int>(u), 0, last);
     t = std::clamp(u - static_cast<float>(i), 0.0f, 1.0f);
     return mSegs[static_cast<size_t>(i)];
 }

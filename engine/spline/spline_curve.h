@@ -53,6 +53,17 @@ class SplineCurve {
     const Vec3& boundsCenter() const { return mBoundsCenter; }
     float boundsRadius() const { return mBoundsRadius; }
 
+    /// Table rows per chunk of the nearest-point culling spheres.
+    static constexpr size_t kChunkRows = 8;
+    /// A sphere holding table rows [first, first + kChunkRows) (fewer in the last chunk).
+    struct Chunk {
+        Vec3 center;
+        float radius;
+        size_t first;
+    };
+    /// The table in chunks of kChunkRows rows, each with a sphere holding its rows.
+    const std::vector<Chunk>& chunks() const { return mChunks; }
+
     /// Refines a nearest-point search that found table row `row` best: Newton steps
     /// on the curve between the neighbouring rows. Returns the arc length.
     float refineNearest(const Vec3& p, size_t row, float* sqrDistance = nullptr) const;
@@ -68,9 +79,11 @@ class SplineCurve {
     const Seg& segFor(float u, float& t) const;
     float paramAtDistance(float s, size_t* row = nullptr) const;
     float distanceAtParam(float u, size_t hintRow) const;
+    void buildChunks();
 
     std::vector<Seg> mSegs;
     std::vector<Sample> mSamples;
+    std::vector<Chunk> mChunks;
     std::vector<Vec3> mPts;       // scratch: the de-duplicated points
     std::vector<Vec3> mTangents;  // scratch: tangents per point (per unit knot)
     std::vector<float> mKnots;    // scratch: centripetal knots

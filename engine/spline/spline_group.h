@@ -63,16 +63,27 @@ class SplineGroup : public Component {
     // Member and arc length within it for a group fraction; nullptr when empty.
     const Spline* locate(float f, float& localS) const;
     void forget(Spline* s);
+    // A member rebuilt on its own: its culling sphere is read again.
+    void memberRebuilt(const Spline* s);
+    struct Bounds {
+        Vec3 center;
+        float radius;  // negative for an empty member
+    };
+    static Bounds boundsOf(const Spline& s);
     // Member list changed since the last refresh: the next query refreshes first.
     void ensureFresh() const;
 
     std::vector<Spline*> mMembers;
     std::vector<float> mStart;  // arc length at each member's start
+    // Each member's sphere side by side: a search tests them all without
+    // touching every member.
+    std::vector<Bounds> mBounds;
     float mLength = 0.0f;
     bool mDirty = false;
     size_t mPrepared = 0;                    // splines prepare() made room for
     mutable std::vector<unsigned> mOrder;    // scratch: search order of members
     mutable std::vector<float> mLowerBound;  // scratch: squared distance bound per member
+    mutable std::vector<float> mChunkBound;  // scratch: squared centre distance per chunk
 };
 
 }  // namespace eng

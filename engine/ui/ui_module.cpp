@@ -4,6 +4,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -32,7 +33,9 @@ class UiSystem : public EngineSystem {
         Navigation::poll();
     }
     void renderUi() override {
-        drawUi();
+        // Headless nothing is shown: no walk of the tree for a draw list. The
+        // highlight stays, its refresh keeps the focus logic the same.
+        if (!Renderer::headless()) drawUi();
         Navigation::drawHighlight();
     }
     void beginGui() override { Gui::beginFrame(); }

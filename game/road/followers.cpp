@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/render/renderer.h"
 #include "engine/spline/spline_group.h"
 #include "game/common/utility.h"
 #include "game/road/path_generator.h"
@@ -66,7 +67,8 @@ void PosKeeperBlob::start() {
 }
 
 void PosKeeperBlob::lateUpdate() {
-    if (!mTarget) return;
+    // A blob shadow is only ever drawn; headless it may lag behind its car.
+    if (!mTarget || eng::Renderer::headless()) return;
     // Heading: the parent's forward flattened onto the ground.
     eng::Vec3 f = mTarget->forward();
     float heading = (f.x == 0.0f && f.z == 0.0f) ? mTarget->eulerAngles().y

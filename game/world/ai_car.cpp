@@ -16,6 +16,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "engine/spline/spline_group.h"
 #include "game/common/utility.h"
 #include "game/world/car_collision.h"
@@ -152,7 +153,9 @@ void AICar::update() {
     const float dt = eng::Time::deltaTime();
     eng::WheelCollider* colliders[4] = {mFL, mFR, mRL, mRR};
     eng::Transform* visible[4] = {mFLW, mFRW, mRLW, mRRW};
-    for (int i = 0; i < 4; ++i) {
+    // The shown wheels only carry meshes: headless nobody looks at them.
+    const int shown = eng::Renderer::headless() ? 0 : 4;
+    for (int i = 0; i < shown; ++i) {
         if (!colliders[i] || !visible[i]) continue;
         eng::Vec3 p;
         eng::Quat q;
@@ -179,6 +182,8 @@ void AICar::updateLights(float dt) {
         else if (t > 10.0f)
             signal = frac > 0.5f ? 2 : 0;
     }
+    // The lamps are only seen: headless the blink keeps time, unpainted.
+    if (eng::Renderer::headless()) return;
     const bool braking = mFL && mFL->brakeTorque() > 0.0f;
     showLight(signal, 1, braking ? 2 : 1);
 }
@@ -260,13 +265,16 @@ void AICar::updateJam(float dt) {
 }
 
 void AICar::updateOverturn(float dt) {
-    const eng::Vec3 e = eng::eulerAngles(mTrans->rotation());
-    auto fold = [](float a) { return a > 180.0f ? 360.0f - a : a; };
-    const float pitch = fold(e.x), roll = fold(e.z);
-    bool grounded = false;
+    bool upright = false;
     for (eng::WheelCollider* w : {mFL, mFR, mRL, mRR})
-        if (w && w->isGrounded()) grounded = true;
-    if (grounded || (pitch <= 75.0f && roll <= 75.0f)) {
+        if (w && w->isGrounded()) upright = true;
+    // A car on its wheels counts as upright: the angles are needed only off the ground.
+    if (!upright) {
+        auto fold = [](float a) { return a > 180.0f ? 360.0f - a : a; };
+        const eng::Vec3 e = eng::eulerAngles(mTrans->rotation());
+        upright = fold(e.x) <= 75.0f && fold(e.z) <= 75.0f;
+    }
+    if (upright) {
         flipTime = 0.0f;
         return;
     }

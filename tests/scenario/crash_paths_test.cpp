@@ -6,6 +6,7 @@
 // uses (its placement and its body's velocity); everything after that is the
 // game's: the trigger zone, the contacts, the sounds, the scoring, the HUD.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -46,6 +47,7 @@
 #include "game/vehicles/autopilot.h"
 #include "game/vehicles/player_car.h"
 #include "game/world/pedestrian.h"
+#include "game/world/traffic_pool.h"
 
 namespace {
 
@@ -61,6 +63,10 @@ class CrashPaths : public ::testing::Test {
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
+        stop();
+        std::filesystem::remove_all(dir);
+    }
+    void stop() {
         eng::input::injectKeyUp("Up");
         game::Autopilot::SetEnabled(false);
         if (started) {
@@ -70,8 +76,8 @@ class CrashPaths : public ::testing::Test {
             eng::render::shutdown();
             eng::platform::shutdown();
         }
+        started = false;
         eng::Prefs::reset();
-        std::filesystem::remove_all(dir);
     }
 
     // The game as `kerbline --headless --seed 7` starts it, the menus clicked by a
@@ -92,7 +98,7 @@ class CrashPaths : public ::testing::Test {
         eng::platform::install(false);
         eng::render::install(false, 1280, 720);
         ASSERT_TRUE(app::installModules(*opt));
-        eng::Renderer::setHeadless(true);
+        eng::Renderer::setHeadless(headless);
         eng::Random::seed(7);
         eng::Prefs::open(opt->prefsFile);
         ASSERT_TRUE(eng::SceneManager::loadNow(opt->scene));
@@ -167,6 +173,7 @@ class CrashPaths : public ::testing::Test {
 
     std::filesystem::path dir;
     bool started = false;
+    bool headless = true;  // as --headless sets it; off, the frame is gathered as if drawn
     game::GameLevel* level = nullptr;
     game::PlayerCar* car = nullptr;
 };
@@ -289,3 +296,77 @@ TEST_F(CrashPaths, LandingOnTheRoofIsPutRightThenBlinksAsAGhost) {
 }
 
 }  // namespace
+
+// Headless nothing is drawn, so what only feeds the picture is left out (shown
+// wheels, blob shadows, poses, particles, the UI's draw list). The race itself
+// must come out the same to the last bit as when every frame is gathered. Each
+// run starts from a fresh process (the drawn one in a fork), as the game does.
+TEST_F(CrashPaths, AHeadlessRunDrivesExactlyLikeADrawnOne) {
+    // The player's car, then every traffic car; the score; the distance shown.
+    struct Outcome {
+        std::vector<float> places;
+        int score = -1;
+        std::string distance;
+    };
+    auto drive = [&](bool headlessRun) {
+        Outcome o;
+        headless = headlessRun;
+        startRace();
+        if (::testing::Test::HasFatalFailure()) return o;
+        game::Autopilot::SetEnabled(true);
+        run(20.0f);
+        auto add = [&](const eng::Vec3& v) { o.places.insert(o.places.end(), {v.x, v.y, v.z}); };
+        add(car->transform().position());
+        if (game::TrafficPool::vehicles)
+            for (game::BaseVehicle* v : *game::TrafficPool::vehicles)
+                add(v->transform().position());
+        o.score = car->getScore();
+        o.distance = text(hud()->mDistText);
+        stop();
+        return o;
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        const Outcome o = drive(false);
+        const size_t n = o.places.size(), len = o.distance.size();
+        bool ok = ::write(fds[1], &n, sizeof n) == sizeof n &&
+                  ::write(fds[1], o.places.data(), n * sizeof(float)) ==
+                      static_cast<ssize_t>(n * sizeof(float)) &&
+                  ::write(fds[1], &o.score, sizeof o.score) == sizeof o.score &&
+                  ::write(fds[1], &len, sizeof len) == sizeof len &&
+                  ::write(fds[1], o.distance.data(), len) == static_cast<ssize_t>(len);
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Outcome drawn;
+    size_t n = 0, len = 0;
+    auto readAll = [&](void* to, size_t bytes) {
+        for (size_t got = 0; got < bytes;) {
+            const ssize_t r = ::read(fds[0], static_cast<char*>(to) + got, bytes - got);
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    };
+    bool ok = readAll(&n, sizeof n) && n < 1000;
+    if (ok) drawn.places.resize(n);
+    ok = ok && readAll(drawn.places.data(), n * sizeof(float)) &&
+         readAll(&drawn.score, sizeof drawn.score) && readAll(&len, sizeof len) && len < 100;
+    if (ok) drawn.distance.resize(len);
+    ok = ok && readAll(drawn.distance.data(), len);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(ok && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the drawn run failed";
+
+    const Outcome bare = drive(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(drawn.places.size(), 30u) << "a run with its traffic";
+    EXPECT_EQ(bare.places, drawn.places);
+    EXPECT_EQ(bare.score, drawn.score);
+    EXPECT_EQ(bare.distance, drawn.distance);
+}

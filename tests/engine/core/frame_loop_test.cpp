@@ -1,8 +1,10 @@
 // The frame loop: callback order across frames, fixed steps, time values and
 // inactive subtrees.
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "core_fixture.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -310,4 +312,35 @@ TEST_F(FrameLoop, PartialCallbacksKeepCreationOrderAcrossFramesAndLateComers) {
     Engine::runFrame(0.02f);
     EXPECT_EQ(j.take(),
               (Lines{"c:fixedUpdate", "e:fixedUpdate", "b:update", "d:update", "c:onGui"}));
+}
+
+namespace {
+// Takes its update from its base: it must be called like the base.
+struct InheritsUpdate : OnlyUpdate {};
+}  // namespace
+
+// Which callbacks a component has is known when it is made; every way of
+// making one must see the nearest override, also while it waits inactive.
+TEST_F(FrameLoop, CallbacksComeFromTheNearestOverrideHoweverTheComponentIsMade) {
+    ComponentRegistry::add<InheritsUpdate>("InheritsUpdate");
+    ComponentRegistry::add<StepAndGui>("StepAndGui");
+    make<InheritsUpdate>(j, "a");
+    SceneObject* waiting = SceneObject::create("w");
+    waiting->setActive(false);
+    auto* w = waiting->addComponent<StepAndGui>();
+    w->j = &j;
+    w->tag = "w";
+    auto* r = static_cast<InheritsUpdate*>(SceneObject::create("r")->attach(
+        ComponentRegistry::create("InheritsUpdate", Json::object()), true));
+    r->j = &j;
+    r->tag = "r";
+    auto* k = static_cast<StepAndGui*>(
+        SceneObject::create("k")->attach(ComponentRegistry::clone(*w), true));
+    k->tag = "k";
+    Engine::runFrame(0.02f);
+    EXPECT_EQ(j.take(), (Lines{"k:fixedUpdate", "a:update", "r:update", "k:onGui"}));
+    waiting->setActive(true);
+    Engine::runFrame(0.02f);
+    EXPECT_EQ(j.take(), (Lines{"w:fixedUpdate", "k:fixedUpdate", "a:update", "r:update", "w:onGui",
+                               "k:onGui"}));
 }

@@ -228,6 +228,63 @@ TEST_F(SplineTest, GroupFractionsAcrossMembersAfterAppendAndRemove) {
     expectNear(g->positionAt(-1.0f), {0, 0, 100}, 1e-3f);
 }
 
+// The nearest-point search skips rows by bounding spheres: it must find the
+// same point as a scan of every row of every member, anywhere around the road.
+TEST_F(SplineTest, NearestFractionMatchesAFullScanAroundAWindingRoad) {
+    // Straight, left turn, straight, and a second left turn that comes back
+    // alongside the first straight, so that members' spheres overlap.
+    Spline* s1 = straight("S1");
+    Spline* arc = leftArc("Turn", {0, 0, 100});
+    Spline* s2 = straight("S2", {-kR, 0, 100 + kR}, -90.0f);
+    Spline* back = leftArc("Back", {-kR - 100.0f, 0, 100 + kR}, -90.0f);
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    for (Spline* s : {s1, arc, s2, back}) g->append(s);
+    g->refresh();
+    const float total = g->length();
+
+    // Every answer a scan of all rows allows: the refined point of each row at
+    // the least distance (a joint's row belongs to two members, both may win).
+    auto fullScan = [&](const Vec3& p) {
+        float best = INFINITY;
+        for (Spline* m : g->members())
+            for (const auto& row : m->curve().samples())
+                best = std::min(best, glm::dot(row.pos - p, row.pos - p));
+        std::vector<float> answers;
+        float start = 0.0f;
+        for (Spline* m : g->members()) {
+            const SplineCurve& c = m->curve();
+            for (size_t r = 0; r < c.samples().size(); ++r)
+                if (glm::dot(c.samples()[r].pos - p, c.samples()[r].pos - p) == best)
+                    answers.push_back(start + c.refineNearest(p, r));
+            start += c.length();
+        }
+        return answers;
+    };
+    for (float x = -260.0f; x <= 60.0f; x += 7.3f)
+        for (float z = -40.0f; z <= 230.0f; z += 6.1f)
+            for (float y : {0.0f, 4.0f}) {
+                const Vec3 p(x, y, z);
+                const float found = g->nearestFraction(p) * total;
+                float miss = INFINITY;
+                for (float metres : fullScan(p)) miss = std::min(miss, std::fabs(found - metres));
+                ASSERT_LT(miss, 1e-3f) << "at " << x << ", " << y << ", " << z;
+            }
+}
+
+TEST_F(SplineTest, MemberRebuiltOnItsOwnIsFoundWhereItIsNow) {
+    Spline* s1 = straight("S1");
+    Spline* s2 = straight("S2", {0, 0, 100});
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    g->append(s1);
+    g->append(s2);
+    g->refresh();
+    // The second block goes behind the first; only its own spline is rebuilt.
+    s2->sceneObject().parent()->transform().setPosition({0, 0, -300});
+    s2->refresh();
+    EXPECT_NEAR(g->nearestFraction({0, 0, -250}) * g->length(), 150.0f, 0.1f);
+    expectNear(g->positionAt(0.75f), {0, 0, -250}, 0.1f);
+}
+
 TEST_F(SplineTest, EmptyGroupAnswersSafeValues) {
     SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
     g->refresh();
