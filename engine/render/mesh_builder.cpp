@@ -302,7 +302,17 @@ std::shared_ptr<Mesh> MeshBuilder::build() {
 std::shared_ptr<Mesh> MeshBuilder::fromJson(const nlohmann::json& desc) {
     MeshBuilder b;
     b.addJson(desc);
-    return b.build();
+    auto m = b.build();
+    // Boxes, wedges, cylinders and spheres are closed; a plane or a quad is one-sided.
+    bool closed = m->triangleCount() > 0;
+    if (desc.is_object() && desc.contains("parts") && desc["parts"].is_array())
+        for (const auto& part : desc["parts"]) {
+            const std::string kind = part.is_object() && part.size() == 1 ? part.begin().key() : "";
+            closed = closed &&
+                     (kind == "box" || kind == "wedge" || kind == "cylinder" || kind == "sphere");
+        }
+    m->setClosed(closed);
+    return m;
 }
 
 void registerMeshLoader() {
