@@ -838,6 +838,15 @@ class GlBackend : public Backend {
             before = now;
             for (const DrawItem* dp : mCasterScratch) {
                 const DrawItem& d = *dp;
+                // A closed solid's faces turned from the light lie behind its lit ones:
+                // leaving them out changes no depth and halves its triangles here.
+                const bool cull = d.mesh->closed() && !d.material->doubleSided;
+                if (cull) {
+                    glEnable(GL_CULL_FACE);
+                    glFrontFace(glm::determinant(Mat3(d.model)) < 0.0f ? GL_CW : GL_CCW);
+                } else {
+                    glDisable(GL_CULL_FACE);
+                }
                 glUniformMatrix4fv(mDepthModel, 1, GL_FALSE, &d.model[0][0]);
                 bindMesh(*d.mesh);
                 glDrawElements(GL_TRIANGLES, GLsizei(meshGpu(*d.mesh).indexCount), GL_UNSIGNED_INT,
@@ -845,6 +854,8 @@ class GlBackend : public Backend {
                 ++mStats->drawCalls;
                 ++mStats->shadowCasters;
             }
+            glDisable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
             // Texture matrix: NDC to the cascade's half of the atlas, depth to 0..1.
             Mat4 bias(1.0f);
             bias = glm::translate(bias, Vec3((0.5f + c) / cascades, 0.5f, 0.5f));

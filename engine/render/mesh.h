@@ -69,6 +69,11 @@ class Mesh : public Resource {
     /// A frequently changing mesh: GPU buffers are updated in place.
     void setDynamic(bool d) { mDynamic = d; }
     bool dynamic() const { return mDynamic; }
+    /// Every triangle belongs to a closed solid seen only from outside: a depth
+    /// pass may leave out the faces turned away from its eye, the nearer ones
+    /// cover them. Meshes built only from solid parts are; others are not.
+    void setClosed(bool c) { mClosed = c; }
+    bool closed() const { return mClosed; }
     /// Tells the renderer the arrays changed; re-uploaded before the next draw.
     void markChanged() { ++mVersion; }
     unsigned version() const { return mVersion; }
@@ -95,6 +100,7 @@ class Mesh : public Resource {
     mutable std::unique_ptr<render_detail::MeshGpu> mGpu;
     Bounds mBounds;
     bool mDynamic = false;
+    bool mClosed = false;
     unsigned mVersion = 1;
     bool mDropped = false;
     size_t mDroppedVertices = 0, mDroppedTriangles = 0;

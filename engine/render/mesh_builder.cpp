@@ -45,6 +45,27 @@ void MeshBuilder::addFace(const Vec3& p0, const Vec3& p1, const Vec3& p2, const 
     }
 }
 
+bool MeshBuilder::hiddenFace(const Vec3 (&c)[4], const Vec3& normal) const {
+    const Vec3 mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+    for (size_t i = 0; i < mSolids.size(); ++i) {
+        if (static_cast<int>(i) == mSelf) continue;
+        const Solid& s = mSolids[i];
+        const Quat inv = glm::conjugate(s.rot);
+        auto inside = [&](const Vec3& p, float margin) {
+            const Vec3 l = glm::abs(inv * (p - s.center));
+            return l.x <= s.half.x + margin && l.y <= s.half.y + margin && l.z <= s.half.z + margin;
+        };
+        // Every corner in the box (a box is convex, so the whole face is), and
+        // just in front of the face is the box's inside: a face flush with the
+        // box's own surface and facing out (a decal) stays.
+        const float probe = std::min(0.01f, 0.5f * std::min({s.half.x, s.half.y, s.half.z}));
+        if (inside(c[0], 1e-4f) && inside(c[1], 1e-4f) && inside(c[2], 1e-4f) &&
+            inside(c[3], 1e-4f) && inside(mid + normal * probe, -1e-4f))
+            return true;
+    }
+    return false;
+}
+
 void MeshBuilder::addBox(const Vec3& center, const Vec3& size, const Quat& rot) {
     addWedge(center, size, 1.0f, rot);
 }
@@ -60,22 +81,28 @@ void MeshBuilder::addWedge(const Vec3& center, const Vec3& size, float frontHeig
          rbf = P(h.x, -h.y, h.z);
     Vec3 ltb = P(-h.x, h.y, -h.z), rtb = P(h.x, h.y, -h.z), ltf = P(-h.x, fh, h.z),
          rtf = P(h.x, fh, h.z);
+    // Faces inside another box of the description are left out (see the header).
+    auto face = [&](const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& n,
+                    const Vec2& uv0, const Vec2& uv1, const Vec2& uv2, const Vec2& uv3) {
+        if (!mSolids.empty() && hiddenFace({p0, p1, p2, p3}, n)) return;
+        addFace(p0, p1, p2, p3, n, uv0, uv1, uv2, uv3);
+    };
     Vec2 uvs(size.x, size.z);
-    addFace(lbb, rbb, rbf, lbf, N({0, -1, 0}), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y},
-            {0, uvs.y});  // bottom
+    face(lbb, rbb, rbf, lbf, N({0, -1, 0}), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y},
+         {0, uvs.y});  // bottom
     // top (sloped for wedges)
     Vec3 topN = glm::cross(Vec3(0, fh - h.y, size.z), Vec3(1, 0, 0));
-    addFace(ltb, rtb, rtf, ltf, N(normalizeSafe(topN)), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y},
-            {0, uvs.y});
-    addFace(lbb, rbb, rtb, ltb, N({0, 0, -1}), {0, 0}, {size.x, 0}, {size.x, size.y},
-            {0, size.y});  // back
+    face(ltb, rtb, rtf, ltf, N(normalizeSafe(topN)), {0, 0}, {uvs.x, 0}, {uvs.x, uvs.y},
+         {0, uvs.y});
+    face(lbb, rbb, rtb, ltb, N({0, 0, -1}), {0, 0}, {size.x, 0}, {size.x, size.y},
+         {0, size.y});  // back
     const bool frontFace = fh > -h.y + 1e-5f;
     if (frontFace)
-        addFace(lbf, rbf, rtf, ltf, N({0, 0, 1}), {0, 0}, {size.x, 0}, {size.x, fh + h.y},
-                {0, fh + h.y});
+        face(lbf, rbf, rtf, ltf, N({0, 0, 1}), {0, 0}, {size.x, 0}, {size.x, fh + h.y},
+             {0, fh + h.y});
     // sides: quads (degenerate front edge still fine)
-    addFace(lbb, lbf, ltf, ltb, N({-1, 0, 0}), {0, 0}, {size.z, 0}, {size.z, size.y}, {0, size.y});
-    addFace(rbb, rbf, rtf, rtb, N({1, 0, 0}), {0, 0}, {size.z, 0}, {size.z, size.y}, {0, size.y});
+    face(lbb, lbf, ltf, ltb, N({-1, 0, 0}), {0, 0}, {size.z, 0}, {size.z, size.y}, {0, size.y});
+    face(rbb, rbf, rtf, rtb, N({1, 0, 0}), {0, 0}, {size.z, 0}, {size.z, size.y}, {0, size.y});
 }
 
 void MeshBuilder::addCylinder(const Vec3& center, float radius, float height, int axis,
@@ -188,7 +215,28 @@ void MeshBuilder::addJson(const nlohmann::json& desc) {
         return;
     }
     const Color saved = mColor;
+    // The opaque boxes of the description, in part space: faces inside them are not drawn.
+    mSolids.clear();
+    std::vector<int> solidOf;
     for (const auto& part : desc["parts"]) {
+        solidOf.push_back(-1);
+        if (!part.is_object() || part.size() != 1 || part.begin().key() != "box") continue;
+        const auto& f = part.begin().value();
+        Solid sb{Vec3(0.0f), Vec3(0.5f), identityQuat()};
+        Color c = saved;
+        Vec3 size(1.0f);
+        json::read(f, "center", sb.center);
+        json::read(f, "size", size);
+        json::read(f, "color", c);
+        json::readEuler(f, "rotation", sb.rot);
+        sb.half = glm::abs(size) * 0.5f;
+        if (c.a < 1.0f || !(sb.half.x > 0.0f && sb.half.y > 0.0f && sb.half.z > 0.0f)) continue;
+        solidOf.back() = static_cast<int>(mSolids.size());
+        mSolids.push_back(sb);
+    }
+    size_t partIndex = 0;
+    for (const auto& part : desc["parts"]) {
+        mSelf = solidOf[partIndex++];
         if (!part.is_object() || part.size() != 1) {
             Log::warning("[render] mesh part must be an object with one shape");
             continue;
@@ -238,6 +286,8 @@ void MeshBuilder::addJson(const nlohmann::json& desc) {
             Log::warning("[render] unknown mesh part '" + kind + "' skipped");
         }
     }
+    mSolids.clear();
+    mSelf = -1;
     mColor = saved;
 }
 
@@ -252,7 +302,17 @@ std::shared_ptr<Mesh> MeshBuilder::build() {
 std::shared_ptr<Mesh> MeshBuilder::fromJson(const nlohmann::json& desc) {
     MeshBuilder b;
     b.addJson(desc);
-    return b.build();
+    auto m = b.build();
+    // Boxes, wedges, cylinders and spheres are closed; a plane or a quad is one-sided.
+    bool closed = m->triangleCount() > 0;
+    if (desc.is_object() && desc.contains("parts") && desc["parts"].is_array())
+        for (const auto& part : desc["parts"]) {
+            const std::string kind = part.is_object() && part.size() == 1 ? part.begin().key() : "";
+            closed = closed &&
+                     (kind == "box" || kind == "wedge" || kind == "cylinder" || kind == "sphere");
+        }
+    m->setClosed(closed);
+    return m;
 }
 
 void registerMeshLoader() {

@@ -15,8 +15,11 @@
 //       faces -z
 //   ] }
 // Every field is optional: centre 0, size 1, colour white, rotation none.
+// Parts are solid: a box or wedge face that lies inside another (opaque) box
+// of the same description, looking into it, is never seen and is left out.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/render/mesh.h"
@@ -68,7 +71,17 @@ class MeshBuilder {
     static std::shared_ptr<Mesh> fromJson(const nlohmann::json& desc);
 
   private:
+    struct Solid {
+        Vec3 center, half;
+        Quat rot;
+    };
+    /// True when the face (corners in part space) lies in one of mSolids other
+    /// than mSelf and looks into it.
+    bool hiddenFace(const Vec3 (&c)[4], const Vec3& normal) const;
+
     std::shared_ptr<Mesh> mMesh;
+    std::vector<Solid> mSolids;  ///< boxes of the description being added
+    int mSelf = -1;
     Mat4 mXf{1.0f};
     Color mColor = Color::white();
 };

@@ -1,5 +1,6 @@
 #include "game/road/road_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -190,99 +191,200 @@ void RoadMesh::rebuild() {
     bands.push_back({xk, kh, xw, kh, 0.0f, 1.0f, sidewalkColor, sidewalkColor, false});
     bands.push_back({xw, kh, xw, 0.0f, 1.0f, 0.8f, skirtColor, skirtColor, false, 1});
 
-    auto mesh = std::make_shared<eng::Mesh>();
-    const size_t quads = bands.size() * static_cast<size_t>(n);
-    mesh->positions.reserve(quads * 4);
-    mesh->normals.reserve(quads * 4);
-    mesh->colors.reserve(quads * 4);
-    mesh->triangles.reserve(quads * 6);
+    // Quads of one band or ground strip, row by row: p[0], p[1] on the row they
+    // start at, p[3], p[2] on the next.
+    struct Quad {
+        eng::Vec3 p[4];
+        eng::Vec3 n[4];
+        eng::Color c;
+    };
     const float period = dash + gap;
-    for (const Band& b : bands) {
-        for (int i = 0; i < n; ++i) {
-            const Row& r0 = rows[static_cast<size_t>(i)];
-            const Row& r1 = rows[static_cast<size_t>(i) + 1];
-            eng::Color c = b.color;
-            if (b.dashed) {
-                float mid = 0.5f * (r0.s + r1.s);
-                if (std::fmod(mid, period) >= dash) c = b.alt;
-            }
-            eng::Vec3 p[4] = {
-                r0.pos + r0.right * b.x0 + r0.up * b.y0, r0.pos + r0.right * b.x1 + r0.up * b.y1,
-                r1.pos + r1.right * b.x1 + r1.up * b.y1, r1.pos + r1.right * b.x0 + r1.up * b.y0};
-            if (b.outer != 0) {
-                // Above the ground an embankment slopes down to it; below it a wall rises to a
-                // parapet.
-                auto foot = [&](const Row& r) {
-                    eng::Vec3 top = r.pos + r.right * (b.outer * xw) + r.up * kh;
-                    float h = top.y - groundY;
-                    if (h >= 0.0f) {
-                        eng::Vec3 q =
-                            top + r.right * (b.outer * std::max(0.6f, (h + skirt) * 1.5f));
-                        q.y = groundY - skirt;
-                        return q;
-                    }
-                    return eng::Vec3(top.x, groundY + parapet, top.z);
-                };
-                if (b.outer < 0)
-                    p[0] = foot(r0), p[3] = foot(r1);
-                else
-                    p[1] = foot(r0), p[2] = foot(r1);
-            }
-            eng::Vec3 n0 = eng::normalizeSafe(r0.right * b.nx + r0.up * b.ny);
-            eng::Vec3 n1 = eng::normalizeSafe(r1.right * b.nx + r1.up * b.ny);
-            if (b.outer != 0) {
-                // Faces the side's open air whichever way the band leans.
-                eng::Vec3 fn = eng::normalizeSafe(glm::cross(p[2] - p[0], p[1] - p[3]));
-                // An embankment faces outwards and up; a wall faces the road.
-                float innerY = b.outer < 0 ? p[1].y + p[2].y : p[0].y + p[3].y;
-                float outerY = b.outer < 0 ? p[0].y + p[3].y : p[1].y + p[2].y;
-                float side = outerY > innerY ? -1.0f : 1.0f;
-                eng::Vec3 want =
-                    r0.right * (side * static_cast<float>(b.outer)) + eng::vec3::up * 0.3f;
-                if (glm::dot(fn, want) < 0.0f) fn = -fn;
-                n0 = n1 = fn;
-            }
-            eng::Vec3 nm[4] = {n0, n0, n1, n1};
-            uint32_t base = static_cast<uint32_t>(mesh->positions.size());
-            for (int k = 0; k < 4; ++k) {
-                mesh->positions.push_back(p[k]);
-                mesh->normals.push_back(nm[k]);
-                mesh->colors.push_back(c);
-            }
-            // Front faces run so that cross(b - a, c - a) points away from the viewer.
-            bool flip = glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), n0 + n1) > 0.0f;
-            uint32_t a = base, bb = base + 1, cc = base + 2, d = base + 3;
-            if (flip) std::swap(bb, d);
-            mesh->triangles.insert(mesh->triangles.end(), {a, bb, cc, a, cc, d});
+    auto bandQuad = [&](const Band& b, int i, Quad& q) {
+        const Row& r0 = rows[static_cast<size_t>(i)];
+        const Row& r1 = rows[static_cast<size_t>(i) + 1];
+        q.c = b.color;
+        if (b.dashed) {
+            float mid = 0.5f * (r0.s + r1.s);
+            if (std::fmod(mid, period) >= dash) q.c = b.alt;
         }
+        eng::Vec3* p = q.p;
+        p[0] = r0.pos + r0.right * b.x0 + r0.up * b.y0;
+        p[1] = r0.pos + r0.right * b.x1 + r0.up * b.y1;
+        p[2] = r1.pos + r1.right * b.x1 + r1.up * b.y1;
+        p[3] = r1.pos + r1.right * b.x0 + r1.up * b.y0;
+        if (b.outer != 0) {
+            // Above the ground an embankment slopes down to it; below it a wall rises to a
+            // parapet.
+            auto foot = [&](const Row& r) {
+                eng::Vec3 top = r.pos + r.right * (b.outer * xw) + r.up * kh;
+                float h = top.y - groundY;
+                if (h >= 0.0f) {
+                    eng::Vec3 f = top + r.right * (b.outer * std::max(0.6f, (h + skirt) * 1.5f));
+                    f.y = groundY - skirt;
+                    return f;
+                }
+                return eng::Vec3(top.x, groundY + parapet, top.z);
+            };
+            if (b.outer < 0)
+                p[0] = foot(r0), p[3] = foot(r1);
+            else
+                p[1] = foot(r0), p[2] = foot(r1);
+        }
+        eng::Vec3 n0 = eng::normalizeSafe(r0.right * b.nx + r0.up * b.ny);
+        eng::Vec3 n1 = eng::normalizeSafe(r1.right * b.nx + r1.up * b.ny);
+        if (b.outer != 0) {
+            // Faces the side's open air whichever way the band leans.
+            eng::Vec3 fn = eng::normalizeSafe(glm::cross(p[2] - p[0], p[1] - p[3]));
+            // An embankment faces outwards and up; a wall faces the road.
+            float innerY = b.outer < 0 ? p[1].y + p[2].y : p[0].y + p[3].y;
+            float outerY = b.outer < 0 ? p[0].y + p[3].y : p[1].y + p[2].y;
+            float side = outerY > innerY ? -1.0f : 1.0f;
+            eng::Vec3 want = r0.right * (side * static_cast<float>(b.outer)) + eng::vec3::up * 0.3f;
+            if (glm::dot(fn, want) < 0.0f) fn = -fn;
+            n0 = n1 = fn;
+        }
+        q.n[0] = q.n[1] = n0;
+        q.n[2] = q.n[3] = n1;
+    };
+
+    auto mesh = std::make_shared<eng::Mesh>();
+    std::vector<eng::Vec3> solid;  // the collider keeps one quad per row
+    std::vector<uint32_t> solidTris;
+    const size_t rowQuads = bands.size() * static_cast<size_t>(n);
+    solid.reserve(rowQuads * 4);
+    solidTris.reserve(rowQuads * 6);
+    auto addQuad = [](std::vector<eng::Vec3>& pos, std::vector<uint32_t>& tris,
+                      const eng::Vec3(&p)[4], bool flip) {
+        uint32_t a = static_cast<uint32_t>(pos.size()), bb = a + 1, cc = a + 2, d = a + 3;
+        pos.insert(pos.end(), p, p + 4);
+        if (flip) std::swap(bb, d);
+        tris.insert(tris.end(), {a, bb, cc, a, cc, d});
+    };
+    // Front faces run so that cross(b - a, c - a) points away from the viewer.
+    auto flipOf = [](const eng::Vec3(&p)[4], const eng::Vec3& n) {
+        return glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), n) > 0.0f;
+    };
+    // The drawn mesh joins rows that lie in one flat, straight run where the
+    // colour stays: a software rasteriser pays per triangle, and a straight
+    // block needs few rows. Every band breaks at the same rows, so no edge
+    // ends in the middle of a neighbour's (such T-joints show as sparkling
+    // cracks). Runs stay short enough that fog, worked out per vertex, still
+    // follows the distance.
+    constexpr float kMaxRun = 15.0f;
+    constexpr float kOnLine = 1e-3f;
+    auto sameDir = [](const eng::Vec3& a, const eng::Vec3& b) { return glm::dot(a, b) > 0.99999f; };
+    // May quad b join the run of quads a..b-1 of one strip?
+    auto fits = [&](const std::vector<Quad>& qs, int a, int b) {
+        const Quad& qa = qs[static_cast<size_t>(a)];
+        const Quad& qb = qs[static_cast<size_t>(b)];
+        const float s0 = rows[static_cast<size_t>(a)].s, s1 = rows[static_cast<size_t>(b) + 1].s;
+        if (s1 - s0 > kMaxRun || !(qb.c == qa.c)) return false;
+        for (int k = 0; k < 4; ++k)
+            if (!sameDir(qb.n[k], qa.n[0])) return false;
+        for (int k = a + 1; k <= b; ++k) {
+            const Quad& q = qs[static_cast<size_t>(k)];
+            const float t = (rows[static_cast<size_t>(k)].s - s0) / (s1 - s0);
+            if (glm::length(q.p[0] - glm::mix(qa.p[0], qb.p[3], t)) > kOnLine ||
+                glm::length(q.p[1] - glm::mix(qa.p[1], qb.p[2], t)) > kOnLine)
+                return false;
+        }
+        return true;
+    };
+    // Rows where a run starts, shared by the strips given; n closes the last.
+    auto runStarts = [&](const std::vector<std::vector<Quad>>& strips) {
+        std::vector<int> starts;
+        for (int a = 0; a < n;) {
+            starts.push_back(a);
+            int b = a + 1;
+            while (b < n &&
+                   std::all_of(strips.begin(), strips.end(),
+                               [&](const std::vector<Quad>& qs) { return fits(qs, a, b); }))
+                ++b;
+            a = b;
+        }
+        starts.push_back(n);
+        return starts;
+    };
+    // One quad per run; `up` draws it as ground (facing up, normal up).
+    auto drawStrip = [&](const std::vector<Quad>& qs, const std::vector<int>& starts, bool up) {
+        for (size_t r = 0; r + 1 < starts.size(); ++r) {
+            const Quad& qa = qs[static_cast<size_t>(starts[r])];
+            const Quad& ql = qs[static_cast<size_t>(starts[r + 1]) - 1];
+            const eng::Vec3 p[4] = {qa.p[0], qa.p[1], ql.p[2], ql.p[3]};
+            const eng::Vec3 nm[4] = {qa.n[0], qa.n[1], ql.n[2], ql.n[3]};
+            const bool flip =
+                up ? glm::cross(p[1] - p[0], p[2] - p[0]).y > 0.0f : flipOf(p, nm[0] + nm[2]);
+            addQuad(mesh->positions, mesh->triangles, p, flip);
+            if (up)
+                mesh->normals.insert(mesh->normals.end(), 4, eng::vec3::up);
+            else
+                mesh->normals.insert(mesh->normals.end(), nm, nm + 4);
+            mesh->colors.insert(mesh->colors.end(), 4, qa.c);
+        }
+    };
+    // A dashed band is drawn in its gap colour throughout, the dashes laid a
+    // few millimetres over it: its rows need not break at every dash.
+    constexpr float kPaint = 0.005f;
+    std::vector<std::vector<Quad>> strips(bands.size(), std::vector<Quad>(static_cast<size_t>(n)));
+    std::vector<Quad> paint;
+    for (size_t j = 0; j < bands.size(); ++j) {
+        std::vector<Quad>& qs = strips[j];
+        for (int i = 0; i < n; ++i) {
+            bandQuad(bands[j], i, qs[static_cast<size_t>(i)]);
+            const Quad& q = qs[static_cast<size_t>(i)];
+            addQuad(solid, solidTris, q.p, flipOf(q.p, q.n[0] + q.n[2]));
+        }
+        if (!bands[j].dashed) continue;
+        for (int a = 0; a < n;) {
+            int b = a + 1;
+            while (b < n && fits(qs, a, b)) ++b;
+            const Quad& qa = qs[static_cast<size_t>(a)];
+            const Quad& ql = qs[static_cast<size_t>(b) - 1];
+            if (qa.c == bands[j].color) {
+                Quad d;
+                d.c = qa.c;
+                for (int k : {0, 1}) {
+                    d.n[k] = qa.n[k], d.p[k] = qa.p[k] + qa.n[k] * kPaint;
+                    d.n[k + 2] = ql.n[k + 2], d.p[k + 2] = ql.p[k + 2] + ql.n[k + 2] * kPaint;
+                }
+                paint.push_back(d);
+            }
+            a = b;
+        }
+        for (Quad& q : qs) q.c = bands[j].alt;
     }
-    // The surrounding ground: flat, from the sidewalks' back outwards, row by row.
+    const std::vector<int> starts = runStarts(strips);
+    for (const std::vector<Quad>& qs : strips) drawStrip(qs, starts, false);
+    std::vector<int> each(paint.size() + 1);
+    for (size_t i = 0; i < each.size(); ++i) each[i] = static_cast<int>(i);
+    drawStrip(paint, each, false);
+    // The surrounding ground: flat, from the sidewalks' back outwards. It meets
+    // no band edge, so it has rows of its own.
     mGroundStart = mesh->triangles.size();
     if (groundWidth > xw) {
         const float gy = groundY - groundDrop;
+        std::vector<std::vector<Quad>> ground(2, std::vector<Quad>(static_cast<size_t>(n)));
         for (int side : {-1, 1}) {
             for (int i = 0; i < n; ++i) {
                 const Row& r0 = rows[static_cast<size_t>(i)];
                 const Row& r1 = rows[static_cast<size_t>(i) + 1];
                 auto at = [&](const Row& r, float x) {
-                    eng::Vec3 q = r.pos + r.right * (static_cast<float>(side) * x);
-                    q.y = gy;
-                    return q;
+                    eng::Vec3 g = r.pos + r.right * (static_cast<float>(side) * x);
+                    g.y = gy;
+                    return g;
                 };
-                eng::Vec3 p[4] = {at(r0, xw), at(r0, groundWidth), at(r1, groundWidth), at(r1, xw)};
-                uint32_t base = static_cast<uint32_t>(mesh->positions.size());
-                for (const eng::Vec3& q : p) {
-                    mesh->positions.push_back(q);
-                    mesh->normals.push_back(eng::vec3::up);
-                    mesh->colors.push_back(groundColor);
-                }
-                // Facing up, also where the inside of a tight turn folds over itself.
-                bool flip = glm::cross(p[1] - p[0], p[2] - p[0]).y > 0.0f;
-                uint32_t a = base, bb = base + 1, cc = base + 2, d = base + 3;
-                if (flip) std::swap(bb, d);
-                mesh->triangles.insert(mesh->triangles.end(), {a, bb, cc, a, cc, d});
+                Quad& q = ground[side < 0 ? 0 : 1][static_cast<size_t>(i)];
+                q.p[0] = at(r0, xw), q.p[1] = at(r0, groundWidth);
+                q.p[2] = at(r1, groundWidth), q.p[3] = at(r1, xw);
+                // Where the inside of a tight turn folds over itself the winding turns
+                // over: such rows never join their neighbours, and all are drawn facing up.
+                const bool folded = glm::cross(q.p[1] - q.p[0], q.p[2] - q.p[0]).y > 0.0f;
+                for (eng::Vec3& nn : q.n) nn = folded ? -eng::vec3::up : eng::vec3::up;
+                q.c = groundColor;
             }
         }
+        const std::vector<int> groundStarts = runStarts(ground);
+        for (const std::vector<Quad>& qs : ground) drawStrip(qs, groundStarts, true);
     }
     mesh->name = sceneObject().name() + "Mesh";
     mesh->recalculateBounds();
@@ -290,10 +392,7 @@ void RoadMesh::rebuild() {
     if (auto* mr = getComponent<eng::MeshRenderer>()) mr->mesh = mesh;
     if (collider)
         if (auto* mc = getComponent<eng::MeshCollider>()) {
-            std::vector<uint32_t> tris(
-                mesh->triangles.begin(),
-                mesh->triangles.begin() + static_cast<std::ptrdiff_t>(mGroundStart));
-            mc->setTriangles(mesh->positions, tris);
+            mc->setTriangles(solid, solidTris);
         }
 }
 

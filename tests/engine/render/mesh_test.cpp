@@ -64,6 +64,61 @@ TEST(MeshBuilder, PartsCombineIntoOneMeshAndBadPartsAreSkipped) {
     EXPECT_TRUE(Log::contains("[render] mesh description without a \"parts\" array"));
 }
 
+// Faces inside another solid box are never seen and are left out; anything
+// that can be seen stays: a face flush with a box and facing out, a face only
+// partly inside, faces inside a see-through box, boxes that merely touch.
+TEST(MeshBuilder, FacesInsideAnotherBoxAreLeftOutAndNothingVisibleIs) {
+    struct Case {
+        const char* name;
+        const char* json;
+        size_t faces;  // quads drawn (two triangles each)
+    };
+    const Case cases[] = {
+        // A window strip against a wall: its back face is inside the building.
+        {"strip on a wall",
+         R"({"parts":[{"box":{"size":[10,10,10]}},
+                      {"box":{"center":[5.04,0,0],"size":[0.12,1.6,4]}}]})",
+         11},
+        // A slab on a roof: its bottom lies on the roof looking into the building, the roof
+        // is only partly covered by the slab.
+        {"slab on a roof",
+         R"({"parts":[{"box":{"size":[10,10,10]}},
+                      {"box":{"center":[0,5.5,0],"size":[4,1,4]}}]})",
+         11},
+        // A decal sunk into a face, flush with it: its face out is seen, the rest is inside.
+        {"flush decal",
+         R"({"parts":[{"box":{"size":[10,10,10]}},
+                      {"box":{"center":[4.95,0,0],"size":[0.1,1,1]}}]})",
+         7},
+        // A box wholly inside another: all of its faces go.
+        {"box inside a box", R"({"parts":[{"box":{"size":[10,10,10]}},{"box":{"size":[2,2,2]}}]})",
+         6},
+        // Rotated boxes work in their own frame.
+        {"turned strip",
+         R"({"parts":[{"box":{"size":[10,10,10],"rotation":[0,45,0]}},
+                      {"box":{"center":[3.5779,0,3.5779],"size":[0.12,1.6,4],"rotation":[0,45,0]}}]})",
+         11},
+        // A see-through box hides nothing.
+        {"glass box",
+         R"({"parts":[{"box":{"size":[10,10,10],"color":[1,1,1,0.5]}},{"box":{"size":[2,2,2]}}]})",
+         12},
+        // Two boxes side by side, and one poking out of the other: every face is at least
+        // partly outside.
+        {"apart", R"({"parts":[{"box":{"center":[-2,0,0]}},{"box":{"center":[2,0,0]}}]})", 12},
+        {"poking out",
+         R"({"parts":[{"box":{"size":[2,2,2]}},{"box":{"center":[1.5,0,0],"size":[2,1,1]}}]})", 11},
+    };
+    for (const Case& c : cases) {
+        auto m = MeshBuilder::fromJson(nlohmann::json::parse(c.json));
+        EXPECT_EQ(m->triangleCount(), c.faces * 2) << c.name;
+        expectOutwardWinding(*m);
+    }
+    // The bounds are the parts', whatever was left out.
+    auto inner = MeshBuilder::fromJson(nlohmann::json::parse(
+        R"({"parts":[{"box":{"size":[10,10,10]}},{"box":{"size":[2,2,2]}}]})"));
+    EXPECT_NEAR(inner->bounds().size.x, 10.0f, 1e-4f);
+}
+
 TEST(Mesh, AppendTransformsAndKeepsArraysAligned) {
     MeshBuilder b;
     b.addBox(Vec3(0.0f), Vec3(1.0f));

@@ -165,6 +165,44 @@ TEST_F(GlRender, ShadowsFollowTheGlobalQualityAndCascades) {
     EXPECT_NEAR(atWorld(cam, {0, 0, 2}).sum(), atWorld(cam, {3, 0, 2}).sum(), 6);
 }
 
+// Closed solids cast from their light-facing faces only; the picture stays the
+// same, and a one-sided part (not closed) still casts whichever way it faces.
+TEST_F(GlRender, ClosedCastersCastTheSameShadowsFromTheirLitFacesAlone) {
+    Camera* cam = camera({0, 7, -7}, {40, 0, 0});
+    light({60, 30, 0}, ShadowType::Hard);
+    MeshBuilder g;
+    g.addPlane(Vec3(0.0f), Vec2(40.0f));
+    shape({0, 0, 0}, g.build())->castShadows = false;
+    // A car-like solid (a cabin on a body), mirrored copy beside it, and a sign
+    // (one quad) turned away from the light.
+    auto solid = MeshBuilder::fromJson(nlohmann::json::parse(
+        R"({"parts":[{"box":{"center":[0,0.5,0],"size":[1.6,0.6,3.6]}},
+                     {"wedge":{"center":[0,1.05,-0.3],"size":[1.4,0.5,1.8],"frontHeight":0.4}},
+                     {"cylinder":{"center":[0.8,0.3,1.2],"radius":0.3,"height":0.2,"axis":"x"}}]})"));
+    auto sign = MeshBuilder::fromJson(
+        nlohmann::json::parse(R"({"parts":[{"quad":{"center":[0,2,0],"size":[2,2]}}]})"));
+    EXPECT_TRUE(solid->closed());
+    EXPECT_FALSE(sign->closed());
+    shape({-2, 0, 2}, solid);
+    shape({2, 0, 2}, solid)->transform().setLocalScale(Vec3(-1, 1, 1));
+    MeshRenderer* s = shape({0, 0, 6}, sign);
+    s->transform().setEulerAngles({0, 180, 0});
+    frame();
+    const std::vector<uint8_t> culled = mPixels;
+    solid->setClosed(false);
+    frame();
+    int differ = 0;
+    for (size_t i = 0; i + 3 < mPixels.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(mPixels[i + k]) - int(culled[i + k])) > 8) {
+                ++differ;
+                break;
+            }
+    EXPECT_LE(differ, kW * kH / 200) << "pixels that changed with the far faces left out";
+    // The sign's shadow falls away from the light, toward +x and +z of its foot.
+    EXPECT_LT(atWorld(cam, {0.6f, 0, 7.0f}).sum() + 100, atWorld(cam, {-3.5f, 0, 7.0f}).sum());
+}
+
 TEST_F(GlRender, DynamicMeshUpdateShowsInTheNextFrameWithoutReallocation) {
     camera({0, 0, -3}, {0, 0, 0});
     auto mesh = std::make_shared<Mesh>();

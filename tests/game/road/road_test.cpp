@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
@@ -595,6 +596,88 @@ TEST_F(RoadTest, RoadMeshJoinsBlocksWithoutAStep) {
         ++joints;
     }
     EXPECT_EQ(joints, 5);
+}
+
+// The drawn road joins the rows of straight runs, the collider keeps them all:
+// the picture must still be the collider's surface (same corners, same area),
+// curves must keep every row, and no drawn triangle may span more road than
+// per-vertex fog can follow.
+TEST_F(RoadTest, DrawnRoadIsTheCollidersSurfaceWithStraightRowsJoined) {
+    ASSERT_TRUE(eng::SceneManager::loadNow("GameLevel01"));
+    eng::Engine::runFrame(0.02f);
+    struct Case {
+        const char* block;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"Straight1", true}, {"Crossing", true},  {"RampUp", false},
+        {"Left90A", false},  {"Right45A", false},
+    };
+    auto area = [](const std::vector<Vec3>& p, const std::vector<uint32_t>& t, size_t from,
+                   size_t to) {
+        double a = 0.0;
+        for (size_t i = from; i + 2 < to; i += 3)
+            a += 0.5 * glm::length(glm::cross(p[t[i + 1]] - p[t[i]], p[t[i + 2]] - p[t[i]]));
+        return a;
+    };
+    auto key = [](const Vec3& v) {
+        return std::to_string(std::lround(v.x * 1000.0f)) + "," +
+               std::to_string(std::lround(v.y * 1000.0f)) + "," +
+               std::to_string(std::lround(v.z * 1000.0f));
+    };
+    for (const Case& c : cases) {
+        SceneObject* block = SceneObject::find(c.block);
+        ASSERT_NE(block, nullptr) << c.block;
+        SceneObject* road = Utility::FindChild(block, "road");
+        ASSERT_NE(road, nullptr) << c.block;
+        auto* rm = road->getComponent<RoadMesh>();
+        auto* mr = road->getComponent<eng::MeshRenderer>();
+        auto* mc = road->getComponent<eng::MeshCollider>();
+        ASSERT_TRUE(rm && mr && mr->mesh && mc) << c.block;
+        const auto& pos = mr->mesh->positions;
+        const auto& tri = mr->mesh->triangles;
+        const size_t roadEnd = rm->groundTriangleStart();
+        const size_t drawn = roadEnd / 3, solid = mc->indices().size() / 3;
+        std::set<std::string> corners;
+        for (const Vec3& v : mc->vertices()) corners.insert(key(v));
+        // A drawn triangle is the collider's surface, or paint laid 5 mm over it.
+        double surface = 0.0, paint = 0.0;
+        size_t surfaceTris = 0;
+        int invented = 0;
+        for (size_t i = 0; i + 2 < roadEnd; i += 3) {
+            bool onSurface = true, painted = true;
+            for (size_t k = i; k < i + 3; ++k) {
+                const Vec3& v = pos[tri[k]];
+                onSurface = onSurface && corners.count(key(v));
+                painted = painted && corners.count(key(v - mr->mesh->normals[tri[k]] * 0.005f));
+            }
+            const double a = area(pos, tri, i, i + 3);
+            if (onSurface)
+                surface += a, ++surfaceTris;
+            else if (painted)
+                paint += a;
+            else
+                ++invented;
+        }
+        const double b = area(mc->vertices(), mc->indices(), 0, mc->indices().size());
+        EXPECT_NEAR(surface, b, b * 1e-3) << c.block;
+        EXPECT_EQ(invented, 0) << c.block << ": drawn triangles off the collider's surface";
+        EXPECT_LT(paint, b * 0.05) << c.block;
+        if (c.straight) {
+            EXPECT_LT(drawn * 3, solid) << c.block;
+            // The block runs along its local z: no triangle, road or ground, spans more than 15 m.
+            float longest = 0.0f;
+            for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+                float z0 = std::min({pos[tri[i]].z, pos[tri[i + 1]].z, pos[tri[i + 2]].z});
+                float z1 = std::max({pos[tri[i]].z, pos[tri[i + 1]].z, pos[tri[i + 2]].z});
+                longest = std::max(longest, z1 - z0);
+            }
+            EXPECT_LE(longest, 15.01f) << c.block;
+            EXPECT_GT(longest, 10.0f) << c.block;
+        } else if (std::string(c.block) != "RampUp") {
+            EXPECT_EQ(surfaceTris, solid) << c.block << ": a turn keeps every row";
+        }
+    }
 }
 
 // Every block may follow every other: at each joint the ground (drawn or
