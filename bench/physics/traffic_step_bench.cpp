@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/counting_new.h"
+#include "bench/support/endless_race.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
@@ -96,14 +97,7 @@ int main(int argc, char** argv) {
     }
     eng::Engine::runFrame(0.02f);
     GameLevel level("GameLevel01");
-    LevelChangeInfo info;
-    info.levelName = "GameLevel01";
-    info.carType = "5Golf";
-    info.timeLimit = 100000;
-    info.distanceLimit = 1e9f;
-    info.bonusRatio = 1.0f;
-    info.aiCount = density;
-    info.doubleWay = twoWay;
+    LevelChangeInfo info = bench_support::endlessRace(density, twoWay);
     DataManager::GetInstance();
     level.Init(&info);
     PlayerCar* player = level.getPlayerCar();

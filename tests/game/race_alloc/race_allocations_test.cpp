@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/counting_new.h"
+#include "bench/support/endless_race.h"
 #include "engine/core/engine.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
@@ -47,14 +48,7 @@ TEST(RaceAllocations, TrafficSpawnsParksAndFramesAllocateNothingOnceRunning) {
     eng::Engine::runFrame(0.02f);
 
     GameLevel level("GameLevel01");
-    LevelChangeInfo info;
-    info.levelName = "GameLevel01";
-    info.carType = "5Golf";
-    info.timeLimit = 100000;
-    info.distanceLimit = 1e9f;
-    info.bonusRatio = 1.0f;
-    info.aiCount = 2;
-    info.doubleWay = true;
+    LevelChangeInfo info = bench_support::endlessRace(2, true);
     DataManager::GetInstance();
     level.Init(&info);
     PlayerCar* player = level.getPlayerCar();
