@@ -126,7 +126,8 @@ Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& t
             witness = int(i);
             return Planes::Apart;
         }
-        if (inside && nb.dot(support(nb)) - d > -kEps) inside = false;
+        // A box's far corner is its near one mirrored: the same sum, negated.
+        if (inside && (box ? -low : nb.dot(support(nb))) - d > -kEps) inside = false;
     }
     return inside ? Planes::Inside : Planes::Unsure;
 }
