@@ -50,8 +50,12 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     float wheelMass = std::max(0.1f, w.mass);
     float inertia = 0.5f * wheelMass * radius * radius;
 
-    int wl = wheelLayer();
-    unsigned mask = layerMatrix()[wl & 31];
+    // The wheels' layer is looked up by name: once a step serves every wheel.
+    if (mWheelMaskStep != mStepIndex) {
+        mWheelMaskStep = mStepIndex;
+        mWheelMask = layerMatrix()[wheelLayer() & 31];
+    }
+    const unsigned mask = mWheelMask;
     RaycastHit rh;
     bool hit = wheelRaycast(*b, origin, -up, len, rh, mask, lastGround);
 

@@ -102,23 +102,32 @@ Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& t
         // The plane in b's frame: nb . x <= d.
         d = pl.w() + nb.dot(toB.getOrigin());
     };
+    // A box (what most zones meet: car hulls) answers in place, the corner Bullet's
+    // own support function picks, without a call per plane.
+    const bool box = b.getShapeType() == BOX_SHAPE_PROXYTYPE;
+    const btVector3 h =
+        box ? static_cast<const btBoxShape&>(b).getImplicitShapeDimensions() : btVector3(0, 0, 0);
+    auto support = [&](const btVector3& v) {
+        if (!box) return b.localGetSupportVertexWithoutMarginNonVirtual(v);
+        return btVector3(btFsels(v.x(), h.x(), -h.x()), btFsels(v.y(), h.y(), -h.y()),
+                         btFsels(v.z(), h.z(), -h.z()));
+    };
     btVector3 nb;
     btScalar d;
     if (witness >= 0 && size_t(witness) < count) {
         planeInB(size_t(witness), nb, d);
-        if (nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(-nb)) - d > margins + kEps)
-            return Planes::Apart;
+        if (nb.dot(support(-nb)) - d > margins + kEps) return Planes::Apart;
     }
     bool inside = true;
     for (size_t i = 0; i < count; ++i) {
         planeInB(i, nb, d);
-        const btScalar low = nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(-nb));
+        const btScalar low = nb.dot(support(-nb));
         if (low - d > margins + kEps) {
             witness = int(i);
             return Planes::Apart;
         }
-        if (inside && nb.dot(b.localGetSupportVertexWithoutMarginNonVirtual(nb)) - d > -kEps)
-            inside = false;
+        // A box's far corner is its near one mirrored: the same sum, negated.
+        if (inside && (box ? -low : nb.dot(support(nb))) - d > -kEps) inside = false;
     }
     return inside ? Planes::Inside : Planes::Unsure;
 }

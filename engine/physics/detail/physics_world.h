@@ -308,6 +308,8 @@ class PhysicsWorld {
     };
     std::vector<BodyBounds> mBodyBounds;  // the bodies' broadphase bounds at the wheels' rays
     uint32_t mBodyBoundsStep = 0;
+    unsigned mWheelMask = 0;  // what the wheels' rays meet, found in step mWheelMaskStep
+    uint32_t mWheelMaskStep = 0;
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
