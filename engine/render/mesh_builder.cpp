@@ -50,6 +50,8 @@ bool MeshBuilder::hiddenFace(const Vec3 (&c)[4], const Vec3& normal) const {
     for (size_t i = 0; i < mSolids.size(); ++i) {
         if (static_cast<int>(i) == mSelf) continue;
         const Solid& s = mSolids[i];
+        // Most boxes of a model are far from the face: out on one corner's distance.
+        if (glm::dot(c[0] - s.center, c[0] - s.center) > s.reach2) continue;
         const Quat inv = glm::conjugate(s.rot);
         auto inside = [&](const Vec3& p, float margin) {
             const Vec3 l = glm::abs(inv * (p - s.center));
@@ -231,6 +233,8 @@ void MeshBuilder::addJson(const nlohmann::json& desc) {
         json::readEuler(f, "rotation", sb.rot);
         sb.half = glm::abs(size) * 0.5f;
         if (c.a < 1.0f || !(sb.half.x > 0.0f && sb.half.y > 0.0f && sb.half.z > 0.0f)) continue;
+        const float reach = glm::length(sb.half) + 0.01f;
+        sb.reach2 = reach * reach;
         solidOf.back() = static_cast<int>(mSolids.size());
         mSolids.push_back(sb);
     }

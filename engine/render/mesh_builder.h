@@ -74,6 +74,7 @@ class MeshBuilder {
     struct Solid {
         Vec3 center, half;
         Quat rot;
+        float reach2 = 0.0f;  ///< squared radius of a sphere round the box, with room
     };
     /// True when the face (corners in part space) lies in one of mSolids other
     /// than mSelf and looks into it.

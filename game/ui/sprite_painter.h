@@ -1,7 +1,9 @@
 #pragma once
 // Sprites painted in code from signed distance shapes (pixels, negative
-// inside), layered back to front with a one-pixel soft edge. The menu and
-// race screens make all their pictures this way.
+// inside), layered back to front with a one-pixel soft edge. A shape's value
+// changes by no more than the distance moved (min, max, abs and offsets of the
+// shapes below keep that): the painter relies on it to skip what a layer misses.
+// The menu and race screens make all their pictures this way.
 #include <functional>
 #include <memory>
 #include <vector>
