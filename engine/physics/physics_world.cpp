@@ -381,27 +381,17 @@ void PhysicsWorld::syncBefore() {
         Transform& t = c->transform();
         // Most colliders (the road's) stand where they stood: their transform says so
         // without being read.
-        if (!ci.seen || t.changes() != ci.seenChanges) {
-            Vec3 p = t.position();
-            Quat q = t.rotation();
-            if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
-                ci.lastPos = p;
-                ci.lastRot = q;
-                ci.entry.movedStep = mStepIndex;
-                ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
-                ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
-                if (ci.attached) {
-                    mWorld->updateSingleAabb(ci.object.get());
-                    ci.entry.placedStep = mStepIndex;
-                } else {
-                    moveStaticBounds(ci.object.get());
-                    // Wheel rays never see zones: a zone walked along by code every step
-                    // (a pedestrian's) leaves their cached neighbours as they are.
-                    if (!ci.entry.trigger) staticsChanged();
-                }
+        if ((!ci.seen || t.changes() != ci.seenChanges) && placeFromTransform(ci, t)) {
+            ci.object->setInterpolationWorldTransform(ci.object->getWorldTransform());
+            if (ci.attached) {
+                mWorld->updateSingleAabb(ci.object.get());
+                ci.entry.placedStep = mStepIndex;
+            } else {
+                moveStaticBounds(ci.object.get());
+                // Wheel rays never see zones: a zone walked along by code every step
+                // (a pedestrian's) leaves their cached neighbours as they are.
+                if (!ci.entry.trigger) staticsChanged();
             }
-            ci.seenChanges = t.changes();
-            ci.seen = true;
         }
         if (c->sceneObject().layer() != ci.layer) {
             updateColliderEntry(*c);
@@ -474,19 +464,26 @@ void PhysicsWorld::syncAfter(float dt) {
         ColliderImpl& ci = *c->mImpl;
         Transform& t = c->transform();
         if (ci.seen && t.changes() == ci.seenChanges) continue;  // a parked car's
-        Vec3 p = t.position();
-        Quat q = t.rotation();
-        if (p != ci.lastPos || !sameQuat(q, ci.lastRot)) {
-            ci.lastPos = p;
-            ci.lastRot = q;
-            ci.entry.movedStep = mStepIndex;
-            ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
+        if (placeFromTransform(ci, t)) {
             mWorld->updateSingleAabb(ci.object.get());
             ci.entry.placedStep = mStepIndex;
         }
-        ci.seenChanges = t.changes();
-        ci.seen = true;
     }
+}
+
+// Puts a collider's object where its transform says, when that differs from where
+// it was last put; true when it moved.
+bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, Transform& t) {
+    const Vec3 p = t.position();
+    const Quat q = t.rotation();
+    ci.seenChanges = t.changes();
+    ci.seen = true;
+    if (p == ci.lastPos && sameQuat(q, ci.lastRot)) return false;
+    ci.lastPos = p;
+    ci.lastRot = q;
+    ci.entry.movedStep = mStepIndex;
+    ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
+    return true;
 }
 
 // Bullet sizes the island finder and the solver's body list to the exact count

@@ -16,6 +16,7 @@
 namespace eng {
 class Collider;
 class RigidBody;
+class Transform;
 class WheelCollider;
 }  // namespace eng
 
@@ -244,6 +245,7 @@ class PhysicsWorld {
     RigidBody* resolveBody(const Collider& c) const;
     void syncBefore();
     void moveStaticBounds(btCollisionObject* o);
+    bool placeFromTransform(ColliderImpl& ci, Transform& t);
     /// Drops the object's pairs and finds them again under its current filter, from
     /// the broadphase's padded bounds, as its own pair search does.
     void repairPairs(btCollisionObject* o);
