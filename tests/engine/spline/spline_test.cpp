@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component_registry.h"
@@ -51,6 +52,13 @@ class SplineTest : public ::testing::Test {
     }
     static Spline* straight(const char* name, const Vec3& pos = Vec3(0.0f), float yaw = 0.0f) {
         return block(name, {{0, 0, 0}, {0, 0, 50}, {0, 0, 100}}, pos, yaw);
+    }
+    // A "Track" group of the members given, in that order, built.
+    static SplineGroup* track(std::initializer_list<Spline*> members) {
+        SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+        for (Spline* m : members) g->append(m);
+        g->refresh();
+        return g;
     }
     // Quarter circle turning left (toward -x), centre at (-R, 0, 0), four points
     // 30 degrees apart like a turn block, end tangents from the point rotations.
@@ -172,11 +180,7 @@ TEST_F(SplineTest, GroupFractionsAcrossMembersAfterAppendAndRemove) {
     Spline* s1 = straight("S1");
     Spline* arc = leftArc("Turn", {0, 0, 100});
     Spline* s2 = straight("S2", {-kR, 0, 100 + kR}, -90.0f);
-    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
-    g->append(s1);
-    g->append(arc);
-    g->append(s2);
-    g->refresh();
+    SplineGroup* g = track({s1, arc, s2});
     const float total = 200.0f + kArcLen;
     ASSERT_NEAR(g->length(), total, 0.1f);
     EXPECT_EQ(g->members().size(), 3u);
@@ -274,10 +278,7 @@ TEST_F(SplineTest, NearestFractionMatchesAFullScanAroundAWindingRoad) {
 TEST_F(SplineTest, MemberRebuiltOnItsOwnIsFoundWhereItIsNow) {
     Spline* s1 = straight("S1");
     Spline* s2 = straight("S2", {0, 0, 100});
-    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
-    g->append(s1);
-    g->append(s2);
-    g->refresh();
+    SplineGroup* g = track({s1, s2});
     // The second block goes behind the first; only its own spline is rebuilt.
     s2->sceneObject().parent()->transform().setPosition({0, 0, -300});
     s2->refresh();
@@ -305,10 +306,7 @@ TEST_F(SplineTest, ChangedMemberListRefreshesOnQuery) {
 TEST_F(SplineTest, DestroyedMemberLeavesGroup) {
     Spline* s1 = straight("S1");
     Spline* s2 = straight("S2", {0, 0, 100});
-    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
-    g->append(s1);
-    g->append(s2);
-    g->refresh();
+    SplineGroup* g = track({s1, s2});
     SceneObject::destroy(s1->sceneObject().parent());
     World::get().flushDestroyed();
     ASSERT_EQ(g->members().size(), 1u);
