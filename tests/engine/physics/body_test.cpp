@@ -162,10 +162,7 @@ TEST_F(PhysicsTest, MaterialsLoadAsResourcesAndMissingOnesAreNull) {
 TEST_F(PhysicsTest, FrictionOfMaterialsDecidesSliding) {
     // A box slid over ice-like ground keeps going; over grippy ground it stops.
     auto run = [&](float friction) {
-        Engine::shutdown();
-        physics::shutdown();
-        Engine::init();
-        physics::install();
+        freshWorld();
         auto* g = ground();
         auto mat = std::make_shared<PhysicsMaterial>("m", friction, 0.0f);
         g->getComponent<BoxCollider>()->setSharedMaterial(mat);

@@ -271,10 +271,7 @@ TEST_F(PhysicsTest, ZoneOverlapFollowsTheShapesNotTheirBounds) {
                           {"beside the face, inside the bounds", 1.7f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Engine::shutdown();
-        physics::shutdown();
-        Engine::init();
-        physics::install();
+        freshWorld();
         auto* zone = box("Zone", {0, 0, 0}, {2, 2, 2}, 0.0f, true);
         zone->transform().setRotation(glm::angleAxis(glm::radians(45.0f), Vec3(0, 1, 0)));
         auto* onZone = zone->addComponent<EventLog>();
@@ -298,10 +295,7 @@ TEST_F(PhysicsTest, ZoneOverlapFollowsTheShapesNotTheirBounds) {
 TEST_F(PhysicsTest, ZoneAnswersFollowAJumpingBodyAroundEverySide) {
     for (const bool hull : {false, true}) {
         SCOPED_TRACE(hull ? "hull zone" : "box zone");
-        Engine::shutdown();
-        physics::shutdown();
-        Engine::init();
-        physics::install();
+        freshWorld();
         SceneObject* zone = nullptr;
         if (hull) {
             zone = SceneObject::create("Zone");
@@ -532,10 +526,7 @@ TEST_F(PhysicsTest, TurnZoneHullHoldsACarAlongTheWholeTurn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Engine::shutdown();
-        physics::shutdown();
-        Engine::init();
-        physics::install();
+        freshWorld();
         EventLog* onZone = makeZone();
         auto* car = box("Car", c.pos, {2, 1.4f, 4.5f}, -1.0f);
         car->transform().setRotation(glm::angleAxis(glm::radians(-45.0f), Vec3(0, 1, 0)));
@@ -546,10 +537,7 @@ TEST_F(PhysicsTest, TurnZoneHullHoldsACarAlongTheWholeTurn) {
             EXPECT_TRUE(onZone->takeFolded().empty());
     }
 
-    Engine::shutdown();
-    physics::shutdown();
-    Engine::init();
-    physics::install();
+    freshWorld();
     EventLog* onZone = makeZone();
     auto* car = box("Car", at(35, -10, 0.7f), {2, 1.4f, 4.5f}, -1.0f);
     Lines seen;

@@ -64,6 +64,13 @@ class PhysicsTest : public ::testing::Test {
         eng::Physics::resetSettings();
         eng::Resources::clear();
     }
+    /// An empty world again, for the next case of a table within one test.
+    static void freshWorld() {
+        eng::Engine::shutdown();
+        eng::physics::shutdown();
+        eng::Engine::init();
+        eng::physics::install();
+    }
     /// Runs n frames of exactly one physics step each.
     static void steps(int n) {
         for (int i = 0; i < n; ++i) eng::Engine::runFrame(eng::Time::fixedDeltaTime());

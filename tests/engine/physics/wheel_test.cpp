@@ -88,10 +88,7 @@ TEST_F(Wheels, MotorTorqueDrivesForward) {
 
 TEST_F(Wheels, BrakeTorqueStopsTheCarSoonerThanCoasting) {
     auto run = [&](float brake) {
-        Engine::shutdown();
-        physics::shutdown();
-        Engine::init();
-        physics::install();
+        freshWorld();
         bigGround();
         Car car = makeCar({0, 0.55f, -100});
         steps(50);
@@ -131,10 +128,7 @@ TEST_F(Wheels, StandsOnCarzBodiesOnlyWhenTheMatrixAllowsIt) {
     int wheel = Layers::nameToLayer("wheelCollider");
     ASSERT_GE(wheel, 0);
     auto run = [&](bool allow) {
-        Engine::shutdown();
-        physics::shutdown();
-        Engine::init();
-        physics::install();
+        freshWorld();
         bigGround();
         box("Roof", {0, 0.5f, 0}, {3, 1, 6})->setLayer(carz);
         Physics::ignoreLayerCollision(carz, wheel, !allow);
