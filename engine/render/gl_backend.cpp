@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/detail/backend.h"
 #include "engine/render/detail/gl_shaders.h"
+#include "engine/render/detail/gl_targets.h"
 #include "engine/render/detail/gpu_handles.h"
 #include "engine/render/detail/static_view_cache.h"
 #include "engine/render/detail/ui_layer.h"
@@ -1367,15 +1368,7 @@ class GlBackend : public Backend {
         }
         if (!mFinalFbo || mFinalW != sw || mFinalH != sh) {
             releaseFinal();
-            glGenTextures(1, &mFinalTex);
-            glBindTexture(GL_TEXTURE_2D, mFinalTex);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sw, sh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glGenFramebuffers(1, &mFinalFbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, mFinalFbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mFinalTex,
-                                   0);
+            makeColorTarget(sw, sh, GL_NEAREST, mFinalTex, mFinalFbo);
             const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             if (!ok) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/detail/gl_targets.h"
 
 namespace eng::render_detail {
 
@@ -32,17 +33,10 @@ void ScaledTarget::bind(int w, int h, int screenW, int screenH) {
     }
     if (!mFbo || w != mW || h != mH) {
         release();
-        glGenFramebuffers(1, &mFbo);
-        glGenTextures(1, &mColor);
-        glBindTexture(GL_TEXTURE_2D, mColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        makeColorTarget(w, h, GL_LINEAR, mColor, mFbo);
         glGenRenderbuffers(1, &mDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, mDepth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, mFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mColor, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             Log::warning("[render] the scaled scene target is incomplete; drawing at full size");

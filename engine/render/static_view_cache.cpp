@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/core/transform.h"
+#include "engine/render/detail/gl_targets.h"
 #include "engine/render/lamp_flare.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -250,14 +251,7 @@ StaticViewCache::Mode StaticViewCache::plan(const SceneList& s, bool shadows, Pi
 void StaticViewCache::save(unsigned fbo, int w, int h) {
     if (!mFbo || w != mW || h != mH) {
         release();
-        glGenTextures(1, &mColor);
-        glBindTexture(GL_TEXTURE_2D, mColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glGenFramebuffers(1, &mFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, mFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mColor, 0);
+        makeColorTarget(w, h, GL_NEAREST, mColor, mFbo);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             release();
             mValid = false;
