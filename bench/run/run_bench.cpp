@@ -334,7 +334,7 @@ double median(std::vector<double> v) {
 // One child run; the figures it printed, keyed by the first words of each line.
 struct RunFigures {
     bool ok = false;
-    double medianMs = 0, p95Ms = 0, toMenu = 0, rss = 0, simSpeed = 0, cpuMs = 0;
+    double medianMs = 0, p95Ms = 0, toMenu = 0, rss = 0, simSpeed = 0, simPerCpu = 0, cpuMs = 0;
     int traffic = 0;
 };
 
@@ -358,6 +358,8 @@ RunFigures runChild(const std::string& self, const std::string& args) {
             r.rss = a;
         else if (std::sscanf(line, "sim speed %lf", &a) == 1)
             r.simSpeed = a;
+        else if (std::sscanf(line, "sim per cpu %lf", &a) == 1)
+            r.simPerCpu = a;
         else if (std::sscanf(line, "cpu per frame %lf", &a) == 1)
             r.cpuMs = a;
         else if (std::sscanf(line, "traffic cars %d", &n) == 1)
@@ -415,15 +417,17 @@ int peersTable(const char* self, const Args& a) {
                     1000.0 / m, m, median(p95), median(cpu), median(menu), median(rss), traffic);
         std::fflush(stdout);
     }
-    std::vector<double> speed;
+    std::vector<double> speed, perCpu;
     int traffic = 0;
     for (int k = 0; k < a.runs; ++k) {
         RunFigures r =
             runChild(self, std::string("--race-seconds 120") + " --road " + std::to_string(a.road));
-        if (r.ok) speed.push_back(r.simSpeed), traffic = r.traffic;
+        if (r.ok) speed.push_back(r.simSpeed), perCpu.push_back(r.simPerCpu), traffic = r.traffic;
     }
-    std::printf("\nheadless whole race: %.1f x real time (median of %zu runs, %d traffic cars)\n",
-                median(speed), speed.size(), traffic);
+    std::printf(
+        "\nheadless whole race: %.1f x real time, %.1f x per CPU second (median of %zu runs, %d "
+        "traffic cars)\n",
+        median(speed), median(perCpu), speed.size(), traffic);
     return 0;
 }
 
@@ -772,6 +776,8 @@ int main(int argc, char** argv) {
             "race measured   %.2f s simulated, %lld frames, %.3f s wall (after %.1f s warm-up)\n",
             measuredSim, measuredFrames, wall, a.warmup);
         std::printf("sim speed       %.1f x real time\n", measuredSim / wall);
+        // Per second of the process's CPU: a shared machine's preemption left out.
+        if (raceCpu > 0) std::printf("sim per cpu     %.1f x\n", measuredSim / raceCpu);
         std::printf("frame ms        mean %.3f  median %.3f  p95 %.3f  max %.3f\n",
                     sum / double(frameMs.size()), percentile(frameMs, 0.5),
                     percentile(frameMs, 0.95), percentile(frameMs, 1.0));
