@@ -194,6 +194,9 @@ bool installModules(const Options& o) {
 
 void shutdownModules() {
     if (gScript) eng::Engine::removeSystem(gScript.get());
+    // The session ends with the engine: a restart in this process counts its runs
+    // afresh, as a new launch does (its first menu shows no advert).
+    game::GameManager::RunCount = 0;
     shutdownGamePorts();
     shutdownDisplayPort();
     eng::ads::shutdown();

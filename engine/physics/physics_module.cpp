@@ -83,6 +83,11 @@ void install() {
 void shutdown() {
     Engine::removeSystem(&physicsSystem());
     PhysicsWorld::destroy();
+    // The next world starts as a fresh process's would: a layer pair left apart
+    // here would skip the flush its first change makes, and bodies would be built
+    // at other poses (so with other rounding) than in the first world.
+    physics_detail::layerMatrix().fill(0xffffffffu);
+    physics_detail::globalGravity() = Vec3(0.0f, -9.81f, 0.0f);
 }
 
 }  // namespace eng::physics

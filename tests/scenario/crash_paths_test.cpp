@@ -171,6 +171,31 @@ class CrashPaths : public ::testing::Test {
         EXPECT_GT(score - 50 * kills - penalty, 0) << "a run long enough to show the deduction";
     }
 
+    // Where a run of 20 s on the autopilot ends: the player's car, then every
+    // traffic car; the score; the distance shown.
+    struct Outcome {
+        std::vector<float> places;
+        int score = -1;
+        std::string distance;
+    };
+    Outcome drive(bool headlessRun) {
+        Outcome o;
+        headless = headlessRun;
+        startRace();
+        if (::testing::Test::HasFatalFailure()) return o;
+        game::Autopilot::SetEnabled(true);
+        run(20.0f);
+        auto add = [&](const eng::Vec3& v) { o.places.insert(o.places.end(), {v.x, v.y, v.z}); };
+        add(car->transform().position());
+        if (game::TrafficPool::vehicles)
+            for (game::BaseVehicle* v : *game::TrafficPool::vehicles)
+                add(v->transform().position());
+        o.score = car->getScore();
+        o.distance = text(hud()->mDistText);
+        stop();
+        return o;
+    }
+
     std::filesystem::path dir;
     bool started = false;
     bool headless = true;  // as --headless sets it; off, the frame is gathered as if drawn
@@ -302,29 +327,6 @@ TEST_F(CrashPaths, LandingOnTheRoofIsPutRightThenBlinksAsAGhost) {
 // must come out the same to the last bit as when every frame is gathered. Each
 // run starts from a fresh process (the drawn one in a fork), as the game does.
 TEST_F(CrashPaths, AHeadlessRunDrivesExactlyLikeADrawnOne) {
-    // The player's car, then every traffic car; the score; the distance shown.
-    struct Outcome {
-        std::vector<float> places;
-        int score = -1;
-        std::string distance;
-    };
-    auto drive = [&](bool headlessRun) {
-        Outcome o;
-        headless = headlessRun;
-        startRace();
-        if (::testing::Test::HasFatalFailure()) return o;
-        game::Autopilot::SetEnabled(true);
-        run(20.0f);
-        auto add = [&](const eng::Vec3& v) { o.places.insert(o.places.end(), {v.x, v.y, v.z}); };
-        add(car->transform().position());
-        if (game::TrafficPool::vehicles)
-            for (game::BaseVehicle* v : *game::TrafficPool::vehicles)
-                add(v->transform().position());
-        o.score = car->getScore();
-        o.distance = text(hud()->mDistText);
-        stop();
-        return o;
-    };
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t child = ::fork();
@@ -369,4 +371,18 @@ TEST_F(CrashPaths, AHeadlessRunDrivesExactlyLikeADrawnOne) {
     EXPECT_EQ(bare.places, drawn.places);
     EXPECT_EQ(bare.score, drawn.score);
     EXPECT_EQ(bare.distance, drawn.distance);
+}
+
+// The engine can be shut down and started again in one process (the tests do);
+// the second run with the same seed must not inherit the first one's settings.
+TEST_F(CrashPaths, ASecondRunInTheSameProcessDrivesLikeTheFirst) {
+    const Outcome first = drive(true);
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::remove(dir / "prefs.json");  // the same player's first launch again
+    const Outcome second = drive(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(first.places.size(), 30u) << "a run with its traffic";
+    EXPECT_EQ(first.places, second.places);
+    EXPECT_EQ(first.score, second.score);
+    EXPECT_EQ(first.distance, second.distance);
 }
