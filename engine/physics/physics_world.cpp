@@ -46,18 +46,102 @@ struct Filter : btOverlapFilterCallback {
 // it, and it is awake only to keep its bounds among the broadphase's moving ones:
 // the second, identical update is skipped. Zones that stood still are updated as
 // Bullet would, so they stay in that set.
+//
+// The per-step loops over every object walk only the ones that can be awake: rigid
+// bodies and carried zones, kept in the world's order. Static geometry and static
+// zones sleep from the moment they are made (only a forced activation wakes them,
+// and the near callback undoes its own), so Bullet's loops pass over them anyway.
 struct DynamicsWorld : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     const uint32_t* step = nullptr;
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        mMoversDirty = true;
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+        mMoversDirty = true;
+    }
+    void addRigidBody(btRigidBody* b) override {
+        btDiscreteDynamicsWorld::addRigidBody(b);
+        mMoversDirty = true;
+    }
+    void addRigidBody(btRigidBody* b, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
+        mMoversDirty = true;
+    }
+    void removeRigidBody(btRigidBody* b) override {
+        btDiscreteDynamicsWorld::removeRigidBody(b);
+        mMoversDirty = true;
+    }
+
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
-            const Entry* e = entryOf(o);
-            if (e && e->placedStep != 0 && e->placedStep + 1 >= *step) continue;
-            updateSingleAabb(o);
+        if (m_forceUpdateAllAabbs) {
+            for (int i = 0; i < m_collisionObjects.size(); ++i) update(m_collisionObjects[i]);
+            return;
+        }
+        for (btCollisionObject* o : movers())
+            if (o->isActive()) update(o);
+    }
+
+    // Velocities of the kinematic bodies from their moves, as Bullet's own pass does.
+    void saveKinematicState(btScalar dt) override {
+        for (btCollisionObject* o : movers()) {
+            btRigidBody* b = btRigidBody::upcast(o);
+            if (b && b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject())
+                b->saveKinematicState(dt);
         }
     }
+
+    // Bodies are made without damping (drag is applied after the step), and damping
+    // by zero scales by exactly one: only the prediction is left of Bullet's pass.
+    void predictUnconstraintMotion(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->isStaticOrKinematicObject()) continue;
+            if (b->getLinearDamping() != 0.0f || b->getAngularDamping() != 0.0f)
+                b->applyDamping(dt);
+            b->predictIntegratedTransform(dt, b->getInterpolationWorldTransform());
+        }
+    }
+
+    // Without a motion threshold on any body nothing is swept: Bullet's pass would
+    // predict each body's pose only to throw it away.
+    void createPredictiveContacts(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.0f) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+                return;
+            }
+        }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+    }
+
+    void reserveMovers(size_t n) { mMovers.reserve(n); }
+
+  private:
+    void update(btCollisionObject* o) {
+        const Entry* e = entryOf(o);
+        if (e && e->placedStep != 0 && e->placedStep + 1 >= *step) return;
+        updateSingleAabb(o);
+    }
+    // Rigid bodies and carried zones (kinematic objects), in the world's order.
+    const std::vector<btCollisionObject*>& movers() {
+        if (mMoversDirty) {
+            mMoversDirty = false;
+            mMovers.clear();
+            for (int i = 0; i < m_collisionObjects.size(); ++i) {
+                btCollisionObject* o = m_collisionObjects[i];
+                if (btRigidBody::upcast(o) || !o->isStaticObject()) mMovers.push_back(o);
+            }
+        }
+        return mMovers;
+    }
+    std::vector<btCollisionObject*> mMovers;
+    bool mMoversDirty = true;
 };
 
 float materialFriction(const Collider* c) { return c ? c->friction() : 0.6f; }
@@ -119,6 +203,7 @@ PhysicsWorld::PhysicsWorld() {
     auto world = std::make_unique<DynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
                                                  mSolver.get(), mConfig.get());
     world->step = &mStepIndex;
+    world->reserveMovers(256);
     mWorld = std::move(world);
     mWorld->setGravity(toBt(globalGravity()));
     // Static geometry moves only when the game moves it; we update those AABBs ourselves.
