@@ -216,6 +216,9 @@ PhysicsWorld::PhysicsWorld() {
     mQueryBox = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
     mPairs.reserve(256);
     mScratch.reserve(256);
+    mSorted.reserve(256);
+    mFoundKeys.reserve(256);
+    mSortedKeys.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
     mBodyBounds.reserve(64);
@@ -569,6 +572,44 @@ bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, Transform& t) {
     ci.entry.movedStep = mStepIndex;
     ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
     return true;
+}
+
+// std::sort's moves follow from its comparisons alone: sorting the keys with their
+// places orders the pairs exactly as sorting the pairs would (equal keys too, so the
+// duplicates merge in the same order), and the same keys found in the same order as
+// last step sort the same way again, so that order is kept rather than sorted anew.
+void PhysicsWorld::sortScratch() {
+    const size_t n = mScratch.size();
+    bool same = n == mFoundKeys.size();
+    for (size_t k = 0; same && k < n; ++k) same = mFoundKeys[k] == mScratch[k].key;
+    if (!same) {
+        mFoundKeys.resize(n);
+        mSortedKeys.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            mFoundKeys[k] = mScratch[k].key;
+            mSortedKeys[k] = {mScratch[k].key, k};
+        }
+        std::sort(mSortedKeys.begin(), mSortedKeys.end(),
+                  [](const SortedKey& x, const SortedKey& y) { return x.key < y.key; });
+        mSortedInPlace = true;
+        for (size_t k = 0; k < n && mSortedInPlace; ++k)
+            mSortedInPlace = mSortedKeys[k].index == k &&
+                             (k == 0 || mSortedKeys[k - 1].key != mSortedKeys[k].key);
+    }
+    if (mSortedInPlace) return;
+    mSorted.clear();
+    for (const SortedKey& s : mSortedKeys) {
+        const PairData& r = mScratch[s.index];
+        if (!mSorted.empty() && mSorted.back().key == s.key) {
+            PairData& d = mSorted.back();
+            d.impulseOnA += r.impulseOnA;
+            for (int k = 0; k < r.count && d.count < Collision::kMaxContacts; ++k)
+                d.points[d.count++] = r.points[k];
+            continue;
+        }
+        mSorted.push_back(r);
+    }
+    std::swap(mScratch, mSorted);
 }
 
 // Bullet sizes the island finder and the solver's body list to the exact count

@@ -258,6 +258,9 @@ class PhysicsWorld {
     /// (added when new); null when the layers or an ignore keep them apart.
     PairData* scratchPair(const btCollisionObject* o0, const btCollisionObject* o1, Collider* c0,
                           Collider* c1, bool trigger, size_t first, bool& swap);
+    /// Puts this step's pairs in key order and merges the rare duplicates (one collider
+    /// pair over several manifolds).
+    void sortScratch();
     void deliverEvents();
     void deliver(const Event& e, bool sideA);
     void dropPairsOf(const Collider& c);
@@ -301,7 +304,17 @@ class PhysicsWorld {
     std::vector<Collider*> mCarried;  // zones carried by bodies, gathered by syncBefore
     std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
-    std::vector<PairData> mPairs, mScratch;
+    std::vector<PairData> mPairs, mScratch, mSorted;
+    // The keys of the last sorted step's pairs, in the order they were found, and the
+    // places the sort gave them (key, index): the same keys in the same order sort the
+    // same way.
+    struct SortedKey {
+        uint64_t key;
+        size_t index;
+    };
+    std::vector<uint64_t> mFoundKeys;
+    std::vector<SortedKey> mSortedKeys;
+    bool mSortedInPlace = true;  // the sort moves nothing and no keys repeat
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
     struct BodyBounds {
