@@ -120,6 +120,18 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
             m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
     }
 
+    // Bodies carry no motion state (their transforms are written back after the step),
+    // so Bullet's pass has nothing to hand over unless one is given.
+    void synchronizeMotionStates() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->getMotionState()) {
+                btDiscreteDynamicsWorld::synchronizeMotionStates();
+                return;
+            }
+        }
+    }
+
     void reserveMovers(size_t n) { mMovers.reserve(n); }
 
   private:
@@ -223,6 +235,8 @@ PhysicsWorld::PhysicsWorld() {
     mManifoldScratch.reserve(8);
     mBodyBounds.reserve(64);
     mParked.reserve(512);  // road blocks put aside keep their colliders here
+    mWatched.reserve(1024);
+    mCarried.reserve(64);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -461,12 +475,10 @@ void PhysicsWorld::syncBefore() {
             refreshObject(rb);
         }
     }
-    mCarried.clear();
-    for (Collider* c : mColliders) {
-        ColliderImpl& ci = *c->mImpl;
-        if (!ci.object) continue;
-        if (ci.attached) mCarried.push_back(c);
-        Transform& t = c->transform();
+    if (mWatchedDirty) gatherWatched();
+    for (const Watched& w : mWatched) {
+        ColliderImpl& ci = *w.impl;
+        const Transform& t = *w.transform;
         // Most colliders (the road's) stand where they stood: their transform says so
         // without being read.
         if ((!ci.seen || t.changes() != ci.seenChanges) && placeFromTransform(ci, t)) {
@@ -481,10 +493,22 @@ void PhysicsWorld::syncBefore() {
                 if (!ci.entry.trigger) staticsChanged();
             }
         }
-        if (c->sceneObject().layer() != ci.layer) {
-            updateColliderEntry(*c);
+        if (w.object->layer() != ci.layer) {
+            updateColliderEntry(*w.collider);
             refreshObject(ci.object.get());
         }
+    }
+}
+
+void PhysicsWorld::gatherWatched() {
+    mWatchedDirty = false;
+    mWatched.clear();
+    mCarried.clear();
+    for (Collider* c : mColliders) {
+        ColliderImpl* ci = c->mImpl;
+        if (!ci->object) continue;
+        mWatched.push_back({c, ci, &c->transform(), &c->sceneObject()});
+        if (ci->attached) mCarried.push_back(c);
     }
 }
 
@@ -561,7 +585,7 @@ void PhysicsWorld::syncAfter(float dt) {
 
 // Puts a collider's object where its transform says, when that differs from where
 // it was last put; true when it moved.
-bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, Transform& t) {
+bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, const Transform& t) {
     const Vec3 p = t.position();
     const Quat q = t.rotation();
     ci.seenChanges = t.changes();

@@ -16,6 +16,7 @@
 namespace eng {
 class Collider;
 class RigidBody;
+class SceneObject;
 class Transform;
 class WheelCollider;
 }  // namespace eng
@@ -245,7 +246,7 @@ class PhysicsWorld {
     RigidBody* resolveBody(const Collider& c) const;
     void syncBefore();
     void moveStaticBounds(btCollisionObject* o);
-    bool placeFromTransform(ColliderImpl& ci, Transform& t);
+    bool placeFromTransform(ColliderImpl& ci, const Transform& t);
     /// Drops the object's pairs and finds them again under its current filter, from
     /// the broadphase's padded bounds, as its own pair search does.
     void repairPairs(btCollisionObject* o);
@@ -301,7 +302,19 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
-    std::vector<Collider*> mCarried;  // zones carried by bodies, gathered by syncBefore
+    // The colliders with an own object, in the colliders' order, with what syncBefore
+    // reads of them each step; and among them the zones carried by bodies. Gathered
+    // again after anything is added, removed, rebuilt or attached elsewhere.
+    struct Watched {
+        Collider* collider;
+        ColliderImpl* impl;
+        const Transform* transform;
+        const SceneObject* object;
+    };
+    std::vector<Watched> mWatched;
+    std::vector<Collider*> mCarried;
+    bool mWatchedDirty = true;
+    void gatherWatched();
     std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch, mSorted;
