@@ -57,23 +57,23 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
 
     void addCollisionObject(btCollisionObject* o, int group, int mask) override {
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-        mMoversDirty = true;
+        changed();
     }
     void removeCollisionObject(btCollisionObject* o) override {
         btDiscreteDynamicsWorld::removeCollisionObject(o);
-        mMoversDirty = true;
+        changed();
     }
     void addRigidBody(btRigidBody* b) override {
         btDiscreteDynamicsWorld::addRigidBody(b);
-        mMoversDirty = true;
+        changed();
     }
     void addRigidBody(btRigidBody* b, int group, int mask) override {
         btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
-        mMoversDirty = true;
+        changed();
     }
     void removeRigidBody(btRigidBody* b) override {
         btDiscreteDynamicsWorld::removeRigidBody(b);
-        mMoversDirty = true;
+        changed();
     }
 
     void updateAabbs() override {
@@ -132,9 +132,48 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
         }
     }
 
+    // Islands as Bullet finds them. Its passes set every object's island tag, solver
+    // index and hit fraction, and leave the static ones at -1, -2 and 1 each time; once
+    // a full pass has done that (the first step after objects came or went), only the
+    // bodies and carried zones are visited, in the same order with the same indices.
+    void calculateSimulationIslands() override {
+        if (mIslandsFull || m_predictiveManifolds.size() != 0 || m_constraints.size() != 0) {
+            mIslandsFull = false;
+            btDiscreteDynamicsWorld::calculateSimulationIslands();
+            return;
+        }
+        btSimulationIslandManager& islands = *getSimulationIslandManager();
+        const std::vector<btCollisionObject*>& objects = movers();
+        int index = 0;
+        for (btCollisionObject* o : objects) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1.0f);
+        }
+        islands.initUnionFind(index);
+        islands.findUnions(getDispatcher(), this);
+        btUnionFind& uf = islands.getUnionFind();
+        index = 0;
+        for (btCollisionObject* o : objects) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(uf.find(index));
+                uf.getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+
     void reserveMovers(size_t n) { mMovers.reserve(n); }
 
   private:
+    void changed() {
+        mMoversDirty = true;
+        mIslandsFull = true;
+    }
     void update(btCollisionObject* o) {
         const Entry* e = entryOf(o);
         if (e && e->placedStep != 0 && e->placedStep + 1 >= *step) return;
@@ -154,6 +193,7 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
     }
     std::vector<btCollisionObject*> mMovers;
     bool mMoversDirty = true;
+    bool mIslandsFull = true;
 };
 
 float materialFriction(const Collider* c) { return c ? c->friction() : 0.6f; }
