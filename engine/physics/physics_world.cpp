@@ -269,8 +269,7 @@ PhysicsWorld::PhysicsWorld() {
     mPairs.reserve(256);
     mScratch.reserve(256);
     mSorted.reserve(256);
-    mFoundKeys.reserve(256);
-    mSortedKeys.reserve(256);
+    mScratchOrder.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
     mBodyBounds.reserve(64);
@@ -638,31 +637,11 @@ bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, const Transform& t) {
     return true;
 }
 
-// std::sort's moves follow from its comparisons alone: sorting the keys with their
-// places orders the pairs exactly as sorting the pairs would (equal keys too, so the
-// duplicates merge in the same order), and the same keys found in the same order as
-// last step sort the same way again, so that order is kept rather than sorted anew.
+// In key order (see KeyOrder): most steps find the same pairs in the same order.
 void PhysicsWorld::sortScratch() {
-    const size_t n = mScratch.size();
-    bool same = n == mFoundKeys.size();
-    for (size_t k = 0; same && k < n; ++k) same = mFoundKeys[k] == mScratch[k].key;
-    if (!same) {
-        mFoundKeys.resize(n);
-        mSortedKeys.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            mFoundKeys[k] = mScratch[k].key;
-            mSortedKeys[k] = {mScratch[k].key, k};
-        }
-        std::sort(mSortedKeys.begin(), mSortedKeys.end(),
-                  [](const SortedKey& x, const SortedKey& y) { return x.key < y.key; });
-        mSortedInPlace = true;
-        for (size_t k = 0; k < n && mSortedInPlace; ++k)
-            mSortedInPlace = mSortedKeys[k].index == k &&
-                             (k == 0 || mSortedKeys[k - 1].key != mSortedKeys[k].key);
-    }
-    if (mSortedInPlace) return;
+    if (mScratchOrder.sort(mScratch.size(), [&](size_t k) { return mScratch[k].key; })) return;
     mSorted.clear();
-    for (const SortedKey& s : mSortedKeys) {
+    for (const KeyOrder::Entry& s : mScratchOrder.sorted()) {
         const PairData& r = mScratch[s.index];
         if (!mSorted.empty() && mSorted.back().key == s.key) {
             PairData& d = mSorted.back();

@@ -11,6 +11,7 @@
 
 #include "engine/core/contact.h"
 #include "engine/core/math.h"
+#include "engine/physics/detail/key_order.h"
 #include "engine/physics/raycast_hit.h"
 
 namespace eng {
@@ -318,16 +319,7 @@ class PhysicsWorld {
     std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch, mSorted;
-    // The keys of the last sorted step's pairs, in the order they were found, and the
-    // places the sort gave them (key, index): the same keys in the same order sort the
-    // same way.
-    struct SortedKey {
-        uint64_t key;
-        size_t index;
-    };
-    std::vector<uint64_t> mFoundKeys;
-    std::vector<SortedKey> mSortedKeys;
-    bool mSortedInPlace = true;  // the sort moves nothing and no keys repeat
+    KeyOrder mScratchOrder;
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
     struct BodyBounds {
