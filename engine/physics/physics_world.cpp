@@ -46,18 +46,154 @@ struct Filter : btOverlapFilterCallback {
 // it, and it is awake only to keep its bounds among the broadphase's moving ones:
 // the second, identical update is skipped. Zones that stood still are updated as
 // Bullet would, so they stay in that set.
+//
+// The per-step loops over every object walk only the ones that can be awake: rigid
+// bodies and carried zones, kept in the world's order. Static geometry and static
+// zones sleep from the moment they are made (only a forced activation wakes them,
+// and the near callback undoes its own), so Bullet's loops pass over them anyway.
 struct DynamicsWorld : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     const uint32_t* step = nullptr;
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        changed();
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+        changed();
+    }
+    void addRigidBody(btRigidBody* b) override {
+        btDiscreteDynamicsWorld::addRigidBody(b);
+        changed();
+    }
+    void addRigidBody(btRigidBody* b, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
+        changed();
+    }
+    void removeRigidBody(btRigidBody* b) override {
+        btDiscreteDynamicsWorld::removeRigidBody(b);
+        changed();
+    }
+
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
-            const Entry* e = entryOf(o);
-            if (e && e->placedStep != 0 && e->placedStep + 1 >= *step) continue;
-            updateSingleAabb(o);
+        if (m_forceUpdateAllAabbs) {
+            for (int i = 0; i < m_collisionObjects.size(); ++i) update(m_collisionObjects[i]);
+            return;
+        }
+        for (btCollisionObject* o : movers())
+            if (o->isActive()) update(o);
+    }
+
+    // Velocities of the kinematic bodies from their moves, as Bullet's own pass does.
+    void saveKinematicState(btScalar dt) override {
+        for (btCollisionObject* o : movers()) {
+            btRigidBody* b = btRigidBody::upcast(o);
+            if (b && b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject())
+                b->saveKinematicState(dt);
         }
     }
+
+    // Bodies are made without damping (drag is applied after the step), and damping
+    // by zero scales by exactly one: only the prediction is left of Bullet's pass.
+    void predictUnconstraintMotion(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->isStaticOrKinematicObject()) continue;
+            if (b->getLinearDamping() != 0.0f || b->getAngularDamping() != 0.0f)
+                b->applyDamping(dt);
+            b->predictIntegratedTransform(dt, b->getInterpolationWorldTransform());
+        }
+    }
+
+    // Without a motion threshold on any body nothing is swept: Bullet's pass would
+    // predict each body's pose only to throw it away.
+    void createPredictiveContacts(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.0f) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+                return;
+            }
+        }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+    }
+
+    // Bodies carry no motion state (their transforms are written back after the step),
+    // so Bullet's pass has nothing to hand over unless one is given.
+    void synchronizeMotionStates() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->getMotionState()) {
+                btDiscreteDynamicsWorld::synchronizeMotionStates();
+                return;
+            }
+        }
+    }
+
+    // Islands as Bullet finds them. Its passes set every object's island tag, solver
+    // index and hit fraction, and leave the static ones at -1, -2 and 1 each time; once
+    // a full pass has done that (the first step after objects came or went), only the
+    // bodies and carried zones are visited, in the same order with the same indices.
+    void calculateSimulationIslands() override {
+        if (mIslandsFull || m_predictiveManifolds.size() != 0 || m_constraints.size() != 0) {
+            mIslandsFull = false;
+            btDiscreteDynamicsWorld::calculateSimulationIslands();
+            return;
+        }
+        btSimulationIslandManager& islands = *getSimulationIslandManager();
+        const std::vector<btCollisionObject*>& objects = movers();
+        int index = 0;
+        for (btCollisionObject* o : objects) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1.0f);
+        }
+        islands.initUnionFind(index);
+        islands.findUnions(getDispatcher(), this);
+        btUnionFind& uf = islands.getUnionFind();
+        index = 0;
+        for (btCollisionObject* o : objects) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(uf.find(index));
+                uf.getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+
+    void reserveMovers(size_t n) { mMovers.reserve(n); }
+
+  private:
+    void changed() {
+        mMoversDirty = true;
+        mIslandsFull = true;
+    }
+    void update(btCollisionObject* o) {
+        const Entry* e = entryOf(o);
+        if (e && e->placedStep != 0 && e->placedStep + 1 >= *step) return;
+        updateSingleAabb(o);
+    }
+    // Rigid bodies and carried zones (kinematic objects), in the world's order.
+    const std::vector<btCollisionObject*>& movers() {
+        if (mMoversDirty) {
+            mMoversDirty = false;
+            mMovers.clear();
+            for (int i = 0; i < m_collisionObjects.size(); ++i) {
+                btCollisionObject* o = m_collisionObjects[i];
+                if (btRigidBody::upcast(o) || !o->isStaticObject()) mMovers.push_back(o);
+            }
+        }
+        return mMovers;
+    }
+    std::vector<btCollisionObject*> mMovers;
+    bool mMoversDirty = true;
+    bool mIslandsFull = true;
 };
 
 float materialFriction(const Collider* c) { return c ? c->friction() : 0.6f; }
@@ -119,6 +255,7 @@ PhysicsWorld::PhysicsWorld() {
     auto world = std::make_unique<DynamicsWorld>(mDispatcher.get(), mBroadphase.get(),
                                                  mSolver.get(), mConfig.get());
     world->step = &mStepIndex;
+    world->reserveMovers(256);
     mWorld = std::move(world);
     mWorld->setGravity(toBt(globalGravity()));
     // Static geometry moves only when the game moves it; we update those AABBs ourselves.
@@ -131,10 +268,14 @@ PhysicsWorld::PhysicsWorld() {
     mQueryBox = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
     mPairs.reserve(256);
     mScratch.reserve(256);
+    mSorted.reserve(256);
+    mScratchOrder.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
     mBodyBounds.reserve(64);
     mParked.reserve(512);  // road blocks put aside keep their colliders here
+    mWatched.reserve(1024);
+    mCarried.reserve(64);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -373,12 +514,10 @@ void PhysicsWorld::syncBefore() {
             refreshObject(rb);
         }
     }
-    mCarried.clear();
-    for (Collider* c : mColliders) {
-        ColliderImpl& ci = *c->mImpl;
-        if (!ci.object) continue;
-        if (ci.attached) mCarried.push_back(c);
-        Transform& t = c->transform();
+    if (mWatchedDirty) gatherWatched();
+    for (const Watched& w : mWatched) {
+        ColliderImpl& ci = *w.impl;
+        const Transform& t = *w.transform;
         // Most colliders (the road's) stand where they stood: their transform says so
         // without being read.
         if ((!ci.seen || t.changes() != ci.seenChanges) && placeFromTransform(ci, t)) {
@@ -393,10 +532,22 @@ void PhysicsWorld::syncBefore() {
                 if (!ci.entry.trigger) staticsChanged();
             }
         }
-        if (c->sceneObject().layer() != ci.layer) {
-            updateColliderEntry(*c);
+        if (w.object->layer() != ci.layer) {
+            updateColliderEntry(*w.collider);
             refreshObject(ci.object.get());
         }
+    }
+}
+
+void PhysicsWorld::gatherWatched() {
+    mWatchedDirty = false;
+    mWatched.clear();
+    mCarried.clear();
+    for (Collider* c : mColliders) {
+        ColliderImpl* ci = c->mImpl;
+        if (!ci->object) continue;
+        mWatched.push_back({c, ci, &c->transform(), &c->sceneObject()});
+        if (ci->attached) mCarried.push_back(c);
     }
 }
 
@@ -473,7 +624,7 @@ void PhysicsWorld::syncAfter(float dt) {
 
 // Puts a collider's object where its transform says, when that differs from where
 // it was last put; true when it moved.
-bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, Transform& t) {
+bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, const Transform& t) {
     const Vec3 p = t.position();
     const Quat q = t.rotation();
     ci.seenChanges = t.changes();
@@ -484,6 +635,24 @@ bool PhysicsWorld::placeFromTransform(ColliderImpl& ci, Transform& t) {
     ci.entry.movedStep = mStepIndex;
     ci.object->setWorldTransform(poseOf(p + q * ci.offset, q));
     return true;
+}
+
+// In key order (see KeyOrder): most steps find the same pairs in the same order.
+void PhysicsWorld::sortScratch() {
+    if (mScratchOrder.sort(mScratch.size(), [&](size_t k) { return mScratch[k].key; })) return;
+    mSorted.clear();
+    for (const KeyOrder::Entry& s : mScratchOrder.sorted()) {
+        const PairData& r = mScratch[s.index];
+        if (!mSorted.empty() && mSorted.back().key == s.key) {
+            PairData& d = mSorted.back();
+            d.impulseOnA += r.impulseOnA;
+            for (int k = 0; k < r.count && d.count < Collision::kMaxContacts; ++k)
+                d.points[d.count++] = r.points[k];
+            continue;
+        }
+        mSorted.push_back(r);
+    }
+    std::swap(mScratch, mSorted);
 }
 
 // Bullet sizes the island finder and the solver's body list to the exact count

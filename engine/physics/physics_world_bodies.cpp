@@ -75,6 +75,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.mImpl->serial = mNextSerial++;
     mColliders.push_back(&c);
     c.mImpl->attached = resolveBody(c);
+    mWatchedDirty = true;
     mStructureDirty = true;
 }
 
@@ -83,6 +84,7 @@ void PhysicsWorld::removeCollider(Collider& c, bool park) {
         forgetParked(c);
         return;
     }
+    mWatchedDirty = true;
     ColliderImpl* ci = c.mImpl;
     if (park && ci->object && !ci->dirty && (!ci->attached || c.isTrigger())) {
         // Switched off, not destroyed (a parked traffic car's sensor, a road block the
@@ -138,6 +140,7 @@ bool PhysicsWorld::unpark(Collider& c) {
     c.mImpl = ci;
     ci->serial = mNextSerial++;  // as a fresh add: a new identity for its pairs
     mColliders.push_back(&c);
+    mWatchedDirty = true;
     if (!ci->attached) {
         // Joins the world at the next flush, where a rebuilt collider would.
         ci->rejoin = true;
@@ -219,6 +222,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
 void PhysicsWorld::removeBody(RigidBody& b) {
     if (!b.mImpl) return;
     BodyImpl* bi = b.mImpl;
+    mWatchedDirty = true;  // its carried zones stay behind as static ones
     b.mPendingVelocity = toVec(bi->rb->getLinearVelocity());
     b.mPendingAngularVelocity = toVec(bi->rb->getAngularVelocity());
     if (bi->inWorld) mWorld->removeRigidBody(bi->rb.get());
@@ -286,6 +290,7 @@ RigidBody* PhysicsWorld::resolveBody(const Collider& c) const {
 }
 
 void PhysicsWorld::reattachAll() {
+    mWatchedDirty = true;
     for (Collider* c : mColliders) {
         RigidBody* nb = resolveBody(*c);
         if (nb != c->mImpl->attached) {
@@ -313,12 +318,14 @@ void PhysicsWorld::removeOwnObject(ColliderImpl& ci) {
         mWorld->removeCollisionObject(ci.object.get());
         ci.object.reset();
         staticsChanged();
+        mWatchedDirty = true;
     }
 }
 
 void PhysicsWorld::flush() {
     if (!mStructureDirty) return;
     mStructureDirty = false;
+    mWatchedDirty = true;  // colliders built, rebuilt or joined again below
     if (mReattach) {
         mReattach = false;
         reattachAll();
@@ -471,6 +478,7 @@ void PhysicsWorld::addAtItsTransform(Collider& c) {
     obj->setInterpolationWorldTransform(obj->getWorldTransform());
     mWorld->addCollisionObject(obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     staticsChanged();
+    mWatchedDirty = true;
     ci.entry.joined = mStaticGeneration;
 }
 

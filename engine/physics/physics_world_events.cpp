@@ -125,22 +125,7 @@ void PhysicsWorld::gatherPairs() {
             scratchPair(o0, o1, colliderOf(o0, b / n1), colliderOf(o1, b % n1), true, first, swap);
         }
     }
-    std::sort(mScratch.begin(), mScratch.end(),
-              [](const PairData& x, const PairData& y) { return x.key < y.key; });
-    // Merge the rare duplicates (one collider pair over several manifolds).
-    size_t w = 0;
-    for (size_t r = 0; r < mScratch.size(); ++r) {
-        if (w > 0 && mScratch[w - 1].key == mScratch[r].key) {
-            PairData& d = mScratch[w - 1];
-            d.impulseOnA += mScratch[r].impulseOnA;
-            for (int k = 0; k < mScratch[r].count && d.count < Collision::kMaxContacts; ++k)
-                d.points[d.count++] = mScratch[r].points[k];
-            continue;
-        }
-        if (w != r) mScratch[w] = mScratch[r];
-        ++w;
-    }
-    mScratch.resize(w);
+    sortScratch();
 
     // Compare with the previous step: enter, stay, exit.
     size_t i = 0, j = 0;

@@ -11,11 +11,13 @@
 
 #include "engine/core/contact.h"
 #include "engine/core/math.h"
+#include "engine/physics/detail/key_order.h"
 #include "engine/physics/raycast_hit.h"
 
 namespace eng {
 class Collider;
 class RigidBody;
+class SceneObject;
 class Transform;
 class WheelCollider;
 }  // namespace eng
@@ -245,7 +247,7 @@ class PhysicsWorld {
     RigidBody* resolveBody(const Collider& c) const;
     void syncBefore();
     void moveStaticBounds(btCollisionObject* o);
-    bool placeFromTransform(ColliderImpl& ci, Transform& t);
+    bool placeFromTransform(ColliderImpl& ci, const Transform& t);
     /// Drops the object's pairs and finds them again under its current filter, from
     /// the broadphase's padded bounds, as its own pair search does.
     void repairPairs(btCollisionObject* o);
@@ -258,6 +260,9 @@ class PhysicsWorld {
     /// (added when new); null when the layers or an ignore keep them apart.
     PairData* scratchPair(const btCollisionObject* o0, const btCollisionObject* o1, Collider* c0,
                           Collider* c1, bool trigger, size_t first, bool& swap);
+    /// Puts this step's pairs in key order and merges the rare duplicates (one collider
+    /// pair over several manifolds).
+    void sortScratch();
     void deliverEvents();
     void deliver(const Event& e, bool sideA);
     void dropPairsOf(const Collider& c);
@@ -298,10 +303,23 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
-    std::vector<Collider*> mCarried;  // zones carried by bodies, gathered by syncBefore
+    // The colliders with an own object, in the colliders' order, with what syncBefore
+    // reads of them each step; and among them the zones carried by bodies. Gathered
+    // again after anything is added, removed, rebuilt or attached elsewhere.
+    struct Watched {
+        Collider* collider;
+        ColliderImpl* impl;
+        const Transform* transform;
+        const SceneObject* object;
+    };
+    std::vector<Watched> mWatched;
+    std::vector<Collider*> mCarried;
+    bool mWatchedDirty = true;
+    void gatherWatched();
     std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
-    std::vector<PairData> mPairs, mScratch;
+    std::vector<PairData> mPairs, mScratch, mSorted;
+    KeyOrder mScratchOrder;
     std::vector<Event> mEvents;
     std::vector<RaycastHit>* mAllHits = nullptr;
     struct BodyBounds {
