@@ -85,6 +85,9 @@ bool boxesMeet(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
 
 enum class Planes { Apart, Inside, Unsure };
 
+// How far inside or beyond a plane counts as sure.
+constexpr btScalar kPlaneEps = btScalar(1e-3);
+
 // The other shape against the face planes of a hull (its core, in the hull's frame):
 // beyond one plane by more than the margins, the shapes are apart; inside every
 // plane, the other's core lies within the hull's. Both are certain answers, found
@@ -93,7 +96,7 @@ enum class Planes { Apart, Inside, Unsure };
 Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& ta,
                      const btConvexShape& b, const btTransform& tb, btScalar margins,
                      int& witness) {
-    constexpr btScalar kEps = btScalar(1e-3);
+    constexpr btScalar kEps = kPlaneEps;
     const btTransform toB = tb.inverse() * ta;  // hull frame to b's frame
     const btMatrix3x3& rot = toB.getBasis();
     auto planeInB = [&](size_t i, btVector3& nb, btScalar& d) {
@@ -132,9 +135,11 @@ Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& t
     return inside ? Planes::Inside : Planes::Unsure;
 }
 
-bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vector<btVector4>* pa,
-                const btCollisionShape* b, const btTransform& tb, const std::vector<btVector4>* pb,
-                int& witness) {
+}  // namespace
+
+bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta,
+                    const std::vector<btVector4>* pa, const btCollisionShape* b,
+                    const btTransform& tb, const std::vector<btVector4>* pb, int& witness) {
     if (a->getShapeType() == BOX_SHAPE_PROXYTYPE && b->getShapeType() == BOX_SHAPE_PROXYTYPE)
         return boxesMeet(*static_cast<const btBoxShape*>(a), ta, *static_cast<const btBoxShape*>(b),
                          tb, witness);
@@ -176,7 +181,96 @@ bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vec
     return res.distance <= ca->getMarginNonVirtual() + cb->getMarginNonVirtual();
 }
 
+namespace {
+
+// What rounding can move the tests' sums by, with room to spare: a ten-thousandth of
+// the coordinates and sizes involved (float keeps seven digits; the sums take a few
+// dozen roundings).
+btScalar roundingRoom(const btTransform& ta, const btTransform& tb, btScalar size) {
+    const btVector3& a = ta.getOrigin();
+    const btVector3& b = tb.getOrigin();
+    btScalar far = btScalar(0);
+    for (int k = 0; k < 3; ++k) far = btMax(far, btMax(btFabs(a[k]), btFabs(b[k])));
+    return (far + size + btScalar(1)) * btScalar(1e-4);
+}
+
+// b's centre inside box a by more than rounding: no separating axis of boxesMeet can
+// part them. Its sums over b's centre in a's frame are each at most a's side of the
+// same sum, and the small term it adds to every rotation entry outweighs rounding.
+bool boxCentreInside(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
+                     const btTransform& tb) {
+    const btVector3 ea = a.getHalfExtentsWithMargin();
+    const btVector3 eb = b.getHalfExtentsWithMargin();
+    const btScalar room = roundingRoom(ta, tb, ea[0] + ea[1] + ea[2] + eb[0] + eb[1] + eb[2]);
+    const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();
+    return btFabs(t[0]) <= ea[0] - room && btFabs(t[1]) <= ea[1] - room &&
+           btFabs(t[2]) <= ea[2] - room;
+}
+
+// The other shape inside every face plane by more than againstPlanes' tolerance plus
+// rounding, found from a box around it (a box's core, a hull's bounds) in the planes'
+// frame: againstPlanes would answer Inside, and its witness stays as it was.
+bool surelyWithinPlanes(const btVector4* planes, size_t count, const btTransform& ta,
+                        const btConvexShape& b, const btTransform& tb) {
+    btVector3 centre(0, 0, 0), half;
+    if (b.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        half = static_cast<const btBoxShape&>(b).getImplicitShapeDimensions();
+    } else if (b.getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+        btVector3 lo, hi;
+        btTransform id;
+        id.setIdentity();
+        b.getAabb(id, lo, hi);  // the cached bounds, grown by the margin
+        centre = (lo + hi) * btScalar(0.5);
+        half = (hi - lo) * btScalar(0.5);
+    } else {
+        return false;
+    }
+    const btMatrix3x3& ra = ta.getBasis();
+    const btMatrix3x3 r = ra.transposeTimes(tb.getBasis());  // b's axes in a's frame
+    const btVector3 c = (tb(centre) - ta.getOrigin()) * ra;
+    const btVector3 e(
+        btFabs(r[0][0]) * half[0] + btFabs(r[0][1]) * half[1] + btFabs(r[0][2]) * half[2],
+        btFabs(r[1][0]) * half[0] + btFabs(r[1][1]) * half[1] + btFabs(r[1][2]) * half[2],
+        btFabs(r[2][0]) * half[0] + btFabs(r[2][1]) * half[1] + btFabs(r[2][2]) * half[2]);
+    btScalar reach =
+        btFabs(centre[0]) + btFabs(centre[1]) + btFabs(centre[2]) + half[0] + half[1] + half[2];
+    for (size_t i = 0; i < count; ++i) reach = btMax(reach, btFabs(planes[i].w()));
+    const btScalar limit = -(kPlaneEps + roundingRoom(ta, tb, reach));
+    for (size_t i = 0; i < count; ++i) {
+        const btVector4& pl = planes[i];
+        const btScalar top = pl.x() * c[0] + pl.y() * c[1] + pl.z() * c[2] + btFabs(pl.x()) * e[0] +
+                             btFabs(pl.y()) * e[1] + btFabs(pl.z()) * e[2] - pl.w();
+        if (top > limit) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta,
+                          const std::vector<btVector4>* pa, const btCollisionShape* b,
+                          const btTransform& tb, const std::vector<btVector4>* pb) {
+    // The same choice of test as zoneShapesMeet.
+    const bool boxA = a->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    const bool boxB = b->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    if (boxA && boxB)
+        return boxCentreInside(*static_cast<const btBoxShape*>(a), ta,
+                               *static_cast<const btBoxShape*>(b), tb);
+    auto* ca = static_cast<const btConvexShape*>(a);
+    auto* cb = static_cast<const btConvexShape*>(b);
+    if (pa) return surelyWithinPlanes(pa->data(), pa->size(), ta, *cb, tb);
+    if (pb) return surelyWithinPlanes(pb->data(), pb->size(), tb, *ca, ta);
+    if (boxA || boxB) {
+        const btVector3 h =
+            static_cast<const btBoxShape*>(boxA ? a : b)->getHalfExtentsWithoutMargin();
+        const std::array<btVector4, 6> planes = {
+            btVector4(1, 0, 0, h.x()),  btVector4(-1, 0, 0, h.x()), btVector4(0, 1, 0, h.y()),
+            btVector4(0, -1, 0, h.y()), btVector4(0, 0, 1, h.z()),  btVector4(0, 0, -1, h.z())};
+        return boxA ? surelyWithinPlanes(planes.data(), planes.size(), ta, *cb, tb)
+                    : surelyWithinPlanes(planes.data(), planes.size(), tb, *ca, ta);
+    }
+    return false;
+}
 
 void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out) {
     out.clear();
@@ -244,21 +338,31 @@ uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btColl
     };
     const std::vector<btVector4>* p0 = n0 == 1 ? planesOf(o0) : nullptr;
     const std::vector<btVector4>* p1 = n1 == 1 ? planesOf(o1) : nullptr;
-    uint32_t mask = 0;
     btTransform t0, t1;
+    // Two lone shapes deep in each other (a car in the zone of its road) meet for
+    // sure: their bounds too, and the exact test would keep the witness it had.
+    const bool lone = n0 * n1 == 1;
+    const btCollisionShape* c0 = nullptr;
+    const btCollisionShape* c1 = nullptr;
+    if (lone) {
+        c0 = childShape(s0, 0, o0->getWorldTransform(), t0);
+        c1 = childShape(s1, 0, o1->getWorldTransform(), t1);
+        if (zoneShapesSurelyMeet(c0, t0, p0, c1, t1, p1)) return 1u | (previous & ~1u);
+    }
+    uint32_t mask = 0;
     for (int i = 0; i < n0; ++i) {
-        const btCollisionShape* c0 = childShape(s0, i, o0->getWorldTransform(), t0);
+        if (!lone) c0 = childShape(s0, i, o0->getWorldTransform(), t0);
         btVector3 lo0, hi0;
         c0->getAabb(t0, lo0, hi0);
         for (int j = 0; j < n1; ++j) {
-            const btCollisionShape* c1 = childShape(s1, j, o1->getWorldTransform(), t1);
+            if (!lone) c1 = childShape(s1, j, o1->getWorldTransform(), t1);
             btVector3 lo1, hi1;
             c1->getAabb(t1, lo1, hi1);
             if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) continue;
             // Two lone shapes keep the axis or plane that parted them from test to test.
-            int w = n0 * n1 == 1 ? int(previous >> 1) - 1 : -1;
-            if (shapesMeet(c0, t0, p0, c1, t1, p1, w)) mask |= 1u << (i * n1 + j);
-            if (n0 * n1 == 1) mask |= uint32_t(w + 1) << 1;
+            int w = lone ? int(previous >> 1) - 1 : -1;
+            if (zoneShapesMeet(c0, t0, p0, c1, t1, p1, w)) mask |= 1u << (i * n1 + j);
+            if (lone) mask |= uint32_t(w + 1) << 1;
         }
     }
     return mask;

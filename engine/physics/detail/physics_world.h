@@ -64,6 +64,19 @@ struct ColliderImpl {
 /// cannot be found exactly.
 void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
 
+/// Whether two convex shapes of a zone pair meet (touching counts), each in its world
+/// transform; `pa`, `pb`: a zone hull's face planes, or null. `witness`: what parted
+/// them at the last test (an axis or a plane), tried first and updated when they part.
+bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta,
+                    const std::vector<btVector4>* pa, const btCollisionShape* b,
+                    const btTransform& tb, const std::vector<btVector4>* pb, int& witness);
+/// A quick, partial form of zoneShapesMeet: true only where that test is certain to
+/// answer true without changing the witness, and the shapes' bounds overlap (one deep
+/// inside the other); false says nothing.
+bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta,
+                          const std::vector<btVector4>* pa, const btCollisionShape* b,
+                          const btTransform& tb, const std::vector<btVector4>* pb);
+
 /// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
 struct MeshPatch {
