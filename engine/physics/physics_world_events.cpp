@@ -180,20 +180,46 @@ void PhysicsWorld::dropPairsOf(const Collider& c) {
 namespace {
 
 // Whether the object is active in the hierarchy changes only in a callback: it is
-// found once, and again after each call, rather than for every component.
+// found at the first component that hears the event, and again after each call.
+// Components known to leave the callback to their base are passed over.
 template <class F>
-void eachListener(SceneObject& obj, F&& f) {
+void eachListener(SceneObject& obj, Component::ContactCallback cb, F&& f) {
     auto& comps = obj.components();
     size_t n = comps.size();
-    bool active = obj.activeInHierarchy();
-    for (size_t i = 0; active && i < n && i < comps.size(); ++i) {
+    int active = -1;
+    for (size_t i = 0; i < n && i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        if (!c || c->destroyed() || !c->enabled()) continue;
+        if (!c || !c->hearsContact(cb) || c->destroyed() || !c->enabled()) continue;
+        if (active < 0) active = obj.activeInHierarchy();
+        if (!active) return;
         f(*c);
         active = obj.activeInHierarchy();
     }
 }
 }  // namespace
+
+void PhysicsWorld::deliverZone(const ZoneEvent& e, bool sideA) {
+    Collider* self = sideA ? e.a : e.b;
+    Collider* other = sideA ? e.b : e.a;
+    if (!self->mImpl) return;
+    if (e.kind != EventKind::ExitRemoved && !other->mImpl) return;
+    SceneObject& so = self->sceneObject();
+    RigidBody* body = sideA ? e.bodyA : e.bodyB;
+    SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
+    const Component::ContactCallback cb = e.kind == EventKind::Enter  ? Component::kTriggerEnter
+                                          : e.kind == EventKind::Stay ? Component::kTriggerStay
+                                                                      : Component::kTriggerExit;
+    auto call = [&](Component& c) {
+        if (e.kind == EventKind::Enter)
+            c.onTriggerEnter(*other);
+        else if (e.kind == EventKind::Stay)
+            c.onTriggerStay(*other);
+        else
+            c.onTriggerExit(*other);
+    };
+    eachListener(so, cb, call);
+    if (bodyObj && bodyObj != &so) eachListener(*bodyObj, cb, call);
+}
 
 void PhysicsWorld::deliver(const Event& e, bool sideA) {
     Collider* self = sideA ? e.data.a : e.data.b;
@@ -205,35 +231,31 @@ void PhysicsWorld::deliver(const Event& e, bool sideA) {
     RigidBody* body = sideA ? e.data.bodyA : e.data.bodyB;
     SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
     bool exit = e.kind == EventKind::Exit || e.kind == EventKind::ExitRemoved;
-    if (e.data.trigger) {
-        auto call = [&](Component& c) {
-            if (e.kind == EventKind::Enter)
-                c.onTriggerEnter(*other);
-            else if (e.kind == EventKind::Stay)
-                c.onTriggerStay(*other);
-            else
-                c.onTriggerExit(*other);
-        };
-        eachListener(so, call);
-        if (bodyObj && bodyObj != &so) eachListener(*bodyObj, call);
-        return;
-    }
+    const Component::ContactCallback cb = e.kind == EventKind::Enter  ? Component::kCollisionEnter
+                                          : e.kind == EventKind::Stay ? Component::kCollisionStay
+                                                                      : Component::kCollisionExit;
+    // The record is made for the first component that hears it.
     Collision col;
-    col.thisCollider = self;
-    col.collider = other;
-    RigidBody* ob = sideA ? e.data.bodyB : e.data.bodyA;
-    col.rigidbody = ob;
-    col.sceneObject = ob ? &ob->sceneObject() : &other->sceneObject();
-    col.relativeVelocity = sideA ? e.data.velB - e.data.velA : e.data.velA - e.data.velB;
-    col.impulse = sideA ? e.data.impulseOnA : -e.data.impulseOnA;
-    if (!exit) {
-        col.contactCount = e.data.count;
-        for (int k = 0; k < e.data.count; ++k) {
-            col.contacts[k] = e.data.points[k];
-            if (!sideA) col.contacts[k].normal = -col.contacts[k].normal;
+    bool made = false;
+    auto make = [&] {
+        made = true;
+        col.thisCollider = self;
+        col.collider = other;
+        RigidBody* ob = sideA ? e.data.bodyB : e.data.bodyA;
+        col.rigidbody = ob;
+        col.sceneObject = ob ? &ob->sceneObject() : &other->sceneObject();
+        col.relativeVelocity = sideA ? e.data.velB - e.data.velA : e.data.velA - e.data.velB;
+        col.impulse = sideA ? e.data.impulseOnA : -e.data.impulseOnA;
+        if (!exit) {
+            col.contactCount = e.data.count;
+            for (int k = 0; k < e.data.count; ++k) {
+                col.contacts[k] = e.data.points[k];
+                if (!sideA) col.contacts[k].normal = -col.contacts[k].normal;
+            }
         }
-    }
+    };
     auto call = [&](Component& c) {
+        if (!made) make();
         if (e.kind == EventKind::Enter)
             c.onCollisionEnter(col);
         else if (e.kind == EventKind::Stay)
@@ -241,8 +263,8 @@ void PhysicsWorld::deliver(const Event& e, bool sideA) {
         else
             c.onCollisionExit(col);
     };
-    eachListener(so, call);
-    if (bodyObj && bodyObj != &so) eachListener(*bodyObj, call);
+    eachListener(so, cb, call);
+    if (bodyObj && bodyObj != &so) eachListener(*bodyObj, cb, call);
 }
 
 void PhysicsWorld::deliverEvents() {
@@ -250,6 +272,14 @@ void PhysicsWorld::deliverEvents() {
     mDelivering = true;
     // Callbacks may disable colliders: their exits join the end of this list.
     for (size_t i = 0; i < mEvents.size(); ++i) {
+        // Copied, as the list may grow meanwhile; a zone event needs only who met whom.
+        if (mEvents[i].data.trigger) {
+            const PairData& d = mEvents[i].data;
+            const ZoneEvent z{mEvents[i].kind, d.a, d.b, d.bodyA, d.bodyB};
+            deliverZone(z, true);
+            deliverZone(z, false);
+            continue;
+        }
         Event e = mEvents[i];
         deliver(e, true);
         deliver(e, false);

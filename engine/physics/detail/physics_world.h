@@ -241,6 +241,13 @@ class PhysicsWorld {
         EventKind kind;
         PairData data;
     };
+    struct ZoneEvent {
+        EventKind kind;
+        Collider* a;
+        Collider* b;
+        RigidBody* bodyA;
+        RigidBody* bodyB;
+    };
 
     void rebuildCollider(Collider& c);
     void rejoinCollider(Collider& c);
@@ -272,7 +279,10 @@ class PhysicsWorld {
     PairData* scratchPair(const btCollisionObject* o0, const btCollisionObject* o1, Collider* c0,
                           Collider* c1, bool trigger, size_t first, bool& swap);
     void deliverEvents();
+    /// A contact event to one side's object and its body's object.
     void deliver(const Event& e, bool sideA);
+    /// The same for a zone event.
+    void deliverZone(const ZoneEvent& e, bool sideA);
     void dropPairsOf(const Collider& c);
 
     /// Bodies of one collider get an algorithm that keeps its child's in place.
