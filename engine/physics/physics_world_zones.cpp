@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/detail/physics_world.h"
@@ -194,6 +196,21 @@ btScalar roundingRoom(const btTransform& ta, const btTransform& tb, btScalar siz
     return (far + size + btScalar(1)) * btScalar(1e-4);
 }
 
+// A plane (normal, offset) as four lanes of one vector.
+static_assert(sizeof(btScalar) == 4 && sizeof(btVector4) == 16, "float planes");
+using Lanes = btScalar __attribute__((vector_size(16)));
+using LaneBits = int32_t __attribute__((vector_size(16)));
+
+Lanes lanesOf(const btVector4& v) {
+    Lanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+
+Lanes absLanes(Lanes v) {
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & 0x7fffffff);
+}
+
 // b's centre inside box a by more than rounding: no separating axis of boxesMeet can
 // part them. Its sums over b's centre in a's frame are each at most a's side of the
 // same sum, and the small term it adds to every rotation entry outweighs rounding.
@@ -232,15 +249,17 @@ bool surelyWithinPlanes(const btVector4* planes, size_t count, const btTransform
         btFabs(r[0][0]) * half[0] + btFabs(r[0][1]) * half[1] + btFabs(r[0][2]) * half[2],
         btFabs(r[1][0]) * half[0] + btFabs(r[1][1]) * half[1] + btFabs(r[1][2]) * half[2],
         btFabs(r[2][0]) * half[0] + btFabs(r[2][1]) * half[1] + btFabs(r[2][2]) * half[2]);
-    btScalar reach =
+    const btScalar reach =
         btFabs(centre[0]) + btFabs(centre[1]) + btFabs(centre[2]) + half[0] + half[1] + half[2];
-    for (size_t i = 0; i < count; ++i) reach = btMax(reach, btFabs(planes[i].w()));
+    // Per plane, in four lanes: n . c - w + |n| . e, plus the plane's share of the
+    // rounding room (a ten-thousandth of its offset), against the tolerance and the rest.
+    const Lanes at = {c[0], c[1], c[2], btScalar(-1)};
+    const Lanes spread = {e[0], e[1], e[2], btScalar(1e-4)};
     const btScalar limit = -(kPlaneEps + roundingRoom(ta, tb, reach));
     for (size_t i = 0; i < count; ++i) {
-        const btVector4& pl = planes[i];
-        const btScalar top = pl.x() * c[0] + pl.y() * c[1] + pl.z() * c[2] + btFabs(pl.x()) * e[0] +
-                             btFabs(pl.y()) * e[1] + btFabs(pl.z()) * e[2] - pl.w();
-        if (top > limit) return false;
+        const Lanes pl = lanesOf(planes[i]);
+        const Lanes v = pl * at + absLanes(pl) * spread;
+        if ((v[0] + v[1]) + (v[2] + v[3]) > limit) return false;
     }
     return true;
 }
