@@ -139,9 +139,9 @@ Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& t
 
 }  // namespace
 
-bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta,
-                    const std::vector<btVector4>* pa, const btCollisionShape* b,
-                    const btTransform& tb, const std::vector<btVector4>* pb, int& witness) {
+bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                    const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb,
+                    int& witness) {
     if (a->getShapeType() == BOX_SHAPE_PROXYTYPE && b->getShapeType() == BOX_SHAPE_PROXYTYPE)
         return boxesMeet(*static_cast<const btBoxShape*>(a), ta, *static_cast<const btBoxShape*>(b),
                          tb, witness);
@@ -159,9 +159,9 @@ bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta,
     size_t count = 0;
     bool onA = true;
     if (pa) {
-        planes = pa->data(), count = pa->size();
+        planes = pa->planes.data(), count = pa->planes.size();
     } else if (pb) {
-        planes = pb->data(), count = pb->size(), onA = false;
+        planes = pb->planes.data(), count = pb->planes.size(), onA = false;
     } else if (a->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         planesOfBox(a);
         planes = boxPlanes.data(), count = boxPlanes.size();
@@ -224,10 +224,20 @@ bool boxCentreInside(const btBoxShape& a, const btTransform& ta, const btBoxShap
            btFabs(t[2]) <= ea[2] - room;
 }
 
+// Planes by blocks of four (see ZonePlanes): `out` holds (n + 3) / 4 * 4 vectors.
+void planeBlocks(const btVector4* planes, size_t n, btVector4* out) {
+    for (size_t b = 0; b < (n + 3) / 4; ++b)
+        for (int k = 0; k < 4; ++k) {
+            const size_t i = 4 * b + size_t(k) < n ? 4 * b + size_t(k) : 0;
+            for (int m = 0; m < 4; ++m) out[4 * b + size_t(m)][k] = planes[i][m];
+        }
+}
+
 // The other shape inside every face plane by more than againstPlanes' tolerance plus
 // rounding, found from a box around it (a box's core, a hull's bounds) in the planes'
 // frame: againstPlanes would answer Inside, and its witness stays as it was.
-bool surelyWithinPlanes(const btVector4* planes, size_t count, const btTransform& ta,
+// `blocks`: the planes by blocks of four, `count` vectors.
+bool surelyWithinPlanes(const btVector4* blocks, size_t count, const btTransform& ta,
                         const btConvexShape& b, const btTransform& tb) {
     btVector3 centre(0, 0, 0), half;
     if (b.getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -251,24 +261,31 @@ bool surelyWithinPlanes(const btVector4* planes, size_t count, const btTransform
         btFabs(r[2][0]) * half[0] + btFabs(r[2][1]) * half[1] + btFabs(r[2][2]) * half[2]);
     const btScalar reach =
         btFabs(centre[0]) + btFabs(centre[1]) + btFabs(centre[2]) + half[0] + half[1] + half[2];
-    // Per plane, in four lanes: n . c - w + |n| . e, plus the plane's share of the
-    // rounding room (a ten-thousandth of its offset), against the tolerance and the rest.
-    const Lanes at = {c[0], c[1], c[2], btScalar(-1)};
-    const Lanes spread = {e[0], e[1], e[2], btScalar(1e-4)};
-    const btScalar limit = -(kPlaneEps + roundingRoom(ta, tb, reach));
-    for (size_t i = 0; i < count; ++i) {
-        const Lanes pl = lanesOf(planes[i]);
-        const Lanes v = pl * at + absLanes(pl) * spread;
-        if ((v[0] + v[1]) + (v[2] + v[3]) > limit) return false;
+    // Four planes at once: n . c - w + |n| . e, plus each plane's share of the rounding
+    // room (a ten-thousandth of its offset), against the tolerance and the rest.
+    const btScalar l = -(kPlaneEps + roundingRoom(ta, tb, reach));
+    const Lanes limit = {l, l, l, l};
+    const Lanes room = {btScalar(1e-4), btScalar(1e-4), btScalar(1e-4), btScalar(1e-4)};
+    const Lanes cx = {c[0], c[0], c[0], c[0]}, cy = {c[1], c[1], c[1], c[1]};
+    const Lanes cz = {c[2], c[2], c[2], c[2]};
+    const Lanes ex = {e[0], e[0], e[0], e[0]}, ey = {e[1], e[1], e[1], e[1]};
+    const Lanes ez = {e[2], e[2], e[2], e[2]};
+    LaneBits beyond = {0, 0, 0, 0};
+    for (size_t i = 0; i < count; i += 4) {
+        const Lanes x = lanesOf(blocks[i]), y = lanesOf(blocks[i + 1]);
+        const Lanes z = lanesOf(blocks[i + 2]), w = lanesOf(blocks[i + 3]);
+        const Lanes v = (x * cx + y * cy + z * cz - w) +
+                        (absLanes(x) * ex + absLanes(y) * ey + absLanes(z) * ez) +
+                        absLanes(w) * room;
+        beyond |= v > limit;
     }
-    return true;
+    return !((beyond[0] | beyond[1]) | (beyond[2] | beyond[3]));
 }
 
 }  // namespace
 
-bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta,
-                          const std::vector<btVector4>* pa, const btCollisionShape* b,
-                          const btTransform& tb, const std::vector<btVector4>* pb) {
+bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                          const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb) {
     // The same choice of test as zoneShapesMeet.
     const bool boxA = a->getShapeType() == BOX_SHAPE_PROXYTYPE;
     const bool boxB = b->getShapeType() == BOX_SHAPE_PROXYTYPE;
@@ -277,21 +294,23 @@ bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta,
                                *static_cast<const btBoxShape*>(b), tb);
     auto* ca = static_cast<const btConvexShape*>(a);
     auto* cb = static_cast<const btConvexShape*>(b);
-    if (pa) return surelyWithinPlanes(pa->data(), pa->size(), ta, *cb, tb);
-    if (pb) return surelyWithinPlanes(pb->data(), pb->size(), tb, *ca, ta);
+    if (pa) return surelyWithinPlanes(pa->blocks.data(), pa->blocks.size(), ta, *cb, tb);
+    if (pb) return surelyWithinPlanes(pb->blocks.data(), pb->blocks.size(), tb, *ca, ta);
     if (boxA || boxB) {
         const btVector3 h =
             static_cast<const btBoxShape*>(boxA ? a : b)->getHalfExtentsWithoutMargin();
-        const std::array<btVector4, 6> planes = {
-            btVector4(1, 0, 0, h.x()),  btVector4(-1, 0, 0, h.x()), btVector4(0, 1, 0, h.y()),
-            btVector4(0, -1, 0, h.y()), btVector4(0, 0, 1, h.z()),  btVector4(0, 0, -1, h.z())};
-        return boxA ? surelyWithinPlanes(planes.data(), planes.size(), ta, *cb, tb)
-                    : surelyWithinPlanes(planes.data(), planes.size(), tb, *ca, ta);
+        const btVector4 planes[6] = {btVector4(1, 0, 0, h.x()), btVector4(-1, 0, 0, h.x()),
+                                     btVector4(0, 1, 0, h.y()), btVector4(0, -1, 0, h.y()),
+                                     btVector4(0, 0, 1, h.z()), btVector4(0, 0, -1, h.z())};
+        btVector4 blocks[8];
+        planeBlocks(planes, 6, blocks);
+        return boxA ? surelyWithinPlanes(blocks, 8, ta, *cb, tb)
+                    : surelyWithinPlanes(blocks, 8, tb, *ca, ta);
     }
     return false;
 }
 
-void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out) {
+void hullFacePlanes(const btConvexHullShape& hull, ZonePlanes& out) {
     out.clear();
     const int n = hull.getNumPoints();
     if (n < 4 || n > 96 || hull.getLocalScaling() != btVector3(1, 1, 1)) return;
@@ -334,7 +353,9 @@ void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out) 
             }
     if (planes.size() < 4) return;
     for (const glm::dvec4& q : planes)
-        out.emplace_back(btScalar(q.x), btScalar(q.y), btScalar(q.z), btScalar(q.w));
+        out.planes.emplace_back(btScalar(q.x), btScalar(q.y), btScalar(q.z), btScalar(q.w));
+    out.blocks.resize((out.planes.size() + 3) / 4 * 4);
+    planeBlocks(out.planes.data(), out.planes.size(), out.blocks.data());
 }
 
 bool PhysicsWorld::zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1) {
@@ -349,24 +370,25 @@ uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btColl
     const btCollisionShape* s1 = o1->getCollisionShape();
     const int n0 = childCount(s0), n1 = childCount(s1);
     // A zone's hull carries its face planes (a lone shape, never a compound child).
-    auto planesOf = [](const btCollisionObject* o) -> const std::vector<btVector4>* {
+    auto planesOf = [](const btCollisionObject* o) -> const ZonePlanes* {
         const Entry* e = entryOf(o);
         if (!e || !e->collider || !e->collider->mImpl) return nullptr;
         const auto& v = e->collider->mImpl->hullPlanes;
         return v.empty() ? nullptr : &v;
     };
-    const std::vector<btVector4>* p0 = n0 == 1 ? planesOf(o0) : nullptr;
-    const std::vector<btVector4>* p1 = n1 == 1 ? planesOf(o1) : nullptr;
+    const ZonePlanes* p0 = n0 == 1 ? planesOf(o0) : nullptr;
+    const ZonePlanes* p1 = n1 == 1 ? planesOf(o1) : nullptr;
     btTransform t0, t1;
     // Two lone shapes deep in each other (a car in the zone of its road) meet for
-    // sure: their bounds too, and the exact test would keep the witness it had.
+    // sure: their bounds too, and the exact test would keep the witness it had. Tried
+    // for pairs that met last time; a pair apart mostly stays apart on its witness.
     const bool lone = n0 * n1 == 1;
     const btCollisionShape* c0 = nullptr;
     const btCollisionShape* c1 = nullptr;
     if (lone) {
         c0 = childShape(s0, 0, o0->getWorldTransform(), t0);
         c1 = childShape(s1, 0, o1->getWorldTransform(), t1);
-        if (zoneShapesSurelyMeet(c0, t0, p0, c1, t1, p1)) return 1u | (previous & ~1u);
+        if ((previous & 1u) && zoneShapesSurelyMeet(c0, t0, p0, c1, t1, p1)) return previous;
     }
     uint32_t mask = 0;
     for (int i = 0; i < n0; ++i) {

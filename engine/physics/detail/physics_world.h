@@ -37,6 +37,19 @@ struct Entry {
     uint32_t joined = 0;      // own object: which joining of the world it is in (its identity)
 };
 
+/// A zone hull's face planes (outward normal, offset), as a list and, for the quick
+/// inside test, by blocks of four planes: their x, y, z and offsets (the last block
+/// filled up with copies of the first plane).
+struct ZonePlanes {
+    std::vector<btVector4> planes;
+    std::vector<btVector4> blocks;
+    bool empty() const { return planes.empty(); }
+    void clear() {
+        planes.clear();
+        blocks.clear();
+    }
+};
+
 struct ColliderImpl {
     uint32_t serial = 0;
     uint32_t revision = 0;  // the collider's shape revision it was built from
@@ -56,26 +69,25 @@ struct ColliderImpl {
     bool seen = false;
     bool dirty = true;
     bool rejoin = false;  // kept while switched off; joins the world at the next flush
-    // A zone's convex hull: its face planes (normal, offset) in the shape's frame.
-    std::vector<btVector4> hullPlanes;
+    // A zone's convex hull: its face planes in the shape's frame.
+    ZonePlanes hullPlanes;
 };
 
 /// The face planes of a convex hull (outward normal, offset), or none when they
 /// cannot be found exactly.
-void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
+void hullFacePlanes(const btConvexHullShape& hull, ZonePlanes& out);
 
 /// Whether two convex shapes of a zone pair meet (touching counts), each in its world
 /// transform; `pa`, `pb`: a zone hull's face planes, or null. `witness`: what parted
 /// them at the last test (an axis or a plane), tried first and updated when they part.
-bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta,
-                    const std::vector<btVector4>* pa, const btCollisionShape* b,
-                    const btTransform& tb, const std::vector<btVector4>* pb, int& witness);
+bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                    const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb,
+                    int& witness);
 /// A quick, partial form of zoneShapesMeet: true only where that test is certain to
 /// answer true without changing the witness, and the shapes' bounds overlap (one deep
 /// inside the other); false says nothing.
-bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta,
-                          const std::vector<btVector4>* pa, const btCollisionShape* b,
-                          const btTransform& tb, const std::vector<btVector4>* pb);
+bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                          const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb);
 
 /// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.

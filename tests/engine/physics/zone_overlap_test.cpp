@@ -51,7 +51,7 @@ btTransform pose(const btVector3& at, const btQuaternion& q) { return btTransfor
 
 struct Shape {
     const btCollisionShape* shape;
-    const std::vector<btVector4>* planes;  // a zone hull's face planes, or null
+    const eng::physics_detail::ZonePlanes* planes;  // a zone hull's face planes, or null
 };
 
 struct Counts {
@@ -103,9 +103,9 @@ TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestOverRandomPairs) {
     btBoxShape slab(btVector3(3.0f, 0.005f, 3.0f));
     auto turn = turnZone();
     auto car = carHull();
-    std::vector<btVector4> turnPlanes;
+    eng::physics_detail::ZonePlanes turnPlanes;
     hullFacePlanes(*turn, turnPlanes);
-    ASSERT_GE(turnPlanes.size(), 6u);
+    ASSERT_GE(turnPlanes.planes.size(), 6u);
 
     const Shape zones[] = {{&roadZone, nullptr}, {turn.get(), &turnPlanes}, {&sensor, nullptr}};
     const Shape others[] = {{&carBox, nullptr},
@@ -163,7 +163,7 @@ TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestAtTheFaces) {
     btBoxShape carBox(btVector3(0.95f, 0.7f, 2.3f));
     auto car = carHull();
     auto turn = turnZone();
-    std::vector<btVector4> turnPlanes;
+    eng::physics_detail::ZonePlanes turnPlanes;
     hullFacePlanes(*turn, turnPlanes);
     const Shape zoneShape{&zone, nullptr}, turnShape{turn.get(), &turnPlanes};
     const Shape boxShape{&carBox, nullptr}, hullShape{car.get(), nullptr};
