@@ -181,20 +181,53 @@ namespace {
 
 // Whether the object is active in the hierarchy changes only in a callback: it is
 // found at the first component that hears the event, and again after each call.
-// Components known to leave the callback to their base are passed over.
+// Components known to leave the callback to their base are passed over. Returns
+// whether any component has the callback (enabled or not, the object active or not).
 template <class F>
-void eachListener(SceneObject& obj, Component::ContactCallback cb, F&& f) {
+bool eachListener(SceneObject& obj, Component::ContactCallback cb, F&& f) {
     auto& comps = obj.components();
     size_t n = comps.size();
     int active = -1;
     for (size_t i = 0; i < n && i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        if (!c || !c->hearsContact(cb) || c->destroyed() || !c->enabled()) continue;
+        if (!c || !c->hearsContact(cb)) continue;
         if (active < 0) active = obj.activeInHierarchy();
-        if (!active) return;
+        if (!active) return true;
+        if (c->destroyed() || !c->enabled()) continue;
         f(*c);
         active = obj.activeInHierarchy();
     }
+    return active >= 0;
+}
+
+// The collider's note of the callbacks its object and its body's object lack, made
+// afresh when a component was attached anywhere or the body changed; null once the
+// collider left the world.
+uint16_t* deafNote(ColliderImpl* ci, RigidBody* body) {
+    if (!ci) return nullptr;
+    const uint64_t attached = SceneObject::attachCount();
+    if (ci->deafAttachCount != attached || ci->deafBody != body) {
+        ci->deafAttachCount = attached;
+        ci->deafBody = body;
+        ci->deaf = 0;
+    }
+    return &ci->deaf;
+}
+
+// The event to the object and then to its body's object, skipping either where the
+// note says no component has the callback; a look that finds none notes it (no
+// callback ran then, so the note is still the collider's own). `self`: the collider's
+// link to its world data, read again after callbacks.
+template <class F>
+void toListeners(ColliderImpl* const& self, SceneObject& so, RigidBody* body, SceneObject* bodyObj,
+                 Component::ContactCallback cb, F&& f) {
+    uint16_t* note = deafNote(self, body);
+    if ((!note || !(*note & cb)) && !eachListener(so, cb, f) && note) *note |= cb;
+    if (!bodyObj || bodyObj == &so) return;
+    note = deafNote(self, body);  // the callbacks may have changed what it knows
+    const uint16_t bodyBit = uint16_t(cb << 8);
+    if (note && (*note & bodyBit)) return;
+    if (!eachListener(*bodyObj, cb, f) && note) *note |= bodyBit;
 }
 }  // namespace
 
@@ -217,8 +250,7 @@ void PhysicsWorld::deliverZone(const ZoneEvent& e, bool sideA) {
         else
             c.onTriggerExit(*other);
     };
-    eachListener(so, cb, call);
-    if (bodyObj && bodyObj != &so) eachListener(*bodyObj, cb, call);
+    toListeners(self->mImpl, so, body, bodyObj, cb, call);
 }
 
 void PhysicsWorld::deliver(const Event& e, bool sideA) {
@@ -263,8 +295,7 @@ void PhysicsWorld::deliver(const Event& e, bool sideA) {
         else
             c.onCollisionExit(col);
     };
-    eachListener(so, cb, call);
-    if (bodyObj && bodyObj != &so) eachListener(*bodyObj, cb, call);
+    toListeners(self->mImpl, so, body, bodyObj, cb, call);
 }
 
 void PhysicsWorld::deliverEvents() {

@@ -57,7 +57,7 @@ bool boxesMeet(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) ar[i][j] = btFabs(r[i][j]) + kEps;
     // Axis k: a's three, b's three, then the nine cross products.
-    auto parts = [&](int k) {
+    auto parts = [&](int k) __attribute__((always_inline)) {
         if (k < 3) {
             const btScalar rb = eb[0] * ar[k][0] + eb[1] * ar[k][1] + eb[2] * ar[k][2];
             return btFabs(t[k]) > ea[k] + rb;

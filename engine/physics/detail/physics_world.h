@@ -71,6 +71,12 @@ struct ColliderImpl {
     bool rejoin = false;  // kept while switched off; joins the world at the next flush
     // A zone's convex hull: its face planes in the shape's frame.
     ZonePlanes hullPlanes;
+    // Which contact and zone callbacks no component of the collider's object (low
+    // byte, bits of Component::ContactCallback) or of its body's object (high byte)
+    // has: kept while no component is attached anywhere and the body is the same.
+    uint16_t deaf = 0;
+    uint64_t deafAttachCount = ~uint64_t(0);
+    RigidBody* deafBody = nullptr;
 };
 
 /// The face planes of a convex hull (outward normal, offset), or none when they

@@ -155,6 +155,28 @@ TEST_F(PhysicsTest, EachCallbackReachesTheComponentsThatHaveItInOrder) {
     EXPECT_EQ(at("b texit:Zone") + 1, at("c texit:Zone"));
 }
 
+// Objects without a listener are passed over; one added later, to the zone's object
+// or to the body's object of a child collider, hears from the next step on.
+TEST_F(PhysicsTest, ListenerAddedLaterHearsTheNextEvents) {
+    auto* zone = box("Zone", {0, 0, 0}, {6, 6, 6}, 0.0f, true);
+    auto* car = SceneObject::create("Car");
+    auto* rb = car->addComponent<RigidBody>();
+    rb->setUseGravity(false);
+    auto* col = SceneObject::create("collision", car);
+    col->addComponent<BoxCollider>()->setSize({1, 1, 2});
+    steps(10);
+    auto* onZone = zone->addComponent<EventLog>();
+    steps(2);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:collision"}));
+    auto* onCar = car->addComponent<EventLog>();
+    steps(2);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"tstay:Zone"}));
+    car->transform().setPosition({20, 0, 0});
+    steps(2);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"texit:Zone"}));
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:collision", "texit:collision"}));
+}
+
 TEST_F(PhysicsTest, ZoneSeesParkedKinematicAndStaticCollidersAndExitOnDisable) {
     auto* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, 0.0f, true);
     auto* onZone = zone->addComponent<EventLog>();
