@@ -10,6 +10,12 @@ void Component::fixedUpdate() { mDefaultPhases |= 1u << World::PhaseFixed; }
 void Component::update() { mDefaultPhases |= 1u << World::PhaseUpdate; }
 void Component::lateUpdate() { mDefaultPhases |= 1u << World::PhaseLate; }
 void Component::onGui() { mDefaultPhases |= 1u << World::PhaseGui; }
+void Component::onCollisionEnter(const Collision&) { mDefaultContacts |= kCollisionEnter; }
+void Component::onCollisionStay(const Collision&) { mDefaultContacts |= kCollisionStay; }
+void Component::onCollisionExit(const Collision&) { mDefaultContacts |= kCollisionExit; }
+void Component::onTriggerEnter(Collider&) { mDefaultContacts |= kTriggerEnter; }
+void Component::onTriggerStay(Collider&) { mDefaultContacts |= kTriggerStay; }
+void Component::onTriggerExit(Collider&) { mDefaultContacts |= kTriggerExit; }
 
 Transform& Component::transform() const { return mOwner->transform(); }
 const std::string& Component::name() const { return mOwner->name(); }

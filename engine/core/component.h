@@ -75,14 +75,27 @@ class Component {
     template <class T>
     static void noteDefaultCallbacks(Component& c) {
         c.mDefaultPhases |= defaultCallbacksOf<T>();
+        c.mDefaultContacts |= defaultContactsOf<T>();
     }
 
-    virtual void onCollisionEnter(const Collision&) {}
-    virtual void onCollisionStay(const Collision&) {}
-    virtual void onCollisionExit(const Collision&) {}
-    virtual void onTriggerEnter(Collider&) {}
-    virtual void onTriggerStay(Collider&) {}
-    virtual void onTriggerExit(Collider&) {}
+    // As the per-frame ones: the defaults note that the class has no such callback,
+    // so that the physics delivers only to components that hear contacts or zones.
+    virtual void onCollisionEnter(const Collision&);
+    virtual void onCollisionStay(const Collision&);
+    virtual void onCollisionExit(const Collision&);
+    virtual void onTriggerEnter(Collider&);
+    virtual void onTriggerStay(Collider&);
+    virtual void onTriggerExit(Collider&);
+    enum ContactCallback : unsigned char {
+        kCollisionEnter = 1u << 0,
+        kCollisionStay = 1u << 1,
+        kCollisionExit = 1u << 2,
+        kTriggerEnter = 1u << 3,
+        kTriggerStay = 1u << 4,
+        kTriggerExit = 1u << 5,
+    };
+    /// False once the class is known to leave that callback to this class (a no-op).
+    bool hearsContact(ContactCallback cb) const { return !(mDefaultContacts & cb); }
 
     /// Reads stored field values from a model or scene file.
     virtual void read(const Json& /*fields*/) {}
@@ -114,6 +127,23 @@ class Component {
         if constexpr (std::is_same_v<decltype(&T::onGui), Callback>) bits |= 1u << 3;
         return bits;
     }
+    template <class T>
+    static constexpr unsigned char defaultContactsOf() {
+        using OnCollision = void (Component::*)(const Collision&);
+        using OnTrigger = void (Component::*)(Collider&);
+        unsigned char bits = 0;
+        if constexpr (std::is_same_v<decltype(&T::onCollisionEnter), OnCollision>)
+            bits |= kCollisionEnter;
+        if constexpr (std::is_same_v<decltype(&T::onCollisionStay), OnCollision>)
+            bits |= kCollisionStay;
+        if constexpr (std::is_same_v<decltype(&T::onCollisionExit), OnCollision>)
+            bits |= kCollisionExit;
+        if constexpr (std::is_same_v<decltype(&T::onTriggerEnter), OnTrigger>)
+            bits |= kTriggerEnter;
+        if constexpr (std::is_same_v<decltype(&T::onTriggerStay), OnTrigger>) bits |= kTriggerStay;
+        if constexpr (std::is_same_v<decltype(&T::onTriggerExit), OnTrigger>) bits |= kTriggerExit;
+        return bits;
+    }
     SceneObject* mOwner = nullptr;
     bool mEnabled = true;
     bool mStarted = false;
@@ -125,6 +155,7 @@ class Component {
     // Per-frame callbacks this class does not override (bit per World::Phase),
     // and the component's index in each of the world's per-phase lists.
     unsigned char mDefaultPhases = 0;
+    unsigned char mDefaultContacts = 0;  // contact callbacks it leaves to this class
     size_t mPhaseSlot[5] = {~size_t(0), ~size_t(0), ~size_t(0), ~size_t(0), ~size_t(0)};
 };
 

@@ -2,6 +2,7 @@
 // An object of the scene tree: a name, an active flag, a layer, a Transform
 // and components. Objects are owned by the World; create them with
 // SceneObject::create and remove them with destroy (effective at frame end).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class SceneObject {
     }
     /// Adds an already made component (from the registry); `wake` runs awake/onEnable now.
     Component* attach(std::unique_ptr<Component> c, bool wake);
+    /// Components attached to any object so far: a note of which objects lack a
+    /// callback holds while this stays the same.
+    static uint64_t attachCount();
     /// Destroys one component at the end of the frame.
     static void destroy(Component* c);
 

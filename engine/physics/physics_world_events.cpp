@@ -165,20 +165,78 @@ void PhysicsWorld::dropPairsOf(const Collider& c) {
 namespace {
 
 // Whether the object is active in the hierarchy changes only in a callback: it is
-// found once, and again after each call, rather than for every component.
+// found at the first component that hears the event, and again after each call.
+// Components known to leave the callback to their base are passed over. Returns
+// whether any component has the callback (enabled or not, the object active or not).
 template <class F>
-void eachListener(SceneObject& obj, F&& f) {
+bool eachListener(SceneObject& obj, Component::ContactCallback cb, F&& f) {
     auto& comps = obj.components();
     size_t n = comps.size();
-    bool active = obj.activeInHierarchy();
-    for (size_t i = 0; active && i < n && i < comps.size(); ++i) {
+    int active = -1;
+    for (size_t i = 0; i < n && i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        if (!c || c->destroyed() || !c->enabled()) continue;
+        if (!c || !c->hearsContact(cb)) continue;
+        if (active < 0) active = obj.activeInHierarchy();
+        if (!active) return true;
+        if (c->destroyed() || !c->enabled()) continue;
         f(*c);
         active = obj.activeInHierarchy();
     }
+    return active >= 0;
+}
+
+// The collider's note of the callbacks its object and its body's object lack, made
+// afresh when a component was attached anywhere or the body changed; null once the
+// collider left the world.
+uint16_t* deafNote(ColliderImpl* ci, RigidBody* body) {
+    if (!ci) return nullptr;
+    const uint64_t attached = SceneObject::attachCount();
+    if (ci->deafAttachCount != attached || ci->deafBody != body) {
+        ci->deafAttachCount = attached;
+        ci->deafBody = body;
+        ci->deaf = 0;
+    }
+    return &ci->deaf;
+}
+
+// The event to the object and then to its body's object, skipping either where the
+// note says no component has the callback; a look that finds none notes it (no
+// callback ran then, so the note is still the collider's own). `self`: the collider's
+// link to its world data, read again after callbacks.
+template <class F>
+void toListeners(ColliderImpl* const& self, SceneObject& so, RigidBody* body, SceneObject* bodyObj,
+                 Component::ContactCallback cb, F&& f) {
+    uint16_t* note = deafNote(self, body);
+    if ((!note || !(*note & cb)) && !eachListener(so, cb, f) && note) *note |= cb;
+    if (!bodyObj || bodyObj == &so) return;
+    note = deafNote(self, body);  // the callbacks may have changed what it knows
+    const uint16_t bodyBit = uint16_t(cb << 8);
+    if (note && (*note & bodyBit)) return;
+    if (!eachListener(*bodyObj, cb, f) && note) *note |= bodyBit;
 }
 }  // namespace
+
+void PhysicsWorld::deliverZone(const ZoneEvent& e, bool sideA) {
+    Collider* self = sideA ? e.a : e.b;
+    Collider* other = sideA ? e.b : e.a;
+    if (!self->mImpl) return;
+    if (e.kind != EventKind::ExitRemoved && !other->mImpl) return;
+    SceneObject& so = self->sceneObject();
+    RigidBody* body = sideA ? e.bodyA : e.bodyB;
+    SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
+    const Component::ContactCallback cb = e.kind == EventKind::Enter  ? Component::kTriggerEnter
+                                          : e.kind == EventKind::Stay ? Component::kTriggerStay
+                                                                      : Component::kTriggerExit;
+    auto call = [&](Component& c) {
+        if (e.kind == EventKind::Enter)
+            c.onTriggerEnter(*other);
+        else if (e.kind == EventKind::Stay)
+            c.onTriggerStay(*other);
+        else
+            c.onTriggerExit(*other);
+    };
+    toListeners(self->mImpl, so, body, bodyObj, cb, call);
+}
 
 void PhysicsWorld::deliver(const Event& e, bool sideA) {
     Collider* self = sideA ? e.data.a : e.data.b;
@@ -190,35 +248,31 @@ void PhysicsWorld::deliver(const Event& e, bool sideA) {
     RigidBody* body = sideA ? e.data.bodyA : e.data.bodyB;
     SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
     bool exit = e.kind == EventKind::Exit || e.kind == EventKind::ExitRemoved;
-    if (e.data.trigger) {
-        auto call = [&](Component& c) {
-            if (e.kind == EventKind::Enter)
-                c.onTriggerEnter(*other);
-            else if (e.kind == EventKind::Stay)
-                c.onTriggerStay(*other);
-            else
-                c.onTriggerExit(*other);
-        };
-        eachListener(so, call);
-        if (bodyObj && bodyObj != &so) eachListener(*bodyObj, call);
-        return;
-    }
+    const Component::ContactCallback cb = e.kind == EventKind::Enter  ? Component::kCollisionEnter
+                                          : e.kind == EventKind::Stay ? Component::kCollisionStay
+                                                                      : Component::kCollisionExit;
+    // The record is made for the first component that hears it.
     Collision col;
-    col.thisCollider = self;
-    col.collider = other;
-    RigidBody* ob = sideA ? e.data.bodyB : e.data.bodyA;
-    col.rigidbody = ob;
-    col.sceneObject = ob ? &ob->sceneObject() : &other->sceneObject();
-    col.relativeVelocity = sideA ? e.data.velB - e.data.velA : e.data.velA - e.data.velB;
-    col.impulse = sideA ? e.data.impulseOnA : -e.data.impulseOnA;
-    if (!exit) {
-        col.contactCount = e.data.count;
-        for (int k = 0; k < e.data.count; ++k) {
-            col.contacts[k] = e.data.points[k];
-            if (!sideA) col.contacts[k].normal = -col.contacts[k].normal;
+    bool made = false;
+    auto make = [&] {
+        made = true;
+        col.thisCollider = self;
+        col.collider = other;
+        RigidBody* ob = sideA ? e.data.bodyB : e.data.bodyA;
+        col.rigidbody = ob;
+        col.sceneObject = ob ? &ob->sceneObject() : &other->sceneObject();
+        col.relativeVelocity = sideA ? e.data.velB - e.data.velA : e.data.velA - e.data.velB;
+        col.impulse = sideA ? e.data.impulseOnA : -e.data.impulseOnA;
+        if (!exit) {
+            col.contactCount = e.data.count;
+            for (int k = 0; k < e.data.count; ++k) {
+                col.contacts[k] = e.data.points[k];
+                if (!sideA) col.contacts[k].normal = -col.contacts[k].normal;
+            }
         }
-    }
+    };
     auto call = [&](Component& c) {
+        if (!made) make();
         if (e.kind == EventKind::Enter)
             c.onCollisionEnter(col);
         else if (e.kind == EventKind::Stay)
@@ -226,8 +280,7 @@ void PhysicsWorld::deliver(const Event& e, bool sideA) {
         else
             c.onCollisionExit(col);
     };
-    eachListener(so, call);
-    if (bodyObj && bodyObj != &so) eachListener(*bodyObj, call);
+    toListeners(self->mImpl, so, body, bodyObj, cb, call);
 }
 
 void PhysicsWorld::deliverEvents() {
@@ -235,6 +288,14 @@ void PhysicsWorld::deliverEvents() {
     mDelivering = true;
     // Callbacks may disable colliders: their exits join the end of this list.
     for (size_t i = 0; i < mEvents.size(); ++i) {
+        // Copied, as the list may grow meanwhile; a zone event needs only who met whom.
+        if (mEvents[i].data.trigger) {
+            const PairData& d = mEvents[i].data;
+            const ZoneEvent z{mEvents[i].kind, d.a, d.b, d.bodyA, d.bodyB};
+            deliverZone(z, true);
+            deliverZone(z, false);
+            continue;
+        }
         Event e = mEvents[i];
         deliver(e, true);
         deliver(e, false);

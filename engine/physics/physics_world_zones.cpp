@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/detail/physics_world.h"
@@ -55,7 +57,7 @@ bool boxesMeet(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) ar[i][j] = btFabs(r[i][j]) + kEps;
     // Axis k: a's three, b's three, then the nine cross products.
-    auto parts = [&](int k) {
+    auto parts = [&](int k) __attribute__((always_inline)) {
         if (k < 3) {
             const btScalar rb = eb[0] * ar[k][0] + eb[1] * ar[k][1] + eb[2] * ar[k][2];
             return btFabs(t[k]) > ea[k] + rb;
@@ -85,6 +87,9 @@ bool boxesMeet(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
 
 enum class Planes { Apart, Inside, Unsure };
 
+// How far inside or beyond a plane counts as sure.
+constexpr btScalar kPlaneEps = btScalar(1e-3);
+
 // The other shape against the face planes of a hull (its core, in the hull's frame):
 // beyond one plane by more than the margins, the shapes are apart; inside every
 // plane, the other's core lies within the hull's. Both are certain answers, found
@@ -93,7 +98,7 @@ enum class Planes { Apart, Inside, Unsure };
 Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& ta,
                      const btConvexShape& b, const btTransform& tb, btScalar margins,
                      int& witness) {
-    constexpr btScalar kEps = btScalar(1e-3);
+    constexpr btScalar kEps = kPlaneEps;
     const btTransform toB = tb.inverse() * ta;  // hull frame to b's frame
     const btMatrix3x3& rot = toB.getBasis();
     auto planeInB = [&](size_t i, btVector3& nb, btScalar& d) {
@@ -132,9 +137,11 @@ Planes againstPlanes(const btVector4* planes, size_t count, const btTransform& t
     return inside ? Planes::Inside : Planes::Unsure;
 }
 
-bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vector<btVector4>* pa,
-                const btCollisionShape* b, const btTransform& tb, const std::vector<btVector4>* pb,
-                int& witness) {
+}  // namespace
+
+bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                    const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb,
+                    int& witness) {
     if (a->getShapeType() == BOX_SHAPE_PROXYTYPE && b->getShapeType() == BOX_SHAPE_PROXYTYPE)
         return boxesMeet(*static_cast<const btBoxShape*>(a), ta, *static_cast<const btBoxShape*>(b),
                          tb, witness);
@@ -152,9 +159,9 @@ bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vec
     size_t count = 0;
     bool onA = true;
     if (pa) {
-        planes = pa->data(), count = pa->size();
+        planes = pa->planes.data(), count = pa->planes.size();
     } else if (pb) {
-        planes = pb->data(), count = pb->size(), onA = false;
+        planes = pb->planes.data(), count = pb->planes.size(), onA = false;
     } else if (a->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         planesOfBox(a);
         planes = boxPlanes.data(), count = boxPlanes.size();
@@ -176,9 +183,134 @@ bool shapesMeet(const btCollisionShape* a, const btTransform& ta, const std::vec
     return res.distance <= ca->getMarginNonVirtual() + cb->getMarginNonVirtual();
 }
 
+namespace {
+
+// What rounding can move the tests' sums by, with room to spare: a ten-thousandth of
+// the coordinates and sizes involved (float keeps seven digits; the sums take a few
+// dozen roundings).
+btScalar roundingRoom(const btTransform& ta, const btTransform& tb, btScalar size) {
+    const btVector3& a = ta.getOrigin();
+    const btVector3& b = tb.getOrigin();
+    btScalar far = btScalar(0);
+    for (int k = 0; k < 3; ++k) far = btMax(far, btMax(btFabs(a[k]), btFabs(b[k])));
+    return (far + size + btScalar(1)) * btScalar(1e-4);
+}
+
+// A plane (normal, offset) as four lanes of one vector.
+static_assert(sizeof(btScalar) == 4 && sizeof(btVector4) == 16, "float planes");
+using Lanes = btScalar __attribute__((vector_size(16)));
+using LaneBits = int32_t __attribute__((vector_size(16)));
+
+Lanes lanesOf(const btVector4& v) {
+    Lanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+
+Lanes absLanes(Lanes v) {
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & 0x7fffffff);
+}
+
+// b's centre inside box a by more than rounding: no separating axis of boxesMeet can
+// part them. Its sums over b's centre in a's frame are each at most a's side of the
+// same sum, and the small term it adds to every rotation entry outweighs rounding.
+bool boxCentreInside(const btBoxShape& a, const btTransform& ta, const btBoxShape& b,
+                     const btTransform& tb) {
+    const btVector3 ea = a.getHalfExtentsWithMargin();
+    const btVector3 eb = b.getHalfExtentsWithMargin();
+    const btScalar room = roundingRoom(ta, tb, ea[0] + ea[1] + ea[2] + eb[0] + eb[1] + eb[2]);
+    const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();
+    return btFabs(t[0]) <= ea[0] - room && btFabs(t[1]) <= ea[1] - room &&
+           btFabs(t[2]) <= ea[2] - room;
+}
+
+// Planes by blocks of four (see ZonePlanes): `out` holds (n + 3) / 4 * 4 vectors.
+void planeBlocks(const btVector4* planes, size_t n, btVector4* out) {
+    for (size_t b = 0; b < (n + 3) / 4; ++b)
+        for (int k = 0; k < 4; ++k) {
+            const size_t i = 4 * b + size_t(k) < n ? 4 * b + size_t(k) : 0;
+            for (int m = 0; m < 4; ++m) out[4 * b + size_t(m)][k] = planes[i][m];
+        }
+}
+
+// The other shape inside every face plane by more than againstPlanes' tolerance plus
+// rounding, found from a box around it (a box's core, a hull's bounds) in the planes'
+// frame: againstPlanes would answer Inside, and its witness stays as it was.
+// `blocks`: the planes by blocks of four, `count` vectors.
+bool surelyWithinPlanes(const btVector4* blocks, size_t count, const btTransform& ta,
+                        const btConvexShape& b, const btTransform& tb) {
+    btVector3 centre(0, 0, 0), half;
+    if (b.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        half = static_cast<const btBoxShape&>(b).getImplicitShapeDimensions();
+    } else if (b.getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+        btVector3 lo, hi;
+        btTransform id;
+        id.setIdentity();
+        b.getAabb(id, lo, hi);  // the cached bounds, grown by the margin
+        centre = (lo + hi) * btScalar(0.5);
+        half = (hi - lo) * btScalar(0.5);
+    } else {
+        return false;
+    }
+    const btMatrix3x3& ra = ta.getBasis();
+    const btMatrix3x3 r = ra.transposeTimes(tb.getBasis());  // b's axes in a's frame
+    const btVector3 c = (tb(centre) - ta.getOrigin()) * ra;
+    const btVector3 e(
+        btFabs(r[0][0]) * half[0] + btFabs(r[0][1]) * half[1] + btFabs(r[0][2]) * half[2],
+        btFabs(r[1][0]) * half[0] + btFabs(r[1][1]) * half[1] + btFabs(r[1][2]) * half[2],
+        btFabs(r[2][0]) * half[0] + btFabs(r[2][1]) * half[1] + btFabs(r[2][2]) * half[2]);
+    const btScalar reach =
+        btFabs(centre[0]) + btFabs(centre[1]) + btFabs(centre[2]) + half[0] + half[1] + half[2];
+    // Four planes at once: n . c - w + |n| . e, plus each plane's share of the rounding
+    // room (a ten-thousandth of its offset), against the tolerance and the rest.
+    const btScalar l = -(kPlaneEps + roundingRoom(ta, tb, reach));
+    const Lanes limit = {l, l, l, l};
+    const Lanes room = {btScalar(1e-4), btScalar(1e-4), btScalar(1e-4), btScalar(1e-4)};
+    const Lanes cx = {c[0], c[0], c[0], c[0]}, cy = {c[1], c[1], c[1], c[1]};
+    const Lanes cz = {c[2], c[2], c[2], c[2]};
+    const Lanes ex = {e[0], e[0], e[0], e[0]}, ey = {e[1], e[1], e[1], e[1]};
+    const Lanes ez = {e[2], e[2], e[2], e[2]};
+    LaneBits beyond = {0, 0, 0, 0};
+    for (size_t i = 0; i < count; i += 4) {
+        const Lanes x = lanesOf(blocks[i]), y = lanesOf(blocks[i + 1]);
+        const Lanes z = lanesOf(blocks[i + 2]), w = lanesOf(blocks[i + 3]);
+        const Lanes v = (x * cx + y * cy + z * cz - w) +
+                        (absLanes(x) * ex + absLanes(y) * ey + absLanes(z) * ez) +
+                        absLanes(w) * room;
+        beyond |= v > limit;
+    }
+    return !((beyond[0] | beyond[1]) | (beyond[2] | beyond[3]));
+}
+
 }  // namespace
 
-void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out) {
+bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                          const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb) {
+    // The same choice of test as zoneShapesMeet.
+    const bool boxA = a->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    const bool boxB = b->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    if (boxA && boxB)
+        return boxCentreInside(*static_cast<const btBoxShape*>(a), ta,
+                               *static_cast<const btBoxShape*>(b), tb);
+    auto* ca = static_cast<const btConvexShape*>(a);
+    auto* cb = static_cast<const btConvexShape*>(b);
+    if (pa) return surelyWithinPlanes(pa->blocks.data(), pa->blocks.size(), ta, *cb, tb);
+    if (pb) return surelyWithinPlanes(pb->blocks.data(), pb->blocks.size(), tb, *ca, ta);
+    if (boxA || boxB) {
+        const btVector3 h =
+            static_cast<const btBoxShape*>(boxA ? a : b)->getHalfExtentsWithoutMargin();
+        const btVector4 planes[6] = {btVector4(1, 0, 0, h.x()), btVector4(-1, 0, 0, h.x()),
+                                     btVector4(0, 1, 0, h.y()), btVector4(0, -1, 0, h.y()),
+                                     btVector4(0, 0, 1, h.z()), btVector4(0, 0, -1, h.z())};
+        btVector4 blocks[8];
+        planeBlocks(planes, 6, blocks);
+        return boxA ? surelyWithinPlanes(blocks, 8, ta, *cb, tb)
+                    : surelyWithinPlanes(blocks, 8, tb, *ca, ta);
+    }
+    return false;
+}
+
+void hullFacePlanes(const btConvexHullShape& hull, ZonePlanes& out) {
     out.clear();
     const int n = hull.getNumPoints();
     if (n < 4 || n > 96 || hull.getLocalScaling() != btVector3(1, 1, 1)) return;
@@ -221,7 +353,9 @@ void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out) 
             }
     if (planes.size() < 4) return;
     for (const glm::dvec4& q : planes)
-        out.emplace_back(btScalar(q.x), btScalar(q.y), btScalar(q.z), btScalar(q.w));
+        out.planes.emplace_back(btScalar(q.x), btScalar(q.y), btScalar(q.z), btScalar(q.w));
+    out.blocks.resize((out.planes.size() + 3) / 4 * 4);
+    planeBlocks(out.planes.data(), out.planes.size(), out.blocks.data());
 }
 
 bool PhysicsWorld::zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1) {
@@ -236,29 +370,40 @@ uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btColl
     const btCollisionShape* s1 = o1->getCollisionShape();
     const int n0 = childCount(s0), n1 = childCount(s1);
     // A zone's hull carries its face planes (a lone shape, never a compound child).
-    auto planesOf = [](const btCollisionObject* o) -> const std::vector<btVector4>* {
+    auto planesOf = [](const btCollisionObject* o) -> const ZonePlanes* {
         const Entry* e = entryOf(o);
         if (!e || !e->collider || !e->collider->mImpl) return nullptr;
         const auto& v = e->collider->mImpl->hullPlanes;
         return v.empty() ? nullptr : &v;
     };
-    const std::vector<btVector4>* p0 = n0 == 1 ? planesOf(o0) : nullptr;
-    const std::vector<btVector4>* p1 = n1 == 1 ? planesOf(o1) : nullptr;
-    uint32_t mask = 0;
+    const ZonePlanes* p0 = n0 == 1 ? planesOf(o0) : nullptr;
+    const ZonePlanes* p1 = n1 == 1 ? planesOf(o1) : nullptr;
     btTransform t0, t1;
+    // Two lone shapes deep in each other (a car in the zone of its road) meet for
+    // sure: their bounds too, and the exact test would keep the witness it had. Tried
+    // for pairs that met last time; a pair apart mostly stays apart on its witness.
+    const bool lone = n0 * n1 == 1;
+    const btCollisionShape* c0 = nullptr;
+    const btCollisionShape* c1 = nullptr;
+    if (lone) {
+        c0 = childShape(s0, 0, o0->getWorldTransform(), t0);
+        c1 = childShape(s1, 0, o1->getWorldTransform(), t1);
+        if ((previous & 1u) && zoneShapesSurelyMeet(c0, t0, p0, c1, t1, p1)) return previous;
+    }
+    uint32_t mask = 0;
     for (int i = 0; i < n0; ++i) {
-        const btCollisionShape* c0 = childShape(s0, i, o0->getWorldTransform(), t0);
+        if (!lone) c0 = childShape(s0, i, o0->getWorldTransform(), t0);
         btVector3 lo0, hi0;
         c0->getAabb(t0, lo0, hi0);
         for (int j = 0; j < n1; ++j) {
-            const btCollisionShape* c1 = childShape(s1, j, o1->getWorldTransform(), t1);
+            if (!lone) c1 = childShape(s1, j, o1->getWorldTransform(), t1);
             btVector3 lo1, hi1;
             c1->getAabb(t1, lo1, hi1);
             if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) continue;
             // Two lone shapes keep the axis or plane that parted them from test to test.
-            int w = n0 * n1 == 1 ? int(previous >> 1) - 1 : -1;
-            if (shapesMeet(c0, t0, p0, c1, t1, p1, w)) mask |= 1u << (i * n1 + j);
-            if (n0 * n1 == 1) mask |= uint32_t(w + 1) << 1;
+            int w = lone ? int(previous >> 1) - 1 : -1;
+            if (zoneShapesMeet(c0, t0, p0, c1, t1, p1, w)) mask |= 1u << (i * n1 + j);
+            if (lone) mask |= uint32_t(w + 1) << 1;
         }
     }
     return mask;

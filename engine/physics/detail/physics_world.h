@@ -39,6 +39,19 @@ struct Entry {
     uint32_t joined = 0;      // own object: which joining of the world it is in (its identity)
 };
 
+/// A zone hull's face planes (outward normal, offset), as a list and, for the quick
+/// inside test, by blocks of four planes: their x, y, z and offsets (the last block
+/// filled up with copies of the first plane).
+struct ZonePlanes {
+    std::vector<btVector4> planes;
+    std::vector<btVector4> blocks;
+    bool empty() const { return planes.empty(); }
+    void clear() {
+        planes.clear();
+        blocks.clear();
+    }
+};
+
 struct ColliderImpl {
     uint32_t serial = 0;
     uint32_t revision = 0;  // the collider's shape revision it was built from
@@ -58,13 +71,31 @@ struct ColliderImpl {
     bool seen = false;
     bool dirty = true;
     bool rejoin = false;  // kept while switched off; joins the world at the next flush
-    // A zone's convex hull: its face planes (normal, offset) in the shape's frame.
-    std::vector<btVector4> hullPlanes;
+    // A zone's convex hull: its face planes in the shape's frame.
+    ZonePlanes hullPlanes;
+    // Which contact and zone callbacks no component of the collider's object (low
+    // byte, bits of Component::ContactCallback) or of its body's object (high byte)
+    // has: kept while no component is attached anywhere and the body is the same.
+    uint16_t deaf = 0;
+    uint64_t deafAttachCount = ~uint64_t(0);
+    RigidBody* deafBody = nullptr;
 };
 
 /// The face planes of a convex hull (outward normal, offset), or none when they
 /// cannot be found exactly.
-void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
+void hullFacePlanes(const btConvexHullShape& hull, ZonePlanes& out);
+
+/// Whether two convex shapes of a zone pair meet (touching counts), each in its world
+/// transform; `pa`, `pb`: a zone hull's face planes, or null. `witness`: what parted
+/// them at the last test (an axis or a plane), tried first and updated when they part.
+bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                    const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb,
+                    int& witness);
+/// A quick, partial form of zoneShapesMeet: true only where that test is certain to
+/// answer true without changing the witness, and the shapes' bounds overlap (one deep
+/// inside the other); false says nothing.
+bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
+                          const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb);
 
 /// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
@@ -230,6 +261,13 @@ class PhysicsWorld {
         EventKind kind;
         PairData data;
     };
+    struct ZoneEvent {
+        EventKind kind;
+        Collider* a;
+        Collider* b;
+        RigidBody* bodyA;
+        RigidBody* bodyB;
+    };
 
     void rebuildCollider(Collider& c);
     void rejoinCollider(Collider& c);
@@ -264,7 +302,10 @@ class PhysicsWorld {
     /// pair over several manifolds).
     void sortScratch();
     void deliverEvents();
+    /// A contact event to one side's object and its body's object.
     void deliver(const Event& e, bool sideA);
+    /// The same for a zone event.
+    void deliverZone(const ZoneEvent& e, bool sideA);
     void dropPairsOf(const Collider& c);
 
     /// Bodies of one collider get an algorithm that keeps its child's in place.

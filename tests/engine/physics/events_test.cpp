@@ -1,5 +1,7 @@
 // Contact and zone events after the step: enter / stay / exit, the contact
 // record, disabling mid-overlap, the layer matrix and ignored pairs.
+#include <algorithm>
+
 #include "engine/physics/mesh_collider.h"
 #include "physics_fixture.h"
 
@@ -92,6 +94,87 @@ TEST_F(PhysicsTest, ObjectSwitchedOffByACallbackHearsNoMore) {
     EXPECT_TRUE(off->takeFolded().empty());
     EXPECT_TRUE(last->takeFolded().empty());
     EXPECT_EQ(onZone->takeFolded(), (Lines{"tenter:Runner", "texit:Runner"}));
+}
+
+// Events reach only the components whose class has that callback (inherited ones
+// too, and one made without the engine's notes), in component order, interleaved
+// with components that hear none.
+TEST_F(PhysicsTest, EachCallbackReachesTheComponentsThatHaveItInOrder) {
+    static Lines heard;
+    struct EntersOnly : Component {
+        std::string tag = "a";
+        void onTriggerEnter(Collider& o) override {
+            heard.push_back(tag + " tenter:" + o.sceneObject().name());
+        }
+    };
+    struct AlsoStaysAndExits : EntersOnly {
+        void onTriggerStay(Collider& o) override {
+            heard.push_back(tag + " tstay:" + o.sceneObject().name());
+        }
+        void onTriggerExit(Collider& o) override {
+            heard.push_back(tag + " texit:" + o.sceneObject().name());
+        }
+    };
+    struct Deaf : Component {
+        void fixedUpdate() override {}
+    };
+    struct TouchesOnly : Component {
+        void onCollisionStay(const Collision& c) override {
+            heard.push_back("t stay:" + c.collider->sceneObject().name());
+        }
+    };
+    heard.clear();
+    ground();
+    auto* zone = box("Zone", {0, 1, 0}, {2, 2, 2}, 0.0f, true);
+    auto* b = box("Runner", {-1.8f, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, 1.0f);
+    b->getComponent<RigidBody>()->setVelocity({8, 0, 0});  // slides through against friction
+    b->addComponent<Deaf>();
+    b->addComponent<EntersOnly>();
+    b->addComponent<TouchesOnly>();
+    b->addComponent<Deaf>();
+    b->addComponent<AlsoStaysAndExits>()->tag = "b";
+    auto unnoted = std::make_unique<AlsoStaysAndExits>();
+    unnoted->tag = "c";
+    b->attach(std::move(unnoted), true);
+    (void)zone;
+    steps(120);
+    Lines folded, touches;
+    for (auto& l : heard) {
+        Lines& to = l.rfind("t ", 0) == 0 ? touches : folded;
+        if (std::find(to.begin(), to.end(), l) == to.end()) to.push_back(l);
+    }
+    EXPECT_EQ(touches, (Lines{"t stay:Ground"}));
+    EXPECT_EQ(folded, (Lines{"a tenter:Zone", "b tenter:Zone", "c tenter:Zone", "b tstay:Zone",
+                             "c tstay:Zone", "b texit:Zone", "c texit:Zone"}));
+    // Within one step, the components hear in their order.
+    const auto at = [&](const std::string& l) {
+        return std::find(heard.begin(), heard.end(), l) - heard.begin();
+    };
+    EXPECT_LT(at("a tenter:Zone"), at("b tenter:Zone"));
+    EXPECT_EQ(at("b tenter:Zone") + 1, at("c tenter:Zone"));
+    EXPECT_EQ(at("b texit:Zone") + 1, at("c texit:Zone"));
+}
+
+// Objects without a listener are passed over; one added later, to the zone's object
+// or to the body's object of a child collider, hears from the next step on.
+TEST_F(PhysicsTest, ListenerAddedLaterHearsTheNextEvents) {
+    auto* zone = box("Zone", {0, 0, 0}, {6, 6, 6}, 0.0f, true);
+    auto* car = SceneObject::create("Car");
+    auto* rb = car->addComponent<RigidBody>();
+    rb->setUseGravity(false);
+    auto* col = SceneObject::create("collision", car);
+    col->addComponent<BoxCollider>()->setSize({1, 1, 2});
+    steps(10);
+    auto* onZone = zone->addComponent<EventLog>();
+    steps(2);
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:collision"}));
+    auto* onCar = car->addComponent<EventLog>();
+    steps(2);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"tstay:Zone"}));
+    car->transform().setPosition({20, 0, 0});
+    steps(2);
+    EXPECT_EQ(onCar->takeFolded(), (Lines{"texit:Zone"}));
+    EXPECT_EQ(onZone->takeFolded(), (Lines{"tstay:collision", "texit:collision"}));
 }
 
 TEST_F(PhysicsTest, ZoneSeesParkedKinematicAndStaticCollidersAndExitOnDisable) {
