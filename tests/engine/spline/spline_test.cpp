@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
@@ -273,6 +275,66 @@ TEST_F(SplineTest, NearestFractionMatchesAFullScanAroundAWindingRoad) {
                 for (float metres : fullScan(p)) miss = std::min(miss, std::fabs(found - metres));
                 ASSERT_LT(miss, 1e-3f) << "at " << x << ", " << y << ", " << z;
             }
+}
+
+// A query started from an earlier answer (a car a step further on) must land
+// on the very same point as the search from nothing, whatever the hint says:
+// followed along the road, stale after a jump, pointing at rows that do not
+// exist or at a member that has moved or left the group.
+TEST_F(SplineTest, NearestFractionFromAHintIsTheSameAnswerBitForBit) {
+    Spline* s1 = straight("S1");
+    Spline* arc = leftArc("Turn", {0, 0, 100});
+    Spline* s2 = straight("S2", {-kR, 0, 100 + kR}, -90.0f);
+    Spline* back = leftArc("Back", {-kR - 100.0f, 0, 100 + kR}, -90.0f);
+    Spline* outsider = straight("Elsewhere", {500, 0, 0});
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    for (Spline* s : {s1, arc, s2, back}) g->append(s);
+    g->refresh();
+
+    auto same = [&](const Vec3& p, SplineGroup::NearestHint& hint) {
+        const float plain = g->nearestFraction(p);
+        const float hinted = g->nearestFraction(p, hint);
+        ASSERT_EQ(std::bit_cast<uint32_t>(hinted), std::bit_cast<uint32_t>(plain))
+            << "at " << p.x << ", " << p.y << ", " << p.z;
+    };
+    const float total = g->length();
+    std::vector<Vec3> drive;  // along the road in a lane, and back in the other
+    for (float lane : {-3.5f, 3.5f, 0.0f, 9.0f})
+        for (float m = -20.0f; m <= total + 20.0f; m += 0.7f) {
+            const float f = (lane > 0.0f ? total - m : m) / total;
+            const Vec3 right = glm::cross(g->tangentAt(f), vec3::up);
+            drive.push_back(g->positionAt(f) + lane * right + Vec3(0, 0.4f, 0));
+        }
+    const Vec3 joints[] = {{0, 0, 100}, {-kR, 0, 100 + kR}, {-kR - 100.0f, 0, 100 + kR}};
+    const SplineGroup::NearestHint fixed[] = {
+        {}, {s2, 2, 1u << 30}, {back, 0, 5}, {arc, 99, 3}, {outsider, 1, 2},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        SplineGroup::NearestHint carried;
+        for (const Vec3& p : drive) same(p, carried);
+        for (float x = -260.0f; x <= 60.0f; x += 7.3f)
+            for (float z = -40.0f; z <= 230.0f; z += 6.1f) {
+                const Vec3 p(x, 2.0f, z);
+                same(p, carried);
+                for (SplineGroup::NearestHint h : fixed) same(p, h);
+            }
+        for (const Vec3& j : joints)
+            for (const Vec3& off : {Vec3(0.0f), Vec3(0, 3, 0), Vec3(0.25f, 0, 0.25f)}) {
+                for (SplineGroup::NearestHint h : fixed) same(j + off, h);
+                same(j + off, carried);
+            }
+        for (SplineGroup::NearestHint h : fixed) {
+            same({1e30f, 0, 0}, h);
+            same({NAN, 0, 0}, h);
+        }
+        // The first block moves to the far end: every member's index shifts.
+        ASSERT_TRUE(g->remove(s1));
+        s1->sceneObject().parent()->transform().setPositionAndRotation({-kR - 100.0f, 0, 100 + kR},
+                                                                       euler(0, 90, 0));
+        g->append(s1);
+        g->refresh();
+    }
 }
 
 TEST_F(SplineTest, MemberRebuiltOnItsOwnIsFoundWhereItIsNow) {
