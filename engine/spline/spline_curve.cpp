@@ -205,10 +205,14 @@ float SplineCurve::paramAtDistance(float s, size_t* row) const {
         if (row) *row = n - 2;
         return mSamples.back().u;
     }
-    // First row beyond s; rows are sorted by arc length.
-    auto it = std::upper_bound(mSamples.begin(), mSamples.end(), s,
-                               [](float v, const Sample& smp) { return v < smp.s; });
-    size_t r = static_cast<size_t>(it - mSamples.begin());
+    // First row beyond s; rows are sorted by arc length and about evenly
+    // spaced, so the guess from the mean spacing is a step or two from it.
+    size_t r = n;
+    if (s == s) {
+        r = std::min(static_cast<size_t>(s / mLength * static_cast<float>(n - 1)), n - 1);
+        while (r > 0 && mSamples[r].s > s) --r;
+        while (r < n && mSamples[r].s <= s) ++r;
+    }
     r = std::clamp<size_t>(r, 1, n - 1) - 1;
     const Sample& a = mSamples[r];
     const Sample& b = mSamples[r + 1];

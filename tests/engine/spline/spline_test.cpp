@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -127,6 +129,41 @@ TEST_F(SplineTest, EndRotationTurnedRoundStillLeadsAlongTheRoad) {
     expectNear(s->tangentAt(0.0f), {0, 0, 1}, 1e-4f);
     expectNear(s->tangentAt(1.0f), {0, 0, 1}, 1e-4f);
     EXPECT_NEAR(s->length(), 80.0f, 1e-3f);
+}
+
+// Distances are looked up in the table from a guess at the row: it must be the
+// row a binary search finds, on rows spaced very unevenly, at every row's own
+// distance and just either side of it.
+TEST(SplineCurveTable, DistanceLookupFindsTheRowABinarySearchFinds) {
+    const Vec3 pts[] = {{0, 0, 0},        {0, 0, 1},     {3, 0, 40},
+                        {3.2f, 0, 40.5f}, {-20, 2, 140}, {-21, 2, 141}};
+    SplineCurve c;
+    c.build(pts, std::size(pts), 0.7f);
+    const auto& rows = c.samples();
+    ASSERT_GT(rows.size(), 100u);
+    auto expected = [&](float s) {
+        auto it = std::upper_bound(rows.begin(), rows.end(), s,
+                                   [](float v, const SplineCurve::Sample& r) { return v < r.s; });
+        size_t r =
+            std::clamp<size_t>(static_cast<size_t>(it - rows.begin()), 1, rows.size() - 1) - 1;
+        const auto& a = rows[r];
+        const auto& b = rows[r + 1];
+        const float span = b.s - a.s;
+        const float f = span > 1e-9f ? (s - a.s) / span : 0.0f;
+        return c.point(a.u + f * (b.u - a.u));
+    };
+    auto bits = [](const Vec3& v) {
+        return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y),
+                                       std::bit_cast<uint32_t>(v.z)};
+    };
+    std::vector<float> at;
+    for (const auto& r : rows)
+        for (float s : {r.s, std::nextafter(r.s, -1.0f), std::nextafter(r.s, 1e9f), r.s + 0.3f})
+            if (s > 0.0f && s < c.length()) at.push_back(s);
+    for (float s : at) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(bits(c.positionAtDistance(s)), bits(expected(s)));
+    }
 }
 
 TEST_F(SplineTest, FractionsOutsideRangeClampToEnds) {
