@@ -255,8 +255,12 @@ size_t SplineGroup::nearestRow(const Vec3& p, size_t n, size_t& bestRow) const {
     return bestMember;
 }
 
-size_t SplineGroup::nearestRowFrom(const Vec3& p, size_t n, size_t start, size_t& bestRow) const {
+size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start,
+                                   size_t& bestRow) const {
     constexpr float kInf = std::numeric_limits<float>::infinity();
+    // Copies: the scan below stores as it goes, and a store through a reference
+    // would oblige the compiler to reload the point for every row.
+    const Vec3 p = where;
     // Downhill along the rows from the hint: a bound close to the answer, so
     // that nearly everything else is culled on its sphere.
     const auto& near = mMembers[start]->mCurve.samples();
@@ -274,22 +278,21 @@ size_t SplineGroup::nearestRowFrom(const Vec3& p, size_t n, size_t start, size_t
         best = d2;
         --r0;
     }
-    if (!(best < kInf)) return nearestRow(p, n, bestRow);  // far off or not a number
+    if (!(best < kInf)) return nearestRow(where, n, bestRow);  // far off or not a number
 
     // Every row that could be as near is still looked at: members, spans and
     // chunks wholly farther are skipped on their spheres. Rows sit inside every
     // sphere with a margin, so skipped ones are strictly farther and a tie is
     // only ever met in the rows scanned. It goes where the full search, visiting
     // members by lower bound, would send it.
-    size_t bestMember = start;
-    bestRow = r0;
+    size_t bestMember = start, row = r0;
     auto lowerBound = [this, &p](size_t m) {
         const Bounds& b = mBounds[m];
         const float d = magnitude(p - b.center) - b.radius;
         return d > 0.0f ? d * d : 0.0f;
     };
     auto earlier = [&](size_t m, size_t r) {
-        if (m == bestMember) return r < bestRow;
+        if (m == bestMember) return r < row;
         const float a = lowerBound(m), b = lowerBound(bestMember);
         return a < b || (a == b && m < bestMember);
     };
@@ -318,13 +321,14 @@ size_t SplineGroup::nearestRowFrom(const Vec3& p, size_t n, size_t start, size_t
                     if (d2 < best || (d2 == best && earlier(m, r))) {
                         best = d2;
                         bestMember = m;
-                        bestRow = r;
+                        row = r;
                     }
                 }
                 if (best < before) reach = std::sqrt(best);
             }
         }
     }
+    bestRow = row;
     return bestMember;
 }
 
