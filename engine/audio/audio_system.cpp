@@ -312,9 +312,16 @@ void place(AudioSource& src, float scale, VoiceParams& p) {
     p.relPos = rel;
 }
 
+// Any one-shot slot in use (a free slot holds -1, all bits set).
+bool anyOneShot(const AudioSource::Runtime& rt) {
+    int all = -1;
+    for (int v : rt.oneShots) all &= v;
+    return all != -1;
+}
+
 void placeSource(AudioSource& src) {
     auto* rt = src.runtime();
-    if (!rt) return;
+    if (!rt || (rt->voice < 0 && !anyOneShot(*rt))) return;
     VoiceParams p;
     if (rt->voice >= 0) {
         place(src, 1.0f, p);
@@ -367,11 +374,13 @@ class AudioSystem : public EngineSystem {
             Vec3 pos = src->transform().position();
             rt->velocity = trackVelocity(pos, rt->lastPos, rt->hasLastPos, dt);
             // Finished one-shots give their voice back; a finished clip ends the play.
-            for (int i = 0; i < 8; ++i)
-                if (rt->oneShots[i] >= 0 && voiceStatus(rt->oneShots[i]) == VoiceStatus::Stopped) {
-                    destroyVoice(rt->oneShots[i]);
-                    rt->oneShots[i] = -1;
-                }
+            if (anyOneShot(*rt))
+                for (int i = 0; i < 8; ++i)
+                    if (rt->oneShots[i] >= 0 &&
+                        voiceStatus(rt->oneShots[i]) == VoiceStatus::Stopped) {
+                        destroyVoice(rt->oneShots[i]);
+                        rt->oneShots[i] = -1;
+                    }
             if (rt->playRequested && rt->voice >= 0 &&
                 voiceStatus(rt->voice) == VoiceStatus::Stopped)
                 rt->playRequested = false;

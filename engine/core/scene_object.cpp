@@ -21,7 +21,9 @@ void SceneObject::destroy(Component* c) { World::get().markDestroy(c); }
 
 SceneObject* SceneObject::find(std::string_view name) { return World::get().find(name); }
 
-bool SceneObject::activeInHierarchy() const {
+int SceneObject::sDelivering = 0;
+
+bool SceneObject::walkActive() const {
     for (const Transform* t = &mTransform; t; t = t->parent())
         if (!t->sceneObject().mActive) return false;
     return true;
@@ -68,9 +70,13 @@ void SceneObject::setActive(bool active) {
 
 // Delivers onEnable/onDisable to the subtree whose effective activity changed.
 void SceneObject::refreshActive(bool /*wasActive*/) {
-    bool now = activeInHierarchy();
+    bool now = walkActive();
     if (now == mLastActiveInHierarchy) return;
     mLastActiveInHierarchy = now;
+    struct Delivering {
+        Delivering() { ++sDelivering; }
+        ~Delivering() { --sDelivering; }
+    } delivering;
     World& w = World::get();
     for (size_t i = 0; i < mComponents.size(); ++i) {
         Component* c = mComponents[i].get();
@@ -93,7 +99,11 @@ void SceneObject::refreshActive(bool /*wasActive*/) {
 void SceneObject::hierarchyChanged() { refreshActive(mLastActiveInHierarchy); }
 
 void SceneObject::wakeTree() {
-    mLastActiveInHierarchy = activeInHierarchy();
+    struct Delivering {
+        Delivering() { ++sDelivering; }
+        ~Delivering() { --sDelivering; }
+    } delivering;
+    mLastActiveInHierarchy = walkActive();
     if (mLastActiveInHierarchy && !mPendingDestroy) {
         for (size_t i = 0; i < mComponents.size(); ++i) {
             Component* c = mComponents[i].get();

@@ -34,7 +34,11 @@ class SceneObject {
 
     bool activeSelf() const { return mActive; }
     /// Active and every ancestor active.
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        // Kept up to date by every change of an active flag or a parent; while
+        // such a change is being delivered, parts of the tree are not yet.
+        return sDelivering ? walkActive() : mLastActiveInHierarchy;
+    }
     void setActive(bool active);
 
     int layer() const { return mLayer; }
@@ -119,6 +123,10 @@ class SceneObject {
     explicit SceneObject(std::string name);
     void hierarchyChanged();
     void refreshActive(bool wasActive);
+    // Up the tree: active and every ancestor active.
+    bool walkActive() const;
+    // Activity changes are being delivered (callbacks run while caches lag).
+    static int sDelivering;
 
     std::string mName;
     Transform mTransform;

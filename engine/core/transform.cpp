@@ -18,18 +18,33 @@ void Transform::markDirty() {
 
 void Transform::updateWorld() const {
     if (!mDirty) return;
-    Mat4 local = trs(mLocalPosition, mLocalRotation, mLocalScale);
     if (mParent) {
-        mParent->updateWorld();
-        mWorldMatrix = mParent->mWorldMatrix * local;
+        mParent->updateMatrix();
+        // The translation column of parent * trs(local), term by term as the
+        // matrix product forms it, so it is the same position to the bit.
+        const Mat4& m = mParent->mWorldMatrix;
+        const Vec3& t = mLocalPosition;
+        mWorldPosition = Vec3(m[0] * t.x + m[1] * t.y + m[2] * t.z + m[3] * 1.0f);
         mWorldRotation = glm::normalize(mParent->mWorldRotation * mLocalRotation);
-        mWorldPosition = Vec3(mWorldMatrix[3]);
     } else {
-        mWorldMatrix = local;
         mWorldRotation = mLocalRotation;
         mWorldPosition = mLocalPosition;
     }
     mDirty = false;
+    mMatrixDirty = true;
+}
+
+void Transform::updateMatrix() const {
+    updateWorld();
+    if (!mMatrixDirty) return;
+    Mat4 local = trs(mLocalPosition, mLocalRotation, mLocalScale);
+    if (mParent) {
+        mParent->updateMatrix();
+        mWorldMatrix = mParent->mWorldMatrix * local;
+    } else {
+        mWorldMatrix = local;
+    }
+    mMatrixDirty = false;
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
@@ -84,7 +99,7 @@ Vec3 Transform::right() const { return rotation() * vec3::right; }
 Vec3 Transform::up() const { return rotation() * vec3::up; }
 
 Mat4 Transform::localToWorldMatrix() const {
-    updateWorld();
+    updateMatrix();
     return mWorldMatrix;
 }
 // A placement matrix is affine: its 3x3 part inverted alone is far cheaper than a
@@ -94,7 +109,7 @@ Vec3 Transform::transformPoint(const Vec3& p) const {
     return Vec3(localToWorldMatrix() * Vec4(p, 1.0f));
 }
 Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
-    updateWorld();
+    updateMatrix();
     return glm::inverse(Mat3(mWorldMatrix)) * (p - Vec3(mWorldMatrix[3]));
 }
 Vec3 Transform::transformDirection(const Vec3& d) const { return rotation() * d; }

@@ -84,7 +84,10 @@ class Transform {
     friend class SceneObject;
     friend class World;
     void markDirty();
+    // World position and rotation; the matrix only when asked for (a leaf's
+    // own matrix is rarely read, its parent's is needed for its position).
     void updateWorld() const;
+    void updateMatrix() const;
 
     SceneObject& mOwner;
     Vec3 mLocalPosition{0.0f};
@@ -94,6 +97,7 @@ class Transform {
     std::vector<Transform*> mChildren;
 
     mutable bool mDirty = true;
+    mutable bool mMatrixDirty = true;
     uint32_t mChanges = 0;
     mutable Vec3 mWorldPosition{0.0f};
     mutable Quat mWorldRotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -30,7 +30,7 @@ SceneObject* World::createObject(std::string name, SceneObject* parent) {
     if (parent) {
         raw->mTransform.mParent = &parent->mTransform;
         parent->mTransform.mChildren.push_back(&raw->mTransform);
-        raw->mLastActiveInHierarchy = raw->activeInHierarchy();
+        raw->mLastActiveInHierarchy = raw->walkActive();
         raw->mTransform.markDirty();
     }
     return raw;
@@ -255,6 +255,7 @@ void World::destroyNow(SceneObject* obj) {
         if (it != sib.rend()) sib.erase(std::next(it).base());
     }
     obj->mTransform.mParent = nullptr;
+    obj->mLastActiveInHierarchy = obj->mActive;  // as it stands now, on its own
     obj->mGone = true;
 }
 

@@ -19,6 +19,7 @@ void SplineCurve::clear() {
     mSegs.clear();
     mSamples.clear();
     mChunks.clear();
+    mSpans.clear();
     mLength = 0.0f;
     mBoundsCenter = Vec3(0.0f);
     mBoundsRadius = 0.0f;
@@ -138,20 +139,32 @@ void SplineCurve::build(const Vec3* points, size_t n, float spacing, const Vec3*
 }
 
 void SplineCurve::buildChunks() {
-    mChunks.clear();
-    for (size_t first = 0; first < mSamples.size(); first += kChunkRows) {
-        const size_t end = std::min(first + kChunkRows, mSamples.size());
+    // Only the rows are searched, so a sphere need hold just them; the margin
+    // keeps it a true bound under rounding far from the origin.
+    auto sphere = [this](size_t first, size_t end, Vec3& c) {
         Vec3 lo = mSamples[first].pos, hi = lo;
         for (size_t r = first + 1; r < end; ++r) {
             lo = glm::min(lo, mSamples[r].pos);
             hi = glm::max(hi, mSamples[r].pos);
         }
-        const Vec3 c = (lo + hi) * 0.5f;
+        c = (lo + hi) * 0.5f;
         float r2 = 0.0f;
         for (size_t r = first; r < end; ++r) r2 = std::max(r2, sqr(mSamples[r].pos - c));
-        // Only the rows are searched, so the sphere need hold just them; the
-        // margin keeps it a true bound under rounding far from the origin.
-        mChunks.push_back({c, std::sqrt(r2) * 1.0001f + 0.01f, first});
+        return std::sqrt(r2) * 1.0001f + 0.01f;
+    };
+    mChunks.clear();
+    mSpans.clear();
+    const size_t n = mSamples.size();
+    for (size_t first = 0; first < n; first += kChunkRows) {
+        Vec3 c;
+        const float radius = sphere(first, std::min(first + kChunkRows, n), c);
+        mChunks.push_back({c, radius, first});
+    }
+    constexpr size_t kSpanRows = kChunkRows * kSpanChunks;
+    for (size_t first = 0; first < n; first += kSpanRows) {
+        Vec3 c;
+        const float radius = sphere(first, std::min(first + kSpanRows, n), c);
+        mSpans.push_back({c, radius, first / kChunkRows});
     }
 }
 
@@ -192,10 +205,14 @@ float SplineCurve::paramAtDistance(float s, size_t* row) const {
         if (row) *row = n - 2;
         return mSamples.back().u;
     }
-    // First row beyond s; rows are sorted by arc length.
-    auto it = std::upper_bound(mSamples.begin(), mSamples.end(), s,
-                               [](float v, const Sample& smp) { return v < smp.s; });
-    size_t r = static_cast<size_t>(it - mSamples.begin());
+    // First row beyond s; rows are sorted by arc length and about evenly
+    // spaced, so the guess from the mean spacing is a step or two from it.
+    size_t r = n;
+    if (s == s) {
+        r = std::min(static_cast<size_t>(s / mLength * static_cast<float>(n - 1)), n - 1);
+        while (r > 0 && mSamples[r].s > s) --r;
+        while (r < n && mSamples[r].s <= s) ++r;
+    }
     r = std::clamp<size_t>(r, 1, n - 1) - 1;
     const Sample& a = mSamples[r];
     const Sample& b = mSamples[r + 1];

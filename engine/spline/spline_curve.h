@@ -63,6 +63,15 @@ class SplineCurve {
     };
     /// The table in chunks of kChunkRows rows, each with a sphere holding its rows.
     const std::vector<Chunk>& chunks() const { return mChunks; }
+    /// Chunks per span: a coarser level of spheres over the same rows.
+    static constexpr size_t kSpanChunks = 8;
+    /// A sphere holding the rows of chunks [firstChunk, firstChunk + kSpanChunks).
+    struct Span {
+        Vec3 center;
+        float radius;
+        size_t firstChunk;
+    };
+    const std::vector<Span>& spans() const { return mSpans; }
 
     /// Refines a nearest-point search that found table row `row` best: Newton steps
     /// on the curve between the neighbouring rows. Returns the arc length.
@@ -84,6 +93,7 @@ class SplineCurve {
     std::vector<Seg> mSegs;
     std::vector<Sample> mSamples;
     std::vector<Chunk> mChunks;
+    std::vector<Span> mSpans;
     std::vector<Vec3> mPts;       // scratch: the de-duplicated points
     std::vector<Vec3> mTangents;  // scratch: tangents per point (per unit knot)
     std::vector<float> mKnots;    // scratch: centripetal knots

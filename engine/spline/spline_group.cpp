@@ -157,14 +157,14 @@ float SplineGroup::distanceAt(float f) const {
     return clamp01(f) * mLength;
 }
 
-float SplineGroup::nearestFraction(const Vec3& p) const {
+size_t SplineGroup::searchable() const {
     ensureFresh();
     size_t n = std::min({mMembers.size(), mStart.size(), mOrder.size(), mBounds.size()});
-    if (n == 0 || mLength <= 0.0f) return 0.0f;
-    constexpr float kInf = std::numeric_limits<float>::infinity();
+    return mLength > 0.0f ? n : 0;
+}
 
-    // Visit members nearest-bound first and skip those whose bounding sphere
-    // cannot beat the best row found so far.
+void SplineGroup::lowerBounds(const Vec3& p, size_t n) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < n; ++i) {
         const Bounds& b = mBounds[i];
         float lb = kInf;
@@ -173,6 +173,32 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
             lb = d > 0.0f ? d * d : 0.0f;
         }
         mLowerBound[i] = lb;
+    }
+}
+
+namespace {
+
+// A chunk is farther than distance `reach` when |p - centre| > reach + radius:
+// squared on both sides, so the only root is taken when the limit changes.
+bool beyond(float d2, float reach, float radius) {
+    const float r = reach + radius;
+    return d2 > r * r;
+}
+
+float sqrTo(const SplineCurve::Sample& row, const Vec3& p) {
+    const Vec3 d = row.pos - p;
+    return glm::dot(d, d);
+}
+
+}  // namespace
+
+size_t SplineGroup::nearestRow(const Vec3& p, size_t n, size_t& bestRow) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // Visit members nearest-bound first and skip those whose bounding sphere
+    // cannot beat the best row found so far.
+    lowerBounds(p, n);
+    for (size_t i = 0; i < n; ++i) {
+        const float lb = mLowerBound[i];
         size_t j = i;
         while (j > 0 && mLowerBound[mOrder[j - 1]] > lb) {
             mOrder[j] = mOrder[j - 1];
@@ -184,15 +210,10 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
     // Within a member, chunks of rows are culled the same way. `bound` is the
     // squared distance of some row already seen: a chunk or member wholly
     // farther away cannot hold the nearest row. The rows left are scanned in
-    // the same order as a full scan, so ties go the same way. A chunk is
-    // farther than distance `reach` when |p - centre| > reach + radius: squared
-    // on both sides, so the only root is taken when the limit changes.
-    auto beyond = [](float d2, float reach, float radius) {
-        const float r = reach + radius;
-        return d2 > r * r;
-    };
+    // the same order as a full scan, so ties go the same way.
     float best = kInf, bound = kInf, boundReach = kInf;
-    size_t bestMember = n, bestRow = 0;
+    size_t bestMember = n;
+    bestRow = 0;
     for (size_t k = 0; k < n; ++k) {
         unsigned m = mOrder[k];
         if (mLowerBound[m] >= best || mLowerBound[m] > bound) break;
@@ -207,8 +228,7 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
             mChunkBound[j] = d2;  // squared distance to the centre, reused below
             if (beyond(d2, boundReach, ch.radius)) continue;
             size_t mid = std::min(ch.first + SplineCurve::kChunkRows / 2, rows.size() - 1);
-            Vec3 dm = rows[mid].pos - p;
-            if (float dm2 = glm::dot(dm, dm); dm2 < bound) {
+            if (float dm2 = sqrTo(rows[mid], p); dm2 < bound) {
                 bound = dm2;
                 boundReach = std::sqrt(bound);
             }
@@ -219,8 +239,7 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
             const size_t end = std::min(chunks[j].first + SplineCurve::kChunkRows, rows.size());
             const float before = best;
             for (size_t r = chunks[j].first; r < end; ++r) {
-                Vec3 d = rows[r].pos - p;
-                float d2 = glm::dot(d, d);
+                float d2 = sqrTo(rows[r], p);
                 if (d2 < best) {
                     best = d2;
                     bestMember = m;
@@ -233,9 +252,122 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
             }
         }
     }
-    if (bestMember == n) return 0.0f;
-    float s = mMembers[bestMember]->mCurve.refineNearest(p, bestRow);
-    return clamp01((mStart[bestMember] + s) / mLength);
+    return bestMember;
+}
+
+size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start,
+                                   size_t& bestRow) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // Copies: the scan below stores as it goes, and a store through a reference
+    // would oblige the compiler to reload the point for every row.
+    const Vec3 p = where;
+    // Downhill along the rows from the hint: a bound close to the answer, so
+    // that nearly everything else is culled on its sphere.
+    const auto& near = mMembers[start]->mCurve.samples();
+    size_t r0 = std::min(bestRow, near.size() - 1);
+    float best = sqrTo(near[r0], p);
+    while (r0 + 1 < near.size()) {
+        const float d2 = sqrTo(near[r0 + 1], p);
+        if (!(d2 < best)) break;
+        best = d2;
+        ++r0;
+    }
+    while (r0 > 0) {
+        const float d2 = sqrTo(near[r0 - 1], p);
+        if (!(d2 < best)) break;
+        best = d2;
+        --r0;
+    }
+    if (!(best < kInf)) return nearestRow(where, n, bestRow);  // far off or not a number
+
+    // Every row that could be as near is still looked at: members, spans and
+    // chunks wholly farther are skipped on their spheres. Rows sit inside every
+    // sphere with a margin, so skipped ones are strictly farther and a tie is
+    // only ever met in the rows scanned. It goes where the full search, visiting
+    // members by lower bound, would send it.
+    size_t bestMember = start, row = r0;
+    auto lowerBound = [this, &p](size_t m) {
+        const Bounds& b = mBounds[m];
+        const float d = magnitude(p - b.center) - b.radius;
+        return d > 0.0f ? d * d : 0.0f;
+    };
+    auto earlier = [&](size_t m, size_t r) {
+        if (m == bestMember) return r < row;
+        const float a = lowerBound(m), b = lowerBound(bestMember);
+        return a < b || (a == b && m < bestMember);
+    };
+    auto sqrFrom = [&p](const Vec3& c) {
+        const Vec3 d = p - c;
+        return glm::dot(d, d);
+    };
+    float reach = std::sqrt(best);
+    for (size_t m = 0; m < n; ++m) {
+        const Bounds& b = mBounds[m];
+        if (b.radius < 0.0f || beyond(sqrFrom(b.center), reach, b.radius)) continue;
+        const SplineCurve& curve = mMembers[m]->mCurve;
+        const auto& rows = curve.samples();
+        const auto& chunks = curve.chunks();
+        for (const SplineCurve::Span& span : curve.spans()) {
+            if (beyond(sqrFrom(span.center), reach, span.radius)) continue;
+            const size_t lastChunk =
+                std::min(span.firstChunk + SplineCurve::kSpanChunks, chunks.size());
+            for (size_t c = span.firstChunk; c < lastChunk; ++c) {
+                const SplineCurve::Chunk& ch = chunks[c];
+                if (beyond(sqrFrom(ch.center), reach, ch.radius)) continue;
+                const size_t end = std::min(ch.first + SplineCurve::kChunkRows, rows.size());
+                const float before = best;
+                for (size_t r = ch.first; r < end; ++r) {
+                    const float d2 = sqrTo(rows[r], p);
+                    if (d2 < best || (d2 == best && earlier(m, r))) {
+                        best = d2;
+                        bestMember = m;
+                        row = r;
+                    }
+                }
+                if (best < before) reach = std::sqrt(best);
+            }
+        }
+    }
+    bestRow = row;
+    return bestMember;
+}
+
+float SplineGroup::fractionAt(const Vec3& p, size_t member, size_t row) const {
+    float s = mMembers[member]->mCurve.refineNearest(p, row);
+    return clamp01((mStart[member] + s) / mLength);
+}
+
+float SplineGroup::nearestFraction(const Vec3& p) const {
+    const size_t n = searchable();
+    if (n == 0) return 0.0f;
+    size_t row = 0;
+    const size_t m = nearestRow(p, n, row);
+    return m == n ? 0.0f : fractionAt(p, m, row);
+}
+
+float SplineGroup::nearestFraction(const Vec3& p, NearestHint& hint) const {
+    const size_t n = searchable();
+    if (n == 0) return 0.0f;
+    size_t m = n;
+    if (hint.member) {
+        if (hint.index < n && mMembers[hint.index] == hint.member) {
+            m = hint.index;
+        } else {
+            for (size_t i = 0; i < n && m == n; ++i)
+                if (mMembers[i] == hint.member) m = i;
+        }
+    }
+    size_t row = hint.row;
+    if (m < n && !mMembers[m]->mCurve.samples().empty())
+        m = nearestRowFrom(p, n, m, row);
+    else
+        m = nearestRow(p, n, row);
+    if (m == n) {
+        hint = {};
+        return 0.0f;
+    }
+    hint = {mMembers[m], m, row};
+    return fractionAt(p, m, row);
 }
 
 }  // namespace eng

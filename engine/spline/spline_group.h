@@ -48,6 +48,18 @@ class SplineGroup : public Component {
     float length() const;
     /// Fraction 0..1 of the group point nearest to `worldPos` (0 when empty).
     float nearestFraction(const Vec3& worldPos) const;
+
+    /// Where one caller's last nearest-point query ended. A car asks again a
+    /// step later a metre or so away: starting there gives the search a close
+    /// bound at once. Any value (stale, default, from another group) is safe:
+    /// the answer is the same point as without it, only found sooner.
+    struct NearestHint {
+        const Spline* member = nullptr;
+        size_t index = 0;
+        size_t row = 0;
+    };
+    /// As above, starting from `hint` and leaving this answer in it.
+    float nearestFraction(const Vec3& worldPos, NearestHint& hint) const;
     Vec3 positionAt(float f) const;
     /// Unit tangent (+z when empty).
     Vec3 tangentAt(float f) const;
@@ -72,6 +84,16 @@ class SplineGroup : public Component {
     static Bounds boundsOf(const Spline& s);
     // Member list changed since the last refresh: the next query refreshes first.
     void ensureFresh() const;
+    // Members usable by a nearest-point search (0 when there is none).
+    size_t searchable() const;
+    // Lower bound of the squared distance from `p` to each member, into mLowerBound.
+    void lowerBounds(const Vec3& p, size_t n) const;
+    // The table row nearest to `p`: its member (n when none) and row. Ties go to
+    // the member with the smaller lower bound (then the smaller index), then to
+    // the earlier row.
+    size_t nearestRow(const Vec3& p, size_t n, size_t& row) const;
+    size_t nearestRowFrom(const Vec3& p, size_t n, size_t member, size_t& row) const;
+    float fractionAt(const Vec3& p, size_t member, size_t row) const;
 
     std::vector<Spline*> mMembers;
     std::vector<float> mStart;  // arc length at each member's start

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_tree.h"
 
+#include <iterator>
 #include <typeinfo>
 
 #include "engine/core/scene_object.h"
@@ -17,16 +18,50 @@
 namespace eng::ui {
 namespace {
 // The walk runs twice a frame over every UI object: the engine's own types are
-// told apart by exact type, which is much cheaper than a cross-cast.
-Graphic* asGraphic(Component* c) {
-    const std::type_info& t = typeid(*c);
-    if (t == typeid(Image)) return static_cast<Image*>(c);
-    if (t == typeid(Text)) return static_cast<Text*>(c);
-    if (t == typeid(RawImage)) return static_cast<RawImage*>(c);
-    if (t == typeid(UiRect) || t == typeid(Button) || t == typeid(Slider) || t == typeid(Toggle) ||
+// told apart by exact type, which is much cheaper than a cross-cast. Even so,
+// comparing type_info objects may compare their names, so the answer, which
+// depends on the type alone, is kept per type_info object (a run has a few).
+enum class Kind : unsigned char { Rect, Image, Text, RawImage, NotGraphic, Graphic };
+
+Kind classify(const std::type_info& t, Component* c) {
+    if (t == typeid(UiRect)) return Kind::Rect;
+    if (t == typeid(Image)) return Kind::Image;
+    if (t == typeid(Text)) return Kind::Text;
+    if (t == typeid(RawImage)) return Kind::RawImage;
+    if (t == typeid(Button) || t == typeid(Slider) || t == typeid(Toggle) ||
         t == typeid(PointerHook) || t == typeid(Canvas))
-        return nullptr;
-    return dynamic_cast<Graphic*>(c);
+        return Kind::NotGraphic;
+    return dynamic_cast<Graphic*>(c) ? Kind::Graphic : Kind::NotGraphic;
+}
+
+Kind kindOf(Component* c) {
+    struct Seen {
+        const std::type_info* type;
+        Kind kind;
+    };
+    static Seen seen[48];
+    static size_t count = 0;
+    const std::type_info& t = typeid(*c);
+    for (size_t i = 0; i < count; ++i)
+        if (seen[i].type == &t) return seen[i].kind;
+    const Kind k = classify(t, c);
+    if (count < std::size(seen)) seen[count++] = {&t, k};
+    return k;
+}
+
+Graphic* asGraphic(Component* c) {
+    switch (kindOf(c)) {
+        case Kind::Image:
+            return static_cast<Image*>(c);
+        case Kind::Text:
+            return static_cast<Text*>(c);
+        case Kind::RawImage:
+            return static_cast<RawImage*>(c);
+        case Kind::Graphic:
+            return dynamic_cast<Graphic*>(c);
+        default:
+            return nullptr;
+    }
 }
 
 void visit(SceneObject& o, const Rect& parent, float scale, float rotation, bool root,
@@ -34,8 +69,7 @@ void visit(SceneObject& o, const Rect& parent, float scale, float rotation, bool
     if (!o.activeSelf() || o.pendingDestroy()) return;
     UiRect* r = nullptr;
     for (auto& c : o.components()) {
-        const Component& comp = *c;  // typeid of a plain reference: no call inside typeid
-        if (typeid(comp) == typeid(UiRect) && !comp.destroyed()) {
+        if (kindOf(c.get()) == Kind::Rect && !c->destroyed()) {
             r = static_cast<UiRect*>(c.get());
             break;
         }

@@ -36,6 +36,9 @@ void Autopilot::SetEnabled(bool on) {
 
 namespace {
 
+// Where the last step found the car on the road (any value is safe).
+eng::SplineGroup::NearestHint gRoadHint;
+
 // Right of a road tangent on the ground (x right, z forward).
 inline eng::Vec3 rightOf(const eng::Vec3& t) {
     eng::Vec3 r(t.z, 0.0f, -t.x);
@@ -86,7 +89,7 @@ void Autopilot::step(const PlayerCar& car, DriveInput& in) {
     const eng::Vec3 pos = car.getPosition();
     const float speed = car.cspeed;  // km/h
     const float dt = eng::Time::fixedDeltaTime();
-    const float f = road->nearestFraction(pos);
+    const float f = road->nearestFraction(pos, gRoadHint);
     if (!sCaptured) {
         const eng::Vec3 off = pos - road->positionAt(f);
         sHeldOffset = std::clamp(glm::dot(off, rightOf(road->tangentAt(f))), -12.0f, 12.0f);

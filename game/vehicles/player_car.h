@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
+#include "engine/spline/spline_group.h"
 #include "game/vehicles/drive_input.h"
 #include "game/world/base_vehicle.h"
 #include "game/world/player_car_view.h"
@@ -196,6 +197,8 @@ class PlayerCar : public BaseVehicle, public PlayerCarView {
     float flipTime = 0.0f;
     float mSplineFT = 0.0f;
     float mMaxSplineFT = 0.0f;
+    /// Where the last progress step found the car on the road.
+    eng::SplineGroup::NearestHint mRoadHint;
     int mSkidCt = 0;
     float slipThreshold = 1.0f;
     int checkpointCt = 0;

@@ -54,7 +54,7 @@ void PlayerCar::roadBlockChanged(eng::SceneObject* road) {
 
 void PlayerCar::updateProgress() {
     if (!mSpline) return;
-    mSplineFT = mSpline->nearestFraction(getPosition());
+    mSplineFT = mSpline->nearestFraction(getPosition(), mRoadHint);
     if (mSplineFT <= mMaxSplineFT) return;
     const eng::Vec3 p0 = mSpline->positionAt(mMaxSplineFT);
     const eng::Vec3 p1 = mSpline->positionAt(mSplineFT);

@@ -226,7 +226,7 @@ void AICar::updateSteering() {
     const float L = mSpline->length();
     if (L <= 0.0f) return;
     const eng::Vec3 pos = mTrans->position();
-    const float f = mSpline->nearestFraction(pos);
+    const float f = mSpline->nearestFraction(pos, mRoadHint);
     const eng::Vec3 r = Utility::q90cw * mSpline->tangentAt(f);
     const float a = (cspeed * 0.1f + 10.0f) / L;
     const float fa = oppositeWay ? f - a : f + a;

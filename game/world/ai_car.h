@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/spline/spline_group.h"
 #include "game/world/base_vehicle.h"
 
 namespace eng {
@@ -129,6 +130,8 @@ class AICar : public BaseVehicle {
     eng::Collider* mSensor = nullptr;
     /// The first-frame set-up has run.
     bool mStarted = false;
+    /// Where the last steering step found the car on the road.
+    eng::SplineGroup::NearestHint mRoadHint;
 };
 
 }  // namespace game

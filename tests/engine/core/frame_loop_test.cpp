@@ -1,6 +1,7 @@
 // The frame loop: callback order across frames, fixed steps, time values and
 // inactive subtrees.
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "core_fixture.h"
@@ -233,6 +234,77 @@ TEST_F(FrameLoop, ReparentingIntoAnInactiveTreeSilencesAndBackWakes) {
     EXPECT_EQ(j.take(), Lines{"late:onDisable"});
     Engine::runFrame(0.02f);
     EXPECT_EQ(j.take(), (Lines{"late:onDestroy", "c:onDestroy"}));
+}
+
+// activeInHierarchy() is answered from a flag kept on every change: after any
+// change, and from inside the callbacks a change delivers, it must say what a
+// walk up the tree says.
+TEST_F(FrameLoop, ActiveInHierarchyFollowsEveryChangeEvenInsideCallbacks) {
+    std::vector<SceneObject*> all;
+    auto make = [&](const char* n, SceneObject* parent) {
+        all.push_back(SceneObject::create(n, parent));
+        return all.back();
+    };
+    SceneObject* root = make("Root", nullptr);
+    SceneObject* a = make("A", root);
+    SceneObject* b = make("B", a);
+    SceneObject* c = make("C", b);
+    SceneObject* d = make("D", root);
+    auto walk = [](const SceneObject* o) {
+        for (; o; o = o->parent())
+            if (!o->activeSelf()) return false;
+        return true;
+    };
+    int checked = 0;
+    auto agree = [&] {
+        for (SceneObject* o : all)
+            if (!o->pendingDestroy()) {
+                ASSERT_EQ(o->activeInHierarchy(), walk(o)) << o->name();
+                ++checked;
+            }
+    };
+    std::vector<Recorder*> recorders;
+    for (SceneObject* o : {b, c, d}) {
+        auto* r = o->addComponent<Recorder>(j, o->name());
+        recorders.push_back(r);
+        // A callback turns another part of the tree on or off mid-delivery.
+        r->hook = [&, o](Recorder&, const std::string& ev) {
+            agree();
+            if (o == c && ev == "onDisable") d->setActive(!d->activeSelf());
+            agree();
+        };
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"A off", [&] { a->setActive(false); }},
+        {"C off under off A", [&] { c->setActive(false); }},
+        {"A on", [&] { a->setActive(true); }},
+        {"C on", [&] { c->setActive(true); }},
+        {"D off", [&] { d->setActive(false); }},
+        {"B under off D", [&] { b->transform().setParent(&d->transform()); }},
+        {"E made under off D's C", [&] { make("E", c); }},
+        {"D on", [&] { d->setActive(true); }},
+        {"B back under A", [&] { b->transform().setParent(&a->transform(), false); }},
+        {"Root off", [&] { root->setActive(false); }},
+        {"C to the top", [&] { c->transform().setParent(nullptr); }},
+        {"Root on", [&] { root->setActive(true); }},
+        {"A destroyed",
+         [&] {
+             SceneObject::destroy(a);
+             std::erase_if(all, [&](SceneObject* o) { return o == a || o == b; });
+         }},
+        {"frame", [&] { Engine::runFrame(0.02f); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        agree();
+    }
+    EXPECT_GT(checked, 60);
+    for (Recorder* r : {recorders[1], recorders[2]}) r->hook = nullptr;  // B went with A
 }
 
 TEST_F(FrameLoop, AwakeWaitsForFirstActivationAndDisabledComponentsStayQuiet) {

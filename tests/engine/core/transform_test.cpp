@@ -1,4 +1,9 @@
 // Transforms and the maths conventions: left-handed, degrees, yaw*pitch*roll.
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+
 #include "core_fixture.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_object.h"
@@ -69,6 +74,40 @@ TEST_F(Transforms, WorldToLocalUndoesShearedChain) {
 
 // The change count tells whether a world placement may differ from when it was last
 // read: anything that moves the object or one of its ancestors counts; reads do not.
+// A position is read without building the object's own matrix: it must be the
+// matrix's translation to the bit, whichever of the two is read first, down a
+// chain of rotated, scaled and moved parents.
+TEST_F(Transforms, PositionIsTheWorldMatrixTranslationBitForBit) {
+    SceneObject* top = SceneObject::create("Top");
+    SceneObject* mid = SceneObject::create("Mid", top);
+    SceneObject* leaf = SceneObject::create("Leaf", mid);
+    SceneObject* objs[] = {top, mid, leaf};
+    auto bits = [](const Vec3& v) {
+        return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y),
+                                       std::bit_cast<uint32_t>(v.z)};
+    };
+    for (int i = 0; i < 40; ++i) {
+        const float k = static_cast<float>(i);
+        top->transform().setPositionAndRotation({1e3f + 17.3f * k, -0.1f * k, 3.7f},
+                                                euler(k * 9.1f, k * 31.7f, -k * 3.3f));
+        top->transform().setLocalScale(Vec3(1.0f + 0.01f * k, 0.7f, 1.3f));
+        mid->transform().setLocalPosition({0.31f * k, -1.7f, 2.9f});
+        mid->transform().setLocalRotation(euler(-k * 11.0f, 7.0f, k * 2.0f));
+        leaf->transform().setLocalPosition({-0.8f, 0.45f + 0.01f * k, 1.6f});
+        leaf->transform().setLocalRotation(euler(0.0f, k * 41.0f, 0.0f));
+        for (SceneObject* o : objs) {
+            SCOPED_TRACE(o->name() + " " + std::to_string(i));
+            const Vec3 first = o->transform().position();
+            const Vec3 fromMatrix = Vec3(o->transform().localToWorldMatrix()[3]);
+            EXPECT_EQ(bits(first), bits(fromMatrix));
+        }
+        // The other way round: the matrix built first.
+        mid->transform().setLocalPosition({0.31f * k, -1.7f, 2.9f + 1.0f});
+        const Vec3 fromMatrix = Vec3(leaf->transform().localToWorldMatrix()[3]);
+        EXPECT_EQ(bits(leaf->transform().position()), bits(fromMatrix));
+    }
+}
+
 TEST_F(Transforms, ChangeCountFollowsEveryWayThePlacementMoves) {
     struct Case {
         const char* what;

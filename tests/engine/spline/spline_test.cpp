@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
@@ -125,6 +129,41 @@ TEST_F(SplineTest, EndRotationTurnedRoundStillLeadsAlongTheRoad) {
     expectNear(s->tangentAt(0.0f), {0, 0, 1}, 1e-4f);
     expectNear(s->tangentAt(1.0f), {0, 0, 1}, 1e-4f);
     EXPECT_NEAR(s->length(), 80.0f, 1e-3f);
+}
+
+// Distances are looked up in the table from a guess at the row: it must be the
+// row a binary search finds, on rows spaced very unevenly, at every row's own
+// distance and just either side of it.
+TEST(SplineCurveTable, DistanceLookupFindsTheRowABinarySearchFinds) {
+    const Vec3 pts[] = {{0, 0, 0},        {0, 0, 1},     {3, 0, 40},
+                        {3.2f, 0, 40.5f}, {-20, 2, 140}, {-21, 2, 141}};
+    SplineCurve c;
+    c.build(pts, std::size(pts), 0.7f);
+    const auto& rows = c.samples();
+    ASSERT_GT(rows.size(), 100u);
+    auto expected = [&](float s) {
+        auto it = std::upper_bound(rows.begin(), rows.end(), s,
+                                   [](float v, const SplineCurve::Sample& r) { return v < r.s; });
+        size_t r =
+            std::clamp<size_t>(static_cast<size_t>(it - rows.begin()), 1, rows.size() - 1) - 1;
+        const auto& a = rows[r];
+        const auto& b = rows[r + 1];
+        const float span = b.s - a.s;
+        const float f = span > 1e-9f ? (s - a.s) / span : 0.0f;
+        return c.point(a.u + f * (b.u - a.u));
+    };
+    auto bits = [](const Vec3& v) {
+        return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y),
+                                       std::bit_cast<uint32_t>(v.z)};
+    };
+    std::vector<float> at;
+    for (const auto& r : rows)
+        for (float s : {r.s, std::nextafter(r.s, -1.0f), std::nextafter(r.s, 1e9f), r.s + 0.3f})
+            if (s > 0.0f && s < c.length()) at.push_back(s);
+    for (float s : at) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(bits(c.positionAtDistance(s)), bits(expected(s)));
+    }
 }
 
 TEST_F(SplineTest, FractionsOutsideRangeClampToEnds) {
@@ -273,6 +312,66 @@ TEST_F(SplineTest, NearestFractionMatchesAFullScanAroundAWindingRoad) {
                 for (float metres : fullScan(p)) miss = std::min(miss, std::fabs(found - metres));
                 ASSERT_LT(miss, 1e-3f) << "at " << x << ", " << y << ", " << z;
             }
+}
+
+// A query started from an earlier answer (a car a step further on) must land
+// on the very same point as the search from nothing, whatever the hint says:
+// followed along the road, stale after a jump, pointing at rows that do not
+// exist or at a member that has moved or left the group.
+TEST_F(SplineTest, NearestFractionFromAHintIsTheSameAnswerBitForBit) {
+    Spline* s1 = straight("S1");
+    Spline* arc = leftArc("Turn", {0, 0, 100});
+    Spline* s2 = straight("S2", {-kR, 0, 100 + kR}, -90.0f);
+    Spline* back = leftArc("Back", {-kR - 100.0f, 0, 100 + kR}, -90.0f);
+    Spline* outsider = straight("Elsewhere", {500, 0, 0});
+    SplineGroup* g = SceneObject::create("Track")->addComponent<SplineGroup>();
+    for (Spline* s : {s1, arc, s2, back}) g->append(s);
+    g->refresh();
+
+    auto same = [&](const Vec3& p, SplineGroup::NearestHint& hint) {
+        const float plain = g->nearestFraction(p);
+        const float hinted = g->nearestFraction(p, hint);
+        ASSERT_EQ(std::bit_cast<uint32_t>(hinted), std::bit_cast<uint32_t>(plain))
+            << "at " << p.x << ", " << p.y << ", " << p.z;
+    };
+    const float total = g->length();
+    std::vector<Vec3> drive;  // along the road in a lane, and back in the other
+    for (float lane : {-3.5f, 3.5f, 0.0f, 9.0f})
+        for (float m = -20.0f; m <= total + 20.0f; m += 0.7f) {
+            const float f = (lane > 0.0f ? total - m : m) / total;
+            const Vec3 right = glm::cross(g->tangentAt(f), vec3::up);
+            drive.push_back(g->positionAt(f) + lane * right + Vec3(0, 0.4f, 0));
+        }
+    const Vec3 joints[] = {{0, 0, 100}, {-kR, 0, 100 + kR}, {-kR - 100.0f, 0, 100 + kR}};
+    const SplineGroup::NearestHint fixed[] = {
+        {}, {s2, 2, 1u << 30}, {back, 0, 5}, {arc, 99, 3}, {outsider, 1, 2},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        SplineGroup::NearestHint carried;
+        for (const Vec3& p : drive) same(p, carried);
+        for (float x = -260.0f; x <= 60.0f; x += 7.3f)
+            for (float z = -40.0f; z <= 230.0f; z += 6.1f) {
+                const Vec3 p(x, 2.0f, z);
+                same(p, carried);
+                for (SplineGroup::NearestHint h : fixed) same(p, h);
+            }
+        for (const Vec3& j : joints)
+            for (const Vec3& off : {Vec3(0.0f), Vec3(0, 3, 0), Vec3(0.25f, 0, 0.25f)}) {
+                for (SplineGroup::NearestHint h : fixed) same(j + off, h);
+                same(j + off, carried);
+            }
+        for (SplineGroup::NearestHint h : fixed) {
+            same({1e30f, 0, 0}, h);
+            same({NAN, 0, 0}, h);
+        }
+        // The first block moves to the far end: every member's index shifts.
+        ASSERT_TRUE(g->remove(s1));
+        s1->sceneObject().parent()->transform().setPositionAndRotation({-kR - 100.0f, 0, 100 + kR},
+                                                                       euler(0, 90, 0));
+        g->append(s1);
+        g->refresh();
+    }
 }
 
 TEST_F(SplineTest, MemberRebuiltOnItsOwnIsFoundWhereItIsNow) {
