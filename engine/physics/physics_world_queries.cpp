@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/layers.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/detail/physics_world.h"
 #include "engine/physics/detail/physics_world_util.h"
+#include "engine/physics/detail/ray_triangle.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
 #include "engine/physics/rigid_body.h"
@@ -197,6 +199,7 @@ constexpr float kPatchMaxLead = 6.0f;  // metres
 // Room for the patches of road meshes (at most ~50 triangles on the roads of the game);
 // a patch with more is not kept, its rays walk the tree.
 constexpr size_t kPatchMaxTriangles = 64;
+static_assert(kPatchMaxTriangles <= 64, "a patch's slices hold its triangles as bits");
 // Patches a body keeps: its wheels over one mesh each, or over the seam of two.
 constexpr size_t kPatchesPerBody = 8;
 
@@ -205,6 +208,8 @@ constexpr size_t kPatchesPerBody = 8;
 void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& patch) {
     patch.tris.clear();
     patch.overflow = false;
+    for (auto& axis : patch.startsBy) axis.fill(0);
+    for (auto& axis : patch.endsFrom) axis.fill(0);
     const auto& nodes = bvh.getQuantizedNodeArray();
     if (nodes.size() == 0) return;
     const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
@@ -233,90 +238,156 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
             PHY_ScalarType vt, it;
             mi.getLockedReadOnlyVertexIndexBase(&vb, nv, vt, stride, &ib, istride, nf, it, t.part);
             const unsigned char* tri = ib + static_cast<ptrdiff_t>(t.index) * istride;
+            btVector3 corners[3];
             for (int j = 0; j < 3; ++j) {
                 const unsigned v = it == PHY_SHORT     ? reinterpret_cast<const uint16_t*>(tri)[j]
                                    : it == PHY_INTEGER ? reinterpret_cast<const uint32_t*>(tri)[j]
                                                        : tri[j];
                 const unsigned char* at = vb + static_cast<ptrdiff_t>(v) * stride;
                 for (int k = 0; k < 3; ++k)
-                    t.v[3 * j + k] =
+                    corners[j][k] =
                         (vt == PHY_FLOAT ? reinterpret_cast<const float*>(at)[k]
                                          : btScalar(reinterpret_cast<const double*>(at)[k])) *
                         scaling[k];
             }
+            t.ray.set(corners[0], corners[1], corners[2]);
             mi.unLockReadOnlyVertexBase(t.part);
         }
         i += overlap || leaf ? 1 : n.getEscapeIndex();
+    }
+    // Per axis, the slices of the box each triangle's bounds meet: from its first one on
+    // it is in startsBy, up to its last one in endsFrom.
+    for (int k = 0; k < 3; ++k) {
+        const unsigned width = static_cast<unsigned>(patch.hi[k] - patch.lo[k]);
+        unsigned shift = 0;
+        while ((width >> shift) >= MeshPatch::kSlices) ++shift;
+        patch.sliceShift[k] = static_cast<uint8_t>(shift);
+        for (size_t j = 0; j < patch.tris.size(); ++j) {
+            const MeshPatch::Triangle& t = patch.tris[j];
+            const unsigned first =
+                static_cast<unsigned>(std::max(t.lo[k], patch.lo[k]) - patch.lo[k]) >> shift;
+            const unsigned last =
+                static_cast<unsigned>(std::min(t.hi[k], patch.hi[k]) - patch.lo[k]) >> shift;
+            const uint64_t bit = uint64_t(1) << j;
+            for (unsigned b = first; b < MeshPatch::kSlices; ++b) patch.startsBy[k][b] |= bit;
+            for (unsigned b = 0; b <= last; ++b) patch.endsFrom[k][b] |= bit;
+        }
     }
 }
 
 // A wheel ray against a static triangle mesh. The triangles the tree's walk would
 // hand to the ray test come from the body's patch of that mesh around the ray (the
 // leaves whose bounds meet the ray's, in the same order), so the hit is the same
-// without walking the tree for every ray of every step.
+// without walking the tree for every ray of every step. `scaled` hands the hits on
+// to `cb` in the terms of the whole ray, `from` to `to` being its first `scale`.
 void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* o,
-                 btCollisionWorld::RayResultCallback& cb, BodyImpl& bi, uint32_t step) {
+                 ScaledRay& scaled, BodyImpl& bi, uint32_t step, size_t& hint) {
+    ClosestRay& cb = *scaled.inner;
     auto* mesh = static_cast<btBvhTriangleMeshShape*>(o->getCollisionShape());
     const btTransform toLocal = o->getWorldTransform().inverse();
     const btVector3 lf = toLocal * from, lt = toLocal * to;
-    MeshRay ray(lf, lt, cb.m_flags);
-    ray.object = o;
-    ray.out = &cb;
-    ray.m_hitFraction = cb.m_closestHitFraction;
     btVector3 lo = lf, hi = lf;
     lo.setMin(lt);
     hi.setMax(lt);
     btOptimizedBvh* bvh = mesh->getOptimizedBvh();
-    if (!bvh || !bvh->isQuantized()) {
+    // Off the patches: the tree's own walk, through Bullet's triangle callback.
+    auto walkTree = [&] {
+        MeshRay ray(lf, lt, scaled.m_flags);
+        ray.object = o;
+        ray.out = &scaled;
+        ray.m_hitFraction = scaled.m_closestHitFraction;
         mesh->processAllTriangles(&ray, lo, hi);
+    };
+    if (!bvh || !bvh->isQuantized()) {
+        walkTree();
         return;
     }
     unsigned short qlo[3], qhi[3];
     bvh->quantizeWithClamp(qlo, lo, 0);
     bvh->quantizeWithClamp(qhi, hi, 1);
-    MeshPatch* patch = nullptr;
-    MeshPatch* spare = nullptr;  // the longest unused
     // An object that left the world (or was rebuilt) and one now at its address differ
     // in when they joined it; a patch's object is only compared, never read.
     const uint32_t joined = entryOf(o)->joined;
-    for (MeshPatch& p : bi.patches) {
-        if (p.object == o && p.joined == joined && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
-            p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2]) {
-            patch = &p;
-            break;
-        }
-        if (!spare || p.used < spare->used) spare = &p;
-    }
+    auto holds = [&](const MeshPatch& p) {
+        return p.object == o && p.joined == joined && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
+               p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2];
+    };
+    MeshPatch* patch = nullptr;
+    // The patch of the wheel's last ray first.
+    if (hint < bi.patches.size() && holds(bi.patches[hint])) patch = &bi.patches[hint];
     if (!patch) {
-        if (bi.patches.size() < kPatchesPerBody) {
-            bi.patches.reserve(kPatchesPerBody);
-            spare = &bi.patches.emplace_back();
-            spare->tris.reserve(kPatchMaxTriangles);
+        MeshPatch* spare = nullptr;  // the longest unused
+        for (MeshPatch& p : bi.patches) {
+            if (holds(p)) {
+                patch = &p;
+                break;
+            }
+            if (!spare || p.used < spare->used) spare = &p;
         }
-        patch = spare;
-        patch->object = o;
-        patch->joined = joined;
-        const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
-        btVector3 plo = lo - m, phi = hi + m;
-        btVector3 lead = toLocal.getBasis() * bi.rb->getLinearVelocity() * kPatchLead;
-        if (lead.length2() > kPatchMaxLead * kPatchMaxLead) lead *= kPatchMaxLead / lead.length();
-        for (int k = 0; k < 3; ++k) (lead[k] > 0 ? phi : plo)[k] += lead[k];
-        bvh->quantizeWithClamp(patch->lo, plo, 0);
-        bvh->quantizeWithClamp(patch->hi, phi, 1);
-        gatherPatch(*mesh, *bvh, *patch);
+        if (!patch) {
+            if (bi.patches.size() < kPatchesPerBody) {
+                bi.patches.reserve(kPatchesPerBody);
+                spare = &bi.patches.emplace_back();
+                spare->tris.reserve(kPatchMaxTriangles);
+            }
+            patch = spare;
+            patch->object = o;
+            patch->joined = joined;
+            const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
+            btVector3 plo = lo - m, phi = hi + m;
+            btVector3 lead = toLocal.getBasis() * bi.rb->getLinearVelocity() * kPatchLead;
+            if (lead.length2() > kPatchMaxLead * kPatchMaxLead)
+                lead *= kPatchMaxLead / lead.length();
+            for (int k = 0; k < 3; ++k) (lead[k] > 0 ? phi : plo)[k] += lead[k];
+            bvh->quantizeWithClamp(patch->lo, plo, 0);
+            bvh->quantizeWithClamp(patch->hi, phi, 1);
+            gatherPatch(*mesh, *bvh, *patch);
+        }
+        hint = static_cast<size_t>(patch - bi.patches.data());
     }
     patch->used = step;
     if (patch->overflow) {
-        mesh->processAllTriangles(&ray, lo, hi);
+        walkTree();
         return;
     }
-    btVector3 corners[3];
-    for (const MeshPatch::Triangle& t : patch->tris)
-        if (quantizedOverlap(qlo, qhi, t.lo, t.hi)) {
-            for (int j = 0; j < 3; ++j)
-                corners[j].setValue(t.v[3 * j], t.v[3 * j + 1], t.v[3 * j + 2]);
-            ray.processTriangle(corners, t.part, t.index);
-        }
+    // The triangles in the ray's slices of the patch (those that start by its last one
+    // and end from its first one on), in tree order; of those, the ones whose bounds meet
+    // the ray's are tested, as the tree's walk would.
+    uint64_t near = ~uint64_t(0);
+    for (int k = 0; k < 3; ++k) {
+        const unsigned shift = patch->sliceShift[k];
+        const unsigned first = static_cast<unsigned>(qlo[k] - patch->lo[k]) >> shift;
+        const unsigned last = static_cast<unsigned>(qhi[k] - patch->lo[k]) >> shift;
+        near &= patch->startsBy[k][last] & patch->endsFrom[k][first];
+    }
+    if (!near) return;
+    // Each hit goes on as Bullet's callbacks hand it: scaled to the whole ray, kept when
+    // nearer than the closest so far and of a layer the ray meets.
+    const btScalar scale = scaled.scale;
+    btScalar hitFraction = scaled.m_closestHitFraction;
+    while (near) {
+        const int i = std::countr_zero(near);
+        near &= near - 1;
+        const MeshPatch::Triangle& t = patch->tris[static_cast<size_t>(i)];
+        if (!quantizedOverlap(qlo, qhi, t.lo, t.hi)) continue;
+        rayTriangle(lf, lt, scaled.m_flags, hitFraction, t.ray,
+                    [&](const btVector3& normal, btScalar fraction) {
+                        const btScalar whole = fraction * scale;
+                        if (!(whole >= cb.m_closestHitFraction)) {
+                            Collider* c = PhysicsWorld::colliderOf(o, t.index);
+                            if (cb.f.acceptsCollider(c)) {
+                                const btVector3 n = o->getWorldTransform().getBasis() * normal;
+                                cb.m_closestHitFraction = whole;
+                                cb.m_collisionObject = o;
+                                cb.hit->normal = toVec(n.normalized());
+                                cb.hit->point = toVec(cb.from.lerp(cb.to, whole));
+                                cb.hit->collider = c;
+                            }
+                        }
+                        scaled.m_closestHitFraction = cb.m_closestHitFraction / scale;
+                        return scaled.m_closestHitFraction;
+                    });
+    }
 }
 
 // Collects the static objects (no body) whose bounds meet a box.
@@ -338,7 +409,8 @@ constexpr float kNearBodyMargin = 2.0f;
 }  // namespace
 
 bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
-                                RaycastHit& hit, unsigned mask, const btCollisionObject* first) {
+                                RaycastHit& hit, unsigned mask, const btCollisionObject* first,
+                                size_t& patchHint) {
     BodyImpl& bi = *b.mImpl;
     ClosestRay cb;
     if (!aimClosestRay(cb, origin, dir, maxDist)) return false;
@@ -445,7 +517,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         scaled.scale = f;
         scaled.m_closestHitFraction = 1;
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex);
+            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex, patchHint);
         else
             btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), scaled);

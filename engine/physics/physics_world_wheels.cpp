@@ -9,6 +9,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/detail/physics_world.h"
@@ -22,6 +23,26 @@
 namespace eng::physics_detail {
 
 // ---------------------------------------------------------------- wheels
+
+namespace {
+// The world placement of a wheel's object, as its transform works it out, without the
+// transform working out (and keeping) its whole matrix: only the wheel step reads it
+// when nothing is drawn, once a step, each time after the body moved.
+void worldPose(const Transform& t, Vec3& position, Quat& rotation) {
+    const Transform* parent = t.parent();
+    if (!parent) {
+        position = t.position();
+        rotation = t.rotation();
+        return;
+    }
+    rotation = glm::normalize(parent->rotation() * t.localRotation());
+    // The last column of the parent's matrix times the local one, whose last column is
+    // the local position and 1, in the order the matrix product takes.
+    const Mat4 m = parent->localToWorldMatrix();
+    const Vec3& p = t.localPosition();
+    position = Vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.0f);
+}
+}  // namespace
 
 void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     RigidBody* b = w.mBody;
@@ -40,10 +61,11 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
         return;
     }
     btRigidBody* rb = b->mImpl->rb.get();
-    Transform& t = w.transform();
-    Quat wr = t.rotation();
+    Quat wr;
+    Vec3 at;
+    worldPose(w.transform(), at, wr);
     Vec3 up = wr * vec3::up;
-    Vec3 origin = t.position() + wr * w.center;
+    Vec3 origin = at + wr * w.center;
     float radius = std::max(0.01f, w.radius);
     float travel = std::max(0.0f, w.suspensionDistance);
     float len = travel + radius;
@@ -57,7 +79,7 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     }
     const unsigned mask = mWheelMask;
     RaycastHit rh;
-    bool hit = wheelRaycast(*b, origin, -up, len, rh, mask, lastGround);
+    bool hit = wheelRaycast(*b, origin, -up, len, rh, mask, lastGround, w.mGroundPatch);
 
     // Drive and brake act on the spin whether grounded or not.
     w.mSpin += w.mMotorTorque / inertia * dt;

@@ -11,6 +11,7 @@
 
 #include "engine/core/contact.h"
 #include "engine/core/math.h"
+#include "engine/physics/detail/ray_triangle.h"
 #include "engine/physics/raycast_hit.h"
 
 namespace eng {
@@ -68,7 +69,7 @@ void hullFacePlanes(const btConvexHullShape& hull, std::vector<btVector4>& out);
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
 struct MeshPatch {
     struct Triangle {
-        float v[9];  // the corners in the mesh's frame, scaled as the tree reports them
+        RayTriangle ray;  // the corners in the mesh's frame, scaled as the tree reports them
         unsigned short lo[3], hi[3];  // the leaf's quantized bounds
         int part = 0, index = 0;
     };
@@ -78,6 +79,12 @@ struct MeshPatch {
     unsigned short lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the box, quantized by the tree
     bool overflow = false;  // too many leaves: rays walk the tree instead
     std::vector<Triangle> tris;
+    // The box cut in slices along each axis (slice b of axis k starts at lo[k] plus
+    // b << sliceShift[k]). Bit i of startsBy[k][b]: tris[i]'s bounds meet a slice up to
+    // b; of endsFrom[k][b]: they meet one from b on.
+    static constexpr unsigned kSlices = 8;
+    std::array<std::array<uint64_t, kSlices>, 3> startsBy{}, endsFrom{};
+    std::array<uint8_t, 3> sliceShift{};
 };
 
 struct BodyImpl {
@@ -156,9 +163,11 @@ class PhysicsWorld {
                  bool triggers, const RigidBody* exclude);
     /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
     /// answer as raycast, from the body's cached static neighbours and the bodies;
-    /// `first` (what the wheel stood on) is tested first.
+    /// `first` (what the wheel stood on) is tested first. `patchHint`: the wheel's own,
+    /// which of the body's ground patches to try first.
     bool wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
-                      RaycastHit& hit, unsigned mask, const btCollisionObject* first);
+                      RaycastHit& hit, unsigned mask, const btCollisionObject* first,
+                      size_t& patchHint);
     /// Something static was added, removed or moved: cached neighbour lists are stale.
     void staticsChanged() { ++mStaticGeneration; }
     int raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
