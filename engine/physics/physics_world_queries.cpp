@@ -42,6 +42,23 @@ struct RayFilter {
     }
 };
 
+// Collects the static objects (no body) whose bounds meet a box.
+struct NearStatic : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        const Entry* e = entryOf(o);
+        if (e && !e->owner && !e->trigger) out->push_back(o);
+        return true;
+    }
+};
+
+// Room around the wheel rays of a cached box: the other wheels of the car and a
+// few steps of travel at speed.
+constexpr float kNearMargin = 6.0f;
+// Room around a body's bounds for its wheels' rays (wheels hang below the hull).
+constexpr float kNearBodyMargin = 2.0f;
+
 int childIndexOf(const btCollisionWorld::LocalRayResult& r) {
     return r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
 }
@@ -136,15 +153,134 @@ struct OverlapCb : btCollisionWorld::ContactResultCallback {
 };
 }  // namespace
 
+namespace {
+// Whether leaf `a` of a broadphase tree comes before leaf `b` in the tree's ray walk,
+// which takes a node's second child before its first.
+constexpr int kMaxTreeDepth = 64;
+bool walkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
+    std::array<const btDbvtNode*, kMaxTreeDepth> pa, pb;
+    size_t na = 0, nb = 0;
+    for (; a && na < pa.size(); a = a->parent) pa[na++] = a;
+    for (; b && nb < pb.size(); b = b->parent) pb[nb++] = b;
+    // Down from the root to where the paths part.
+    while (na > 1 && nb > 1 && pa[na - 2] == pb[nb - 2]) {
+        --na;
+        --nb;
+    }
+    if (na < 2 || nb < 2) return false;  // one holds the other: not two leaves
+    return pa[na - 2] == pa[na - 1]->childs[1];
+}
+
+// The broadphase's ray walk without walking it: the objects whose tree bounds the ray
+// meets are the same ones (a node's bounds hold its children's, so a leaf the ray meets
+// is reached), taken from the static objects near the ray and the bodies, and tested in
+// the walk's order (the moving set first, then the settled one; within a set as the
+// tree lies), each by Bullet's own ray test of one object.
+// `eachBody(f)` calls f with the object of every body in the world.
+template <class EachBody>
+bool fastRayTest(ClosestRay& cb, PhysicsWorld::NearRays& near, uint32_t generation,
+                 btDbvtBroadphase& broadphase, EachBody&& eachBody) {
+    const RayFilter& f = cb.f;
+    const btVector3& from = cb.from;
+    const btVector3& to = cb.to;
+    if (f.triggers) return false;  // zones carried by bodies are not kept near
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (near.generation != generation ||
+        !(lo.x() >= near.lo.x() && lo.y() >= near.lo.y() && lo.z() >= near.lo.z() &&
+          hi.x() <= near.hi.x() && hi.y() <= near.hi.y() && hi.z() <= near.hi.z())) {
+        const btVector3 m(kNearMargin, kNearMargin, kNearMargin);
+        near.lo = lo - m;
+        near.hi = hi + m;
+        near.generation = generation;
+        near.objects.clear();
+        NearStatic q;
+        q.out = &near.objects;
+        broadphase.aabbTest(near.lo, near.hi, q);
+    }
+    // As btCollisionWorld::rayTest aims its walk.
+    btVector3 rayDir = to - from;
+    rayDir.normalize();
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int k = 0; k < 3; ++k) {
+        inverse[k] =
+            rayDir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[k];
+        signs[k] = inverse[k] < 0.0;
+    }
+    const btScalar lambdaMax = rayDir.dot(to - from);
+    const btVector3 zero(0, 0, 0);
+    struct Candidate {
+        btCollisionObject* object;
+        const btDbvtNode* leaf;
+        bool settled;
+    };
+    std::array<Candidate, 16> cand;
+    size_t nc = 0;
+    bool crowded = false;
+    auto gather = [&](btCollisionObject* o) {
+        auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf || !f.accepts(entryOf(o))) return;
+        btVector3 bounds[2] = {proxy->leaf->volume.Mins() - zero,
+                               proxy->leaf->volume.Maxs() - zero};
+        btScalar tmin = 1.f;
+        if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.f, lambdaMax)) return;
+        int depth = 0;
+        for (const btDbvtNode* n = proxy->leaf; n; n = n->parent) ++depth;
+        if (nc == cand.size() || depth > kMaxTreeDepth) {
+            crowded = true;
+            return;
+        }
+        cand[nc++] = {o, proxy->leaf, proxy->stage == btDbvtBroadphase::STAGECOUNT};
+    };
+    for (btCollisionObject* o : near.objects) gather(o);
+    eachBody(gather);
+    if (crowded) return false;
+    // Few: sorted by insertion, in the walk's order.
+    for (size_t i = 1; i < nc; ++i)
+        for (size_t j = i; j > 0; --j) {
+            const Candidate& x = cand[j - 1];
+            const Candidate& y = cand[j];
+            const bool before = x.settled != y.settled ? y.settled == false && x.settled
+                                                       : walkedBefore(y.leaf, x.leaf);
+            if (!before) break;
+            std::swap(cand[j - 1], cand[j]);
+        }
+    btTransform fromT, toT;
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    for (size_t i = 0; i < nc; ++i) {
+        if (cb.m_closestHitFraction == btScalar(0.f)) break;  // as the walk stops testing
+        btCollisionObject* o = cand[i].object;
+        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(),
+                                        o->getWorldTransform(), cb);
+    }
+    return true;
+}
+}  // namespace
+
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
                            unsigned mask, bool triggers, const RigidBody* exclude) {
+    return closestRay(origin, dir, maxDist, hit, mask, triggers, exclude, true);
+}
+
+bool PhysicsWorld::closestRay(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
+                              unsigned mask, bool triggers, const RigidBody* exclude, bool fast) {
     flush();
     ClosestRay cb;
     if (!aimClosestRay(cb, origin, dir, maxDist)) return false;
     cb.f = {mask, triggers, exclude};
     RaycastHit h;
     cb.hit = &h;
-    mWorld->rayTest(cb.from, cb.to, cb);
+    auto eachBody = [this](auto&& f) {
+        for (RigidBody* b : mBodies)
+            if (b->mImpl->inWorld) f(b->mImpl->rb.get());
+    };
+    if (!fast || !fastRayTest(cb, mNearRays, mStaticGeneration, *mBroadphase, eachBody))
+        mWorld->rayTest(cb.from, cb.to, cb);
     if (!cb.hasHit()) return false;
     h.distance = cb.m_closestHitFraction * maxDist;
     h.rigidbody = h.collider ? h.collider->attachedRigidBody() : nullptr;
@@ -390,22 +526,6 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
     }
 }
 
-// Collects the static objects (no body) whose bounds meet a box.
-struct NearStatic : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*>* out;
-    bool process(const btBroadphaseProxy* p) override {
-        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        const Entry* e = entryOf(o);
-        if (e && !e->owner && !e->trigger) out->push_back(o);
-        return true;
-    }
-};
-
-// Room around the wheel rays of a cached box: the other wheels of the car and a
-// few steps of travel at speed.
-constexpr float kNearMargin = 6.0f;
-// Room around a body's bounds for its wheels' rays (wheels hang below the hull).
-constexpr float kNearBodyMargin = 2.0f;
 }  // namespace
 
 bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,

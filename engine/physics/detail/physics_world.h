@@ -161,6 +161,17 @@ class PhysicsWorld {
 
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit, unsigned mask,
                  bool triggers, const RigidBody* exclude);
+    /// raycast's answer; `fast` false: through Bullet's broadphase walk (the same hit).
+    bool closestRay(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
+                    unsigned mask, bool triggers, const RigidBody* exclude, bool fast);
+    /// The static objects near the last rays cast (through raycast), valid while nothing
+    /// static is added, removed or moved.
+    struct NearRays {
+        NearRays() { objects.reserve(64); }  // room for a crowded spot up front
+        std::vector<btCollisionObject*> objects;
+        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+        uint32_t generation = 0;
+    };
     /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
     /// answer as raycast, from the body's cached static neighbours and the bodies;
     /// `first` (what the wheel stood on) is tested first. `patchHint`: the wheel's own,
@@ -317,6 +328,7 @@ class PhysicsWorld {
         btVector3 lo, hi;
         RigidBody* body;
     };
+    NearRays mNearRays;
     std::vector<BodyBounds> mBodyBounds;  // the bodies' broadphase bounds at the wheels' rays
     uint32_t mBodyBoundsStep = 0;
     unsigned mWheelMask = 0;  // what the wheels' rays meet, found in step mWheelMaskStep
