@@ -90,7 +90,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 // `maxDist` long (capped at 1000 km); false for a ray that cannot be cast.
 bool aimClosestRay(ClosestRay& cb, const Vec3& origin, const Vec3& dir, float& maxDist) {
     const float len = glm::length(dir);
-    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
+    if (!(len > 1e-6f) || !std::isfinite(len) || !std::isfinite(origin.x) ||
+        !std::isfinite(origin.y) || !std::isfinite(origin.z) || !(maxDist > 0.0f))
         return false;
     maxDist = std::min(maxDist, 1e6f);
     cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
@@ -338,6 +339,7 @@ constexpr size_t kPatchMaxTriangles = 64;
 static_assert(kPatchMaxTriangles <= 64, "a patch's slices hold its triangles as bits");
 // Patches a body keeps: its wheels over one mesh each, or over the seam of two.
 constexpr size_t kPatchesPerBody = 8;
+static_assert(kPatchesPerBody <= 16, "a wheel's hint holds patch indices in four bits");
 
 // The leaves of the mesh's tree that meet the quantized box, in the order of the
 // tree's own stackless walk, with their triangles as the tree hands them to a callback.
@@ -449,8 +451,15 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
                p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2];
     };
     MeshPatch* patch = nullptr;
-    // The patch of the wheel's last ray first.
-    if (hint < bi.patches.size() && holds(bi.patches[hint])) patch = &bi.patches[hint];
+    // The patches of the wheel's last two rays first (its ground and what lies under it):
+    // the hint holds their indices, the last one in its low four bits.
+    const size_t last = hint & 0xf, before = (hint >> 4) & 0xf;
+    if (last < bi.patches.size() && holds(bi.patches[last])) {
+        patch = &bi.patches[last];
+    } else if (before < bi.patches.size() && holds(bi.patches[before])) {
+        patch = &bi.patches[before];
+        hint = last << 4 | before;
+    }
     if (!patch) {
         MeshPatch* spare = nullptr;  // the longest unused
         for (MeshPatch& p : bi.patches) {
@@ -479,7 +488,7 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
             bvh->quantizeWithClamp(patch->hi, phi, 1);
             gatherPatch(*mesh, *bvh, *patch);
         }
-        hint = static_cast<size_t>(patch - bi.patches.data());
+        hint = last << 4 | static_cast<size_t>(patch - bi.patches.data());
     }
     patch->used = step;
     if (patch->overflow) {

@@ -175,7 +175,7 @@ class PhysicsWorld {
     /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
     /// answer as raycast, from the body's cached static neighbours and the bodies;
     /// `first` (what the wheel stood on) is tested first. `patchHint`: the wheel's own,
-    /// which of the body's ground patches to try first.
+    /// which of the body's ground patches to try first (kept up by the call).
     bool wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
                       RaycastHit& hit, unsigned mask, const btCollisionObject* first,
                       size_t& patchHint);
