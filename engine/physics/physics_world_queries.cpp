@@ -601,14 +601,28 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
             // taken once, in one array, for every body's search.
             mBodyBoundsStep = mStepIndex;
             mBodyBounds.clear();
+            btVector3 spreadLo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+            btVector3 spreadHi = -spreadLo;
             for (RigidBody* other : mBodies) {
                 if (!other->mImpl->inWorld) continue;
-                if (const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle())
+                if (const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle()) {
                     mBodyBounds.push_back({p->m_aabbMin, p->m_aabbMax, other});
+                    spreadLo.setMin(p->m_aabbMin);
+                    spreadHi.setMax(p->m_aabbMax);
+                }
             }
+            // The axis the bodies spread along most (a road's): most are far along it.
+            const btVector3 spread = spreadHi - spreadLo;
+            mBodySpreadAxis = spread.x() >= spread.y() && spread.x() >= spread.z() ? 0
+                              : spread.y() >= spread.z()                           ? 1
+                                                                                   : 2;
         }
+        // Those parted along the spread axis first, on the same comparisons as the full
+        // test makes there.
+        const int a = mBodySpreadAxis;
+        const btScalar alo = bi.nearBodiesMin[a], ahi = bi.nearBodiesMax[a];
         for (const BodyBounds& o : mBodyBounds)
-            if (o.body != &b &&
+            if (!(alo > o.hi[a] || ahi < o.lo[a]) && o.body != &b &&
                 TestAabbAgainstAabb2(bi.nearBodiesMin, bi.nearBodiesMax, o.lo, o.hi))
                 bi.nearBodies.push_back(o.body);
     }

@@ -331,6 +331,7 @@ class PhysicsWorld {
     NearRays mNearRays;
     std::vector<BodyBounds> mBodyBounds;  // the bodies' broadphase bounds at the wheels' rays
     uint32_t mBodyBoundsStep = 0;
+    int mBodySpreadAxis = 0;  // the axis mBodyBounds spread along most
     unsigned mWheelMask = 0;  // what the wheels' rays meet, found in step mWheelMaskStep
     uint32_t mWheelMaskStep = 0;
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
