@@ -334,6 +334,7 @@ class PhysicsWorld {
     int mBodySpreadAxis = 0;  // the axis mBodyBounds spread along most
     unsigned mWheelMask = 0;  // what the wheels' rays meet, found in step mWheelMaskStep
     uint32_t mWheelMaskStep = 0;
+    float mWheelGravity = 0.0f;        // gravity's strength, found with mWheelMask
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
