@@ -220,7 +220,7 @@ bool fastRayTest(ClosestRay& cb, PhysicsWorld::NearRays& near, uint32_t generati
     std::array<Candidate, 16> cand;
     size_t nc = 0;
     bool crowded = false;
-    auto gather = [&](btCollisionObject* o) {
+    auto gather = [&](btCollisionObject * o) __attribute__((always_inline)) {
         auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
         if (!proxy || !proxy->leaf || !f.accepts(entryOf(o))) return;
         btVector3 bounds[2] = {proxy->leaf->volume.Mins() - zero,
@@ -572,7 +572,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
     size_t nc = 0;
     bool overflow = false;
     const btVector3 rayDir = cb.to - cb.from;
-    auto gather = [&](btCollisionObject* o) {
+    auto gather = [&](btCollisionObject * o) __attribute__((always_inline)) {
         const btBroadphaseProxy* p = o->getBroadphaseHandle();
         if (!p || !TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) return;
         if (!cb.f.accepts(entryOf(o))) return;
