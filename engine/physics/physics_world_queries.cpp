@@ -88,7 +88,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 
 // Aims `cb` along the closest-hit ray from `origin` along `dir`, at most
 // `maxDist` long (capped at 1000 km); false for a ray that cannot be cast.
-bool aimClosestRay(ClosestRay& cb, const Vec3& origin, const Vec3& dir, float& maxDist) {
+inline __attribute__((always_inline)) bool aimClosestRay(ClosestRay& cb, const Vec3& origin,
+                                                         const Vec3& dir, float& maxDist) {
     const float len = glm::length(dir);
     if (!(len > 1e-6f) || !std::isfinite(len) || !std::isfinite(origin.x) ||
         !std::isfinite(origin.y) || !std::isfinite(origin.z) || !(maxDist > 0.0f))
@@ -446,7 +447,7 @@ void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* 
     // An object that left the world (or was rebuilt) and one now at its address differ
     // in when they joined it; a patch's object is only compared, never read.
     const uint32_t joined = entryOf(o)->joined;
-    auto holds = [&](const MeshPatch& p) {
+    auto holds = [&](const MeshPatch& p) __attribute__((always_inline)) {
         return p.object == o && p.joined == joined && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
                p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2];
     };
