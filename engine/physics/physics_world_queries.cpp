@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/layers.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/detail/physics_world.h"
 #include "engine/physics/detail/physics_world_util.h"
+#include "engine/physics/detail/ray_triangle.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
 #include "engine/physics/rigid_body.h"
@@ -39,6 +41,23 @@ struct RayFilter {
         return (bit(PhysicsWorld::layerOf(c)) & mask) != 0;
     }
 };
+
+// Collects the static objects (no body) whose bounds meet a box.
+struct NearStatic : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        const Entry* e = entryOf(o);
+        if (e && !e->owner && !e->trigger) out->push_back(o);
+        return true;
+    }
+};
+
+// Room around the wheel rays of a cached box: the other wheels of the car and a
+// few steps of travel at speed.
+constexpr float kNearMargin = 6.0f;
+// Room around a body's bounds for its wheels' rays (wheels hang below the hull).
+constexpr float kNearBodyMargin = 2.0f;
 
 int childIndexOf(const btCollisionWorld::LocalRayResult& r) {
     return r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
@@ -69,9 +88,11 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 
 // Aims `cb` along the closest-hit ray from `origin` along `dir`, at most
 // `maxDist` long (capped at 1000 km); false for a ray that cannot be cast.
-bool aimClosestRay(ClosestRay& cb, const Vec3& origin, const Vec3& dir, float& maxDist) {
+inline __attribute__((always_inline)) bool aimClosestRay(ClosestRay& cb, const Vec3& origin,
+                                                         const Vec3& dir, float& maxDist) {
     const float len = glm::length(dir);
-    if (!(len > 1e-6f) || !std::isfinite(len) || !isFinite(origin) || !(maxDist > 0.0f))
+    if (!(len > 1e-6f) || !std::isfinite(len) || !std::isfinite(origin.x) ||
+        !std::isfinite(origin.y) || !std::isfinite(origin.z) || !(maxDist > 0.0f))
         return false;
     maxDist = std::min(maxDist, 1e6f);
     cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
@@ -134,15 +155,134 @@ struct OverlapCb : btCollisionWorld::ContactResultCallback {
 };
 }  // namespace
 
+namespace {
+// Whether leaf `a` of a broadphase tree comes before leaf `b` in the tree's ray walk,
+// which takes a node's second child before its first.
+constexpr int kMaxTreeDepth = 64;
+bool walkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
+    std::array<const btDbvtNode*, kMaxTreeDepth> pa, pb;
+    size_t na = 0, nb = 0;
+    for (; a && na < pa.size(); a = a->parent) pa[na++] = a;
+    for (; b && nb < pb.size(); b = b->parent) pb[nb++] = b;
+    // Down from the root to where the paths part.
+    while (na > 1 && nb > 1 && pa[na - 2] == pb[nb - 2]) {
+        --na;
+        --nb;
+    }
+    if (na < 2 || nb < 2) return false;  // one holds the other: not two leaves
+    return pa[na - 2] == pa[na - 1]->childs[1];
+}
+
+// The broadphase's ray walk without walking it: the objects whose tree bounds the ray
+// meets are the same ones (a node's bounds hold its children's, so a leaf the ray meets
+// is reached), taken from the static objects near the ray and the bodies, and tested in
+// the walk's order (the moving set first, then the settled one; within a set as the
+// tree lies), each by Bullet's own ray test of one object.
+// `eachBody(f)` calls f with the object of every body in the world.
+template <class EachBody>
+bool fastRayTest(ClosestRay& cb, PhysicsWorld::NearRays& near, uint32_t generation,
+                 btDbvtBroadphase& broadphase, EachBody&& eachBody) {
+    const RayFilter& f = cb.f;
+    const btVector3& from = cb.from;
+    const btVector3& to = cb.to;
+    if (f.triggers) return false;  // zones carried by bodies are not kept near
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (near.generation != generation ||
+        !(lo.x() >= near.lo.x() && lo.y() >= near.lo.y() && lo.z() >= near.lo.z() &&
+          hi.x() <= near.hi.x() && hi.y() <= near.hi.y() && hi.z() <= near.hi.z())) {
+        const btVector3 m(kNearMargin, kNearMargin, kNearMargin);
+        near.lo = lo - m;
+        near.hi = hi + m;
+        near.generation = generation;
+        near.objects.clear();
+        NearStatic q;
+        q.out = &near.objects;
+        broadphase.aabbTest(near.lo, near.hi, q);
+    }
+    // As btCollisionWorld::rayTest aims its walk.
+    btVector3 rayDir = to - from;
+    rayDir.normalize();
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int k = 0; k < 3; ++k) {
+        inverse[k] =
+            rayDir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[k];
+        signs[k] = inverse[k] < 0.0;
+    }
+    const btScalar lambdaMax = rayDir.dot(to - from);
+    const btVector3 zero(0, 0, 0);
+    struct Candidate {
+        btCollisionObject* object;
+        const btDbvtNode* leaf;
+        bool settled;
+    };
+    std::array<Candidate, 16> cand;
+    size_t nc = 0;
+    bool crowded = false;
+    auto gather = [&](btCollisionObject * o) __attribute__((always_inline)) {
+        auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf || !f.accepts(entryOf(o))) return;
+        btVector3 bounds[2] = {proxy->leaf->volume.Mins() - zero,
+                               proxy->leaf->volume.Maxs() - zero};
+        btScalar tmin = 1.f;
+        if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.f, lambdaMax)) return;
+        int depth = 0;
+        for (const btDbvtNode* n = proxy->leaf; n; n = n->parent) ++depth;
+        if (nc == cand.size() || depth > kMaxTreeDepth) {
+            crowded = true;
+            return;
+        }
+        cand[nc++] = {o, proxy->leaf, proxy->stage == btDbvtBroadphase::STAGECOUNT};
+    };
+    for (btCollisionObject* o : near.objects) gather(o);
+    eachBody(gather);
+    if (crowded) return false;
+    // Few: sorted by insertion, in the walk's order.
+    for (size_t i = 1; i < nc; ++i)
+        for (size_t j = i; j > 0; --j) {
+            const Candidate& x = cand[j - 1];
+            const Candidate& y = cand[j];
+            const bool before = x.settled != y.settled ? y.settled == false && x.settled
+                                                       : walkedBefore(y.leaf, x.leaf);
+            if (!before) break;
+            std::swap(cand[j - 1], cand[j]);
+        }
+    btTransform fromT, toT;
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    for (size_t i = 0; i < nc; ++i) {
+        if (cb.m_closestHitFraction == btScalar(0.f)) break;  // as the walk stops testing
+        btCollisionObject* o = cand[i].object;
+        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(),
+                                        o->getWorldTransform(), cb);
+    }
+    return true;
+}
+}  // namespace
+
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
                            unsigned mask, bool triggers, const RigidBody* exclude) {
+    return closestRay(origin, dir, maxDist, hit, mask, triggers, exclude, true);
+}
+
+bool PhysicsWorld::closestRay(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
+                              unsigned mask, bool triggers, const RigidBody* exclude, bool fast) {
     flush();
     ClosestRay cb;
     if (!aimClosestRay(cb, origin, dir, maxDist)) return false;
     cb.f = {mask, triggers, exclude};
     RaycastHit h;
     cb.hit = &h;
-    mWorld->rayTest(cb.from, cb.to, cb);
+    auto eachBody = [this](auto&& f) {
+        for (RigidBody* b : mBodies)
+            if (b->mImpl->inWorld) f(b->mImpl->rb.get());
+    };
+    if (!fast || !fastRayTest(cb, mNearRays, mStaticGeneration, *mBroadphase, eachBody))
+        mWorld->rayTest(cb.from, cb.to, cb);
     if (!cb.hasHit()) return false;
     h.distance = cb.m_closestHitFraction * maxDist;
     h.rigidbody = h.collider ? h.collider->attachedRigidBody() : nullptr;
@@ -197,14 +337,18 @@ constexpr float kPatchMaxLead = 6.0f;  // metres
 // Room for the patches of road meshes (at most ~50 triangles on the roads of the game);
 // a patch with more is not kept, its rays walk the tree.
 constexpr size_t kPatchMaxTriangles = 64;
+static_assert(kPatchMaxTriangles <= 64, "a patch's slices hold its triangles as bits");
 // Patches a body keeps: its wheels over one mesh each, or over the seam of two.
 constexpr size_t kPatchesPerBody = 8;
+static_assert(kPatchesPerBody <= 16, "a wheel's hint holds patch indices in four bits");
 
 // The leaves of the mesh's tree that meet the quantized box, in the order of the
 // tree's own stackless walk, with their triangles as the tree hands them to a callback.
 void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& patch) {
     patch.tris.clear();
     patch.overflow = false;
+    for (auto& axis : patch.startsBy) axis.fill(0);
+    for (auto& axis : patch.endsFrom) axis.fill(0);
     const auto& nodes = bvh.getQuantizedNodeArray();
     if (nodes.size() == 0) return;
     const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
@@ -233,112 +377,170 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
             PHY_ScalarType vt, it;
             mi.getLockedReadOnlyVertexIndexBase(&vb, nv, vt, stride, &ib, istride, nf, it, t.part);
             const unsigned char* tri = ib + static_cast<ptrdiff_t>(t.index) * istride;
+            btVector3 corners[3];
             for (int j = 0; j < 3; ++j) {
                 const unsigned v = it == PHY_SHORT     ? reinterpret_cast<const uint16_t*>(tri)[j]
                                    : it == PHY_INTEGER ? reinterpret_cast<const uint32_t*>(tri)[j]
                                                        : tri[j];
                 const unsigned char* at = vb + static_cast<ptrdiff_t>(v) * stride;
                 for (int k = 0; k < 3; ++k)
-                    t.v[3 * j + k] =
+                    corners[j][k] =
                         (vt == PHY_FLOAT ? reinterpret_cast<const float*>(at)[k]
                                          : btScalar(reinterpret_cast<const double*>(at)[k])) *
                         scaling[k];
             }
+            t.ray.set(corners[0], corners[1], corners[2]);
             mi.unLockReadOnlyVertexBase(t.part);
         }
         i += overlap || leaf ? 1 : n.getEscapeIndex();
+    }
+    // Per axis, the slices of the box each triangle's bounds meet: from its first one on
+    // it is in startsBy, up to its last one in endsFrom.
+    for (int k = 0; k < 3; ++k) {
+        const unsigned width = static_cast<unsigned>(patch.hi[k] - patch.lo[k]);
+        unsigned shift = 0;
+        while ((width >> shift) >= MeshPatch::kSlices) ++shift;
+        patch.sliceShift[k] = static_cast<uint8_t>(shift);
+        for (size_t j = 0; j < patch.tris.size(); ++j) {
+            const MeshPatch::Triangle& t = patch.tris[j];
+            const unsigned first =
+                static_cast<unsigned>(std::max(t.lo[k], patch.lo[k]) - patch.lo[k]) >> shift;
+            const unsigned last =
+                static_cast<unsigned>(std::min(t.hi[k], patch.hi[k]) - patch.lo[k]) >> shift;
+            const uint64_t bit = uint64_t(1) << j;
+            for (unsigned b = first; b < MeshPatch::kSlices; ++b) patch.startsBy[k][b] |= bit;
+            for (unsigned b = 0; b <= last; ++b) patch.endsFrom[k][b] |= bit;
+        }
     }
 }
 
 // A wheel ray against a static triangle mesh. The triangles the tree's walk would
 // hand to the ray test come from the body's patch of that mesh around the ray (the
 // leaves whose bounds meet the ray's, in the same order), so the hit is the same
-// without walking the tree for every ray of every step.
+// without walking the tree for every ray of every step. `scaled` hands the hits on
+// to `cb` in the terms of the whole ray, `from` to `to` being its first `scale`.
 void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* o,
-                 btCollisionWorld::RayResultCallback& cb, BodyImpl& bi, uint32_t step) {
+                 ScaledRay& scaled, BodyImpl& bi, uint32_t step, size_t& hint) {
+    ClosestRay& cb = *scaled.inner;
     auto* mesh = static_cast<btBvhTriangleMeshShape*>(o->getCollisionShape());
     const btTransform toLocal = o->getWorldTransform().inverse();
     const btVector3 lf = toLocal * from, lt = toLocal * to;
-    MeshRay ray(lf, lt, cb.m_flags);
-    ray.object = o;
-    ray.out = &cb;
-    ray.m_hitFraction = cb.m_closestHitFraction;
     btVector3 lo = lf, hi = lf;
     lo.setMin(lt);
     hi.setMax(lt);
     btOptimizedBvh* bvh = mesh->getOptimizedBvh();
-    if (!bvh || !bvh->isQuantized()) {
+    // Off the patches: the tree's own walk, through Bullet's triangle callback.
+    auto walkTree = [&] {
+        MeshRay ray(lf, lt, scaled.m_flags);
+        ray.object = o;
+        ray.out = &scaled;
+        ray.m_hitFraction = scaled.m_closestHitFraction;
         mesh->processAllTriangles(&ray, lo, hi);
+    };
+    if (!bvh || !bvh->isQuantized()) {
+        walkTree();
         return;
     }
     unsigned short qlo[3], qhi[3];
     bvh->quantizeWithClamp(qlo, lo, 0);
     bvh->quantizeWithClamp(qhi, hi, 1);
-    MeshPatch* patch = nullptr;
-    MeshPatch* spare = nullptr;  // the longest unused
     // An object that left the world (or was rebuilt) and one now at its address differ
     // in when they joined it; a patch's object is only compared, never read.
     const uint32_t joined = entryOf(o)->joined;
-    for (MeshPatch& p : bi.patches) {
-        if (p.object == o && p.joined == joined && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
-            p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2]) {
-            patch = &p;
-            break;
-        }
-        if (!spare || p.used < spare->used) spare = &p;
+    auto holds = [&](const MeshPatch& p) __attribute__((always_inline)) {
+        return p.object == o && p.joined == joined && p.lo[0] <= qlo[0] && p.lo[1] <= qlo[1] &&
+               p.lo[2] <= qlo[2] && qhi[0] <= p.hi[0] && qhi[1] <= p.hi[1] && qhi[2] <= p.hi[2];
+    };
+    MeshPatch* patch = nullptr;
+    // The patches of the wheel's last two rays first (its ground and what lies under it):
+    // the hint holds their indices, the last one in its low four bits.
+    const size_t last = hint & 0xf, before = (hint >> 4) & 0xf;
+    if (last < bi.patches.size() && holds(bi.patches[last])) {
+        patch = &bi.patches[last];
+    } else if (before < bi.patches.size() && holds(bi.patches[before])) {
+        patch = &bi.patches[before];
+        hint = last << 4 | before;
     }
     if (!patch) {
-        if (bi.patches.size() < kPatchesPerBody) {
-            bi.patches.reserve(kPatchesPerBody);
-            spare = &bi.patches.emplace_back();
-            spare->tris.reserve(kPatchMaxTriangles);
+        MeshPatch* spare = nullptr;  // the longest unused
+        for (MeshPatch& p : bi.patches) {
+            if (holds(p)) {
+                patch = &p;
+                break;
+            }
+            if (!spare || p.used < spare->used) spare = &p;
         }
-        patch = spare;
-        patch->object = o;
-        patch->joined = joined;
-        const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
-        btVector3 plo = lo - m, phi = hi + m;
-        btVector3 lead = toLocal.getBasis() * bi.rb->getLinearVelocity() * kPatchLead;
-        if (lead.length2() > kPatchMaxLead * kPatchMaxLead) lead *= kPatchMaxLead / lead.length();
-        for (int k = 0; k < 3; ++k) (lead[k] > 0 ? phi : plo)[k] += lead[k];
-        bvh->quantizeWithClamp(patch->lo, plo, 0);
-        bvh->quantizeWithClamp(patch->hi, phi, 1);
-        gatherPatch(*mesh, *bvh, *patch);
+        if (!patch) {
+            if (bi.patches.size() < kPatchesPerBody) {
+                bi.patches.reserve(kPatchesPerBody);
+                spare = &bi.patches.emplace_back();
+                spare->tris.reserve(kPatchMaxTriangles);
+            }
+            patch = spare;
+            patch->object = o;
+            patch->joined = joined;
+            const btVector3 m(kPatchMargin, kPatchMargin, kPatchMargin);
+            btVector3 plo = lo - m, phi = hi + m;
+            btVector3 lead = toLocal.getBasis() * bi.rb->getLinearVelocity() * kPatchLead;
+            if (lead.length2() > kPatchMaxLead * kPatchMaxLead)
+                lead *= kPatchMaxLead / lead.length();
+            for (int k = 0; k < 3; ++k) (lead[k] > 0 ? phi : plo)[k] += lead[k];
+            bvh->quantizeWithClamp(patch->lo, plo, 0);
+            bvh->quantizeWithClamp(patch->hi, phi, 1);
+            gatherPatch(*mesh, *bvh, *patch);
+        }
+        hint = last << 4 | static_cast<size_t>(patch - bi.patches.data());
     }
     patch->used = step;
     if (patch->overflow) {
-        mesh->processAllTriangles(&ray, lo, hi);
+        walkTree();
         return;
     }
-    btVector3 corners[3];
-    for (const MeshPatch::Triangle& t : patch->tris)
-        if (quantizedOverlap(qlo, qhi, t.lo, t.hi)) {
-            for (int j = 0; j < 3; ++j)
-                corners[j].setValue(t.v[3 * j], t.v[3 * j + 1], t.v[3 * j + 2]);
-            ray.processTriangle(corners, t.part, t.index);
-        }
+    // The triangles in the ray's slices of the patch (those that start by its last one
+    // and end from its first one on), in tree order; of those, the ones whose bounds meet
+    // the ray's are tested, as the tree's walk would.
+    uint64_t near = ~uint64_t(0);
+    for (int k = 0; k < 3; ++k) {
+        const unsigned shift = patch->sliceShift[k];
+        const unsigned first = static_cast<unsigned>(qlo[k] - patch->lo[k]) >> shift;
+        const unsigned last = static_cast<unsigned>(qhi[k] - patch->lo[k]) >> shift;
+        near &= patch->startsBy[k][last] & patch->endsFrom[k][first];
+    }
+    if (!near) return;
+    // Each hit goes on as Bullet's callbacks hand it: scaled to the whole ray, kept when
+    // nearer than the closest so far and of a layer the ray meets.
+    const btScalar scale = scaled.scale;
+    btScalar hitFraction = scaled.m_closestHitFraction;
+    while (near) {
+        const int i = std::countr_zero(near);
+        near &= near - 1;
+        const MeshPatch::Triangle& t = patch->tris[static_cast<size_t>(i)];
+        if (!quantizedOverlap(qlo, qhi, t.lo, t.hi)) continue;
+        rayTriangle(lf, lt, scaled.m_flags, hitFraction, t.ray,
+                    [&](const btVector3& normal, btScalar fraction) {
+                        const btScalar whole = fraction * scale;
+                        if (!(whole >= cb.m_closestHitFraction)) {
+                            Collider* c = PhysicsWorld::colliderOf(o, t.index);
+                            if (cb.f.acceptsCollider(c)) {
+                                const btVector3 n = o->getWorldTransform().getBasis() * normal;
+                                cb.m_closestHitFraction = whole;
+                                cb.m_collisionObject = o;
+                                cb.hit->normal = toVec(n.normalized());
+                                cb.hit->point = toVec(cb.from.lerp(cb.to, whole));
+                                cb.hit->collider = c;
+                            }
+                        }
+                        scaled.m_closestHitFraction = cb.m_closestHitFraction / scale;
+                        return scaled.m_closestHitFraction;
+                    });
+    }
 }
 
-// Collects the static objects (no body) whose bounds meet a box.
-struct NearStatic : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*>* out;
-    bool process(const btBroadphaseProxy* p) override {
-        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        const Entry* e = entryOf(o);
-        if (e && !e->owner && !e->trigger) out->push_back(o);
-        return true;
-    }
-};
-
-// Room around the wheel rays of a cached box: the other wheels of the car and a
-// few steps of travel at speed.
-constexpr float kNearMargin = 6.0f;
-// Room around a body's bounds for its wheels' rays (wheels hang below the hull).
-constexpr float kNearBodyMargin = 2.0f;
 }  // namespace
 
 bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
-                                RaycastHit& hit, unsigned mask, const btCollisionObject* first) {
+                                RaycastHit& hit, unsigned mask, const btCollisionObject* first,
+                                size_t& patchHint) {
     BodyImpl& bi = *b.mImpl;
     ClosestRay cb;
     if (!aimClosestRay(cb, origin, dir, maxDist)) return false;
@@ -371,7 +573,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
     size_t nc = 0;
     bool overflow = false;
     const btVector3 rayDir = cb.to - cb.from;
-    auto gather = [&](btCollisionObject* o) {
+    auto gather = [&](btCollisionObject * o) __attribute__((always_inline)) {
         const btBroadphaseProxy* p = o->getBroadphaseHandle();
         if (!p || !TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) return;
         if (!cb.f.accepts(entryOf(o))) return;
@@ -400,14 +602,28 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
             // taken once, in one array, for every body's search.
             mBodyBoundsStep = mStepIndex;
             mBodyBounds.clear();
+            btVector3 spreadLo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+            btVector3 spreadHi = -spreadLo;
             for (RigidBody* other : mBodies) {
                 if (!other->mImpl->inWorld) continue;
-                if (const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle())
+                if (const btBroadphaseProxy* p = other->mImpl->rb->getBroadphaseHandle()) {
                     mBodyBounds.push_back({p->m_aabbMin, p->m_aabbMax, other});
+                    spreadLo.setMin(p->m_aabbMin);
+                    spreadHi.setMax(p->m_aabbMax);
+                }
             }
+            // The axis the bodies spread along most (a road's): most are far along it.
+            const btVector3 spread = spreadHi - spreadLo;
+            mBodySpreadAxis = spread.x() >= spread.y() && spread.x() >= spread.z() ? 0
+                              : spread.y() >= spread.z()                           ? 1
+                                                                                   : 2;
         }
+        // Those parted along the spread axis first, on the same comparisons as the full
+        // test makes there.
+        const int a = mBodySpreadAxis;
+        const btScalar alo = bi.nearBodiesMin[a], ahi = bi.nearBodiesMax[a];
         for (const BodyBounds& o : mBodyBounds)
-            if (o.body != &b &&
+            if (!(alo > o.hi[a] || ahi < o.lo[a]) && o.body != &b &&
                 TestAabbAgainstAabb2(bi.nearBodiesMin, bi.nearBodiesMax, o.lo, o.hi))
                 bi.nearBodies.push_back(o.body);
     }
@@ -445,7 +661,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         scaled.scale = f;
         scaled.m_closestHitFraction = 1;
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex);
+            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex, patchHint);
         else
             btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), scaled);

@@ -9,6 +9,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/detail/physics_world.h"
@@ -22,6 +23,35 @@
 namespace eng::physics_detail {
 
 // ---------------------------------------------------------------- wheels
+
+namespace {
+// The world placement of a wheel's object, as its transform works it out, without the
+// transform working out (and keeping) its whole matrix: only the wheel step reads it
+// when nothing is drawn, once a step, each time after the body moved.
+void worldPose(const Transform& t, Vec3& position, Quat& rotation) {
+    const Transform* parent = t.parent();
+    if (!parent) {
+        position = t.position();
+        rotation = t.rotation();
+        return;
+    }
+    rotation = glm::normalize(parent->rotation() * t.localRotation());
+    // The last column of the parent's matrix times the local one, whose last column is
+    // the local position and 1, in the order the matrix product takes.
+    const Mat4 m = parent->localToWorldMatrix();
+    const Vec3& p = t.localPosition();
+    position = Vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.0f);
+}
+// normalizeSafe and isFinite of the engine's math, inline for the wheel step's
+// many calls (the same operations).
+inline Vec3 unitOrZero(const Vec3& v) {
+    const float m = std::sqrt(glm::dot(v, v));
+    return m > 1e-5f ? v / m : vec3::zero;
+}
+inline bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+}  // namespace
 
 void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     RigidBody* b = w.mBody;
@@ -40,24 +70,27 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
         return;
     }
     btRigidBody* rb = b->mImpl->rb.get();
-    Transform& t = w.transform();
-    Quat wr = t.rotation();
+    Quat wr;
+    Vec3 at;
+    worldPose(w.transform(), at, wr);
     Vec3 up = wr * vec3::up;
-    Vec3 origin = t.position() + wr * w.center;
+    Vec3 origin = at + wr * w.center;
     float radius = std::max(0.01f, w.radius);
     float travel = std::max(0.0f, w.suspensionDistance);
     float len = travel + radius;
     float wheelMass = std::max(0.1f, w.mass);
     float inertia = 0.5f * wheelMass * radius * radius;
 
-    // The wheels' layer is looked up by name: once a step serves every wheel.
+    // The wheels' layer is looked up by name, and gravity's strength worked out: once a
+    // step serves every wheel.
     if (mWheelMaskStep != mStepIndex) {
         mWheelMaskStep = mStepIndex;
         mWheelMask = layerMatrix()[wheelLayer() & 31];
+        mWheelGravity = glm::length(globalGravity());
     }
     const unsigned mask = mWheelMask;
     RaycastHit rh;
-    bool hit = wheelRaycast(*b, origin, -up, len, rh, mask, lastGround);
+    bool hit = wheelRaycast(*b, origin, -up, len, rh, mask, lastGround, w.mGroundPatch);
 
     // Drive and brake act on the spin whether grounded or not.
     w.mSpin += w.mMotorTorque / inertia * dt;
@@ -87,7 +120,7 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     // Suspension: the spring holds the sprung mass at the target point of the travel.
     int wheels = std::max(1, b->mImpl->wheelCount);
     float sprung = b->mass() / static_cast<float>(wheels);
-    float g = glm::length(globalGravity()) * (b->useGravity() ? 1.0f : 0.0f);
+    float g = mWheelGravity * (b->useGravity() ? 1.0f : 0.0f);
     float target = std::clamp(w.targetPosition, 0.0f, 1.0f) * travel;
     float compressionSpeed = -glm::dot(v, up);
     float fz = w.spring * (compression - target) + sprung * g + w.damper * compressionSpeed;
@@ -99,8 +132,8 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     // Unsteered wheels (the rear ones) skip the turn: by no angle it changes nothing.
     Vec3 fwd = wr * vec3::forward;
     if (w.mSteerAngle != 0.0f) fwd = glm::angleAxis(w.mSteerAngle * kDeg2Rad, up) * fwd;
-    fwd = normalizeSafe(fwd - n * glm::dot(fwd, n));
-    Vec3 side = normalizeSafe(glm::cross(n, fwd));
+    fwd = unitOrZero(fwd - n * glm::dot(fwd, n));
+    Vec3 side = unitOrZero(glm::cross(n, fwd));
     float vf = glm::dot(v, fwd);
     float vs = glm::dot(v, side);
 
@@ -128,7 +161,7 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
     fy = std::clamp(fy, -cap, cap);
 
     Vec3 force = up * fz + fwd * fx + side * fy;
-    if (isFinite(force)) {
+    if (finite(force)) {
         rb->activate(true);
         rb->applyForce(toBt(force), toBt(rh.point - com));
         if (groundRb && !groundRb->isStaticOrKinematicObject()) {

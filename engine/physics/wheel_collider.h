@@ -85,6 +85,7 @@ class WheelCollider : public Component {
     float mSpin = 0.0f;         // rad/s
     float mSpinAngle = 0.0f;    // degrees, for the visible wheel
     float mCompression = 0.0f;  // metres of travel used
+    size_t mGroundPatch = 0;    // which of the body's ground patches its ray used last
 };
 
 }  // namespace eng

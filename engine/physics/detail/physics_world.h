@@ -12,6 +12,7 @@
 #include "engine/core/contact.h"
 #include "engine/core/math.h"
 #include "engine/physics/detail/key_order.h"
+#include "engine/physics/detail/ray_triangle.h"
 #include "engine/physics/raycast_hit.h"
 
 namespace eng {
@@ -101,7 +102,7 @@ bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, cons
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
 struct MeshPatch {
     struct Triangle {
-        float v[9];  // the corners in the mesh's frame, scaled as the tree reports them
+        RayTriangle ray;  // the corners in the mesh's frame, scaled as the tree reports them
         unsigned short lo[3], hi[3];  // the leaf's quantized bounds
         int part = 0, index = 0;
     };
@@ -111,6 +112,12 @@ struct MeshPatch {
     unsigned short lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the box, quantized by the tree
     bool overflow = false;  // too many leaves: rays walk the tree instead
     std::vector<Triangle> tris;
+    // The box cut in slices along each axis (slice b of axis k starts at lo[k] plus
+    // b << sliceShift[k]). Bit i of startsBy[k][b]: tris[i]'s bounds meet a slice up to
+    // b; of endsFrom[k][b]: they meet one from b on.
+    static constexpr unsigned kSlices = 8;
+    std::array<std::array<uint64_t, kSlices>, 3> startsBy{}, endsFrom{};
+    std::array<uint8_t, 3> sliceShift{};
 };
 
 struct BodyImpl {
@@ -187,11 +194,24 @@ class PhysicsWorld {
 
     bool raycast(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit, unsigned mask,
                  bool triggers, const RigidBody* exclude);
+    /// raycast's answer; `fast` false: through Bullet's broadphase walk (the same hit).
+    bool closestRay(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
+                    unsigned mask, bool triggers, const RigidBody* exclude, bool fast);
+    /// The static objects near the last rays cast (through raycast), valid while nothing
+    /// static is added, removed or moved.
+    struct NearRays {
+        NearRays() { objects.reserve(64); }  // room for a crowded spot up front
+        std::vector<btCollisionObject*> objects;
+        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+        uint32_t generation = 0;
+    };
     /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
     /// answer as raycast, from the body's cached static neighbours and the bodies;
-    /// `first` (what the wheel stood on) is tested first.
+    /// `first` (what the wheel stood on) is tested first. `patchHint`: the wheel's own,
+    /// which of the body's ground patches to try first (kept up by the call).
     bool wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& dir, float maxDist,
-                      RaycastHit& hit, unsigned mask, const btCollisionObject* first);
+                      RaycastHit& hit, unsigned mask, const btCollisionObject* first,
+                      size_t& patchHint);
     /// Something static was added, removed or moved: cached neighbour lists are stale.
     void staticsChanged() { ++mStaticGeneration; }
     int raycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
@@ -367,10 +387,13 @@ class PhysicsWorld {
         btVector3 lo, hi;
         RigidBody* body;
     };
+    NearRays mNearRays;
     std::vector<BodyBounds> mBodyBounds;  // the bodies' broadphase bounds at the wheels' rays
     uint32_t mBodyBoundsStep = 0;
+    int mBodySpreadAxis = 0;  // the axis mBodyBounds spread along most
     unsigned mWheelMask = 0;  // what the wheels' rays meet, found in step mWheelMaskStep
     uint32_t mWheelMaskStep = 0;
+    float mWheelGravity = 0.0f;        // gravity's strength, found with mWheelMask
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
