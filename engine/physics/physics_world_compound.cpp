@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include "engine/physics/detail/physics_world.h"
 
@@ -57,6 +58,10 @@ class SingleChildAlgorithm : public btActivatingCollisionAlgorithm {
                     out->setPersistentManifold(nullptr);
                 }
             manifolds.resize(0);
+        }
+        if (broadphaseBoundsApart(own, other, out->m_closestPointDistanceThreshold)) {
+            dropChild();
+            return;
         }
         const btCollisionShape* child = compound->getChildShape(0);
         const btTransform childWorld = own->getWorldTransform() * compound->getChildTransform(0);
@@ -138,6 +143,30 @@ struct SingleChildCreate : btCollisionAlgorithmCreateFunc {
 };
 
 }  // namespace
+
+// The bounds test of SingleChildAlgorithm fails whenever the two objects' broadphase
+// bounds lie apart, and these cost nothing to compare. Each of those bounds holds its
+// own test's box grown by the contact breaking threshold (a compound's box holds its
+// child's), far more than the two ways of forming them can round apart, so apart here
+// means apart there. The bounds are current: an active object's are redone before the
+// narrowphase, a static one's whenever it is placed.
+bool broadphaseBoundsApart(const btCollisionObjectWrapper* own,
+                           const btCollisionObjectWrapper* other, btScalar distanceThreshold) {
+    if (distanceThreshold != 0 || own->m_parent || other->m_parent) return false;
+    const btCollisionObject* a = own->getCollisionObject();
+    const btCollisionObject* b = other->getCollisionObject();
+    if (own->getCollisionShape() != a->getCollisionShape() ||
+        other->getCollisionShape() != b->getCollisionShape() ||
+        &own->getWorldTransform() != &a->getWorldTransform() ||
+        &other->getWorldTransform() != &b->getWorldTransform())
+        return false;
+    if (!(a->isActive() || a->isStaticObject()) || !(b->isActive() || b->isStaticObject()))
+        return false;
+    const btBroadphaseProxy* pa = a->getBroadphaseHandle();
+    const btBroadphaseProxy* pb = b->getBroadphaseHandle();
+    return pa && pb &&
+           !TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax);
+}
 
 void PhysicsWorld::installSingleChildAlgorithms() {
     for (int q = 0; q < 2; ++q)

@@ -98,6 +98,13 @@ bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta, const Zone
 bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
                           const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb);
 
+/// Whether the broadphase bounds of a pair's two objects lie apart, where that proves the
+/// narrowphase's bounds test of a one-child compound against the other side fails: both
+/// wrappers are the objects' own (no parent), no distance query, and each object either
+/// active (its bounds redone this step) or static. False says nothing.
+bool broadphaseBoundsApart(const btCollisionObjectWrapper* own,
+                           const btCollisionObjectWrapper* other, btScalar distanceThreshold);
+
 /// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
 struct MeshPatch {
