@@ -201,7 +201,6 @@ void PhysicsWorld::addBody(RigidBody& b) {
     b.mImpl = new BodyImpl();
     BodyImpl& bi = *b.mImpl;
     bi.placeholder = std::make_unique<btSphereShape>(0.05f);
-    bi.nearStatic.reserve(32);
     bi.nearBodies.reserve(8);
     bi.compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(b.mass(), nullptr, bi.placeholder.get(),

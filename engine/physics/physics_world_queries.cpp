@@ -155,6 +155,21 @@ struct OverlapCb : btCollisionWorld::ContactResultCallback {
 };
 }  // namespace
 
+void NearStatics::cover(const btVector3& boxLo, const btVector3& boxHi, uint32_t gen,
+                        btBroadphaseInterface& broadphase) {
+    if (generation == gen && boxLo.x() >= lo.x() && boxLo.y() >= lo.y() && boxLo.z() >= lo.z() &&
+        boxHi.x() <= hi.x() && boxHi.y() <= hi.y() && boxHi.z() <= hi.z())
+        return;
+    const btVector3 m(kNearMargin, kNearMargin, kNearMargin);
+    lo = boxLo - m;
+    hi = boxHi + m;
+    generation = gen;
+    objects.clear();
+    NearStatic q;
+    q.out = &objects;
+    broadphase.aabbTest(lo, hi, q);
+}
+
 namespace {
 // Whether leaf `a` of a broadphase tree comes before leaf `b` in the tree's ray walk,
 // which takes a node's second child before its first.
@@ -180,7 +195,7 @@ bool walkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
 // tree lies), each by Bullet's own ray test of one object.
 // `eachBody(f)` calls f with the object of every body in the world.
 template <class EachBody>
-bool fastRayTest(ClosestRay& cb, PhysicsWorld::NearRays& near, uint32_t generation,
+bool fastRayTest(ClosestRay& cb, NearStatics& near, uint32_t generation,
                  btDbvtBroadphase& broadphase, EachBody&& eachBody) {
     const RayFilter& f = cb.f;
     const btVector3& from = cb.from;
@@ -189,18 +204,7 @@ bool fastRayTest(ClosestRay& cb, PhysicsWorld::NearRays& near, uint32_t generati
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
-    if (near.generation != generation ||
-        !(lo.x() >= near.lo.x() && lo.y() >= near.lo.y() && lo.z() >= near.lo.z() &&
-          hi.x() <= near.hi.x() && hi.y() <= near.hi.y() && hi.z() <= near.hi.z())) {
-        const btVector3 m(kNearMargin, kNearMargin, kNearMargin);
-        near.lo = lo - m;
-        near.hi = hi + m;
-        near.generation = generation;
-        near.objects.clear();
-        NearStatic q;
-        q.out = &near.objects;
-        broadphase.aabbTest(near.lo, near.hi, q);
-    }
+    near.cover(lo, hi, generation, broadphase);
     // As btCollisionWorld::rayTest aims its walk.
     btVector3 rayDir = to - from;
     rayDir.normalize();
@@ -550,18 +554,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
     btVector3 lo = cb.from, hi = cb.from;
     lo.setMin(cb.to);
     hi.setMax(cb.to);
-    if (bi.nearGeneration != mStaticGeneration ||
-        !(lo.x() >= bi.nearMin.x() && lo.y() >= bi.nearMin.y() && lo.z() >= bi.nearMin.z() &&
-          hi.x() <= bi.nearMax.x() && hi.y() <= bi.nearMax.y() && hi.z() <= bi.nearMax.z())) {
-        const btVector3 m(kNearMargin, kNearMargin, kNearMargin);
-        bi.nearMin = lo - m;
-        bi.nearMax = hi + m;
-        bi.nearGeneration = mStaticGeneration;
-        bi.nearStatic.clear();
-        NearStatic q;
-        q.out = &bi.nearStatic;
-        mBroadphase->aabbTest(bi.nearMin, bi.nearMax, q);
-    }
+    bi.nearStatic.cover(lo, hi, mStaticGeneration, *mBroadphase);
     // What the ray's bounds meet, the nearest along the ray first: once a hit is found
     // the ray ends there, and surfaces beyond it (the ground under the road) drop out
     // on their bounds alone.
@@ -587,7 +580,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
                                rayDir.z() < 0 ? p->m_aabbMax.z() : p->m_aabbMin.z());
         cand[nc++] = {o, o == first ? -BT_LARGE_FLOAT : rayDir.dot(corner)};
     };
-    for (btCollisionObject* o : bi.nearStatic) gather(o);
+    for (btCollisionObject* o : bi.nearStatic.objects) gather(o);
     // Other bodies: those near this one (found once a step), unless the ray reaches out
     // of that padded box.
     if (bi.nearBodiesStep != mStepIndex) {
@@ -678,7 +671,7 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
                 btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
                                                 o->getWorldTransform(), cb);
         };
-        for (btCollisionObject* o : bi.nearStatic) test(o);
+        for (btCollisionObject* o : bi.nearStatic.objects) test(o);
         for (RigidBody* other : mBodies)
             if (other != &b && other->mImpl->inWorld) test(other->mImpl->rb.get());
     }

@@ -195,6 +195,12 @@ class CrashPaths : public ::testing::Test {
         stop();
         return o;
     }
+    static void expectSameRun(const Outcome& a, const Outcome& b) {
+        ASSERT_GT(b.places.size(), 30u) << "a run with its traffic";
+        EXPECT_EQ(a.places, b.places);
+        EXPECT_EQ(a.score, b.score);
+        EXPECT_EQ(a.distance, b.distance);
+    }
 
     std::filesystem::path dir;
     bool started = false;
@@ -367,10 +373,7 @@ TEST_F(CrashPaths, AHeadlessRunDrivesExactlyLikeADrawnOne) {
 
     const Outcome bare = drive(true);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_GT(drawn.places.size(), 30u) << "a run with its traffic";
-    EXPECT_EQ(bare.places, drawn.places);
-    EXPECT_EQ(bare.score, drawn.score);
-    EXPECT_EQ(bare.distance, drawn.distance);
+    expectSameRun(bare, drawn);
 }
 
 // The engine can be shut down and started again in one process (the tests do);
@@ -381,8 +384,5 @@ TEST_F(CrashPaths, ASecondRunInTheSameProcessDrivesLikeTheFirst) {
     std::filesystem::remove(dir / "prefs.json");  // the same player's first launch again
     const Outcome second = drive(true);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_GT(first.places.size(), 30u) << "a run with its traffic";
-    EXPECT_EQ(first.places, second.places);
-    EXPECT_EQ(first.score, second.score);
-    EXPECT_EQ(first.distance, second.distance);
+    expectSameRun(first, second);
 }

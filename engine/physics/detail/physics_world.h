@@ -127,6 +127,18 @@ struct MeshPatch {
     std::array<uint8_t, 3> sliceShift{};
 };
 
+/// Static objects near some rays: a box around them and what the broadphase holds in
+/// it, valid while nothing static is added, removed or moved (the generation).
+struct NearStatics {
+    NearStatics() { objects.reserve(64); }  // room for a crowded spot up front
+    std::vector<btCollisionObject*> objects;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    uint32_t generation = 0;
+    /// Refills the list, padded, unless it already covers the box lo..hi in this generation.
+    void cover(const btVector3& lo, const btVector3& hi, uint32_t generation,
+               btBroadphaseInterface& broadphase);
+};
+
 struct BodyImpl {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;
@@ -138,11 +150,7 @@ struct BodyImpl {
     Quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 prevVelocity{0.0f};
     int wheelCount = 0;
-    // Static objects near the wheels: a box around the wheel rays and what the
-    // broadphase holds in it, valid while nothing static is added, removed or moved.
-    std::vector<btCollisionObject*> nearStatic;
-    btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
-    uint32_t nearGeneration = 0;
+    NearStatics nearStatic;  // around the wheel rays
     // The bodies whose bounds meet this body's, padded: found once a step for its wheels.
     std::vector<RigidBody*> nearBodies;
     btVector3 nearBodiesMin{0, 0, 0}, nearBodiesMax{0, 0, 0};
@@ -204,14 +212,6 @@ class PhysicsWorld {
     /// raycast's answer; `fast` false: through Bullet's broadphase walk (the same hit).
     bool closestRay(const Vec3& origin, const Vec3& dir, float maxDist, RaycastHit& hit,
                     unsigned mask, bool triggers, const RigidBody* exclude, bool fast);
-    /// The static objects near the last rays cast (through raycast), valid while nothing
-    /// static is added, removed or moved.
-    struct NearRays {
-        NearRays() { objects.reserve(64); }  // room for a crowded spot up front
-        std::vector<btCollisionObject*> objects;
-        btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-        uint32_t generation = 0;
-    };
     /// The closest non-zone hit of a wheel's ray of body `b` (excluded itself): the same
     /// answer as raycast, from the body's cached static neighbours and the bodies;
     /// `first` (what the wheel stood on) is tested first. `patchHint`: the wheel's own,
@@ -394,7 +394,7 @@ class PhysicsWorld {
         btVector3 lo, hi;
         RigidBody* body;
     };
-    NearRays mNearRays;
+    NearStatics mNearRays;                // around the last rays cast through raycast
     std::vector<BodyBounds> mBodyBounds;  // the bodies' broadphase bounds at the wheels' rays
     uint32_t mBodyBoundsStep = 0;
     int mBodySpreadAxis = 0;  // the axis mBodyBounds spread along most
