@@ -128,6 +128,9 @@ class World {
     bool mHoles = false;
     std::vector<Component*> mPhases[PhaseCount];
     bool mPhaseStale[PhaseCount] = {};
+    // Set by whatever can make an unstarted component startable (a new component,
+    // an activity or enabled change): without it the start pass would find nothing.
+    bool mStartable = true;
     void compactComponents();
     void releaseSlot(Component* c);
     void freeGone();
