@@ -42,14 +42,6 @@ SceneObject* World::find(std::string_view name) const {
     return nullptr;
 }
 
-// Uses the object's cached hierarchy activity (kept by SceneObject::refreshActive)
-// instead of walking up the tree for every component in every phase.
-bool World::runnable(const Component* c) {
-    return c->mStarted && !c->mDestroyed && c->mEnabled && c->mOwner->mLastActiveInHierarchy;
-}
-
-unsigned World::phaseBits(const Component* c) { return c->mDefaultPhases; }
-
 static_assert(World::PhaseFixed == 0 && World::PhaseUpdate == 1 && World::PhaseLate == 2 &&
                   World::PhaseGui == 3,
               "Component::defaultCallbacksOf sets its bits in this order");

@@ -99,8 +99,9 @@ class World {
     void componentActiveChanged(Component* c);
 
   private:
-    static bool runnable(const Component* c);
-    static unsigned phaseBits(const Component* c);
+    // Defined in component.h, which every user of the loops above includes.
+    static inline bool runnable(const Component* c);
+    static inline unsigned phaseBits(const Component* c);
     void compactPhase(int p);
     void destroyNow(SceneObject* obj);
 
