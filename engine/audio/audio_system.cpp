@@ -277,8 +277,7 @@ void advanceNull(double dt) {
 }
 
 // Listener-space position, gain and Doppler pitch of a source.
-void place(AudioSource& src, float scale, VoiceParams& p) {
-    auto& s = st();
+void place(const State& s, AudioSource& src, float scale, VoiceParams& p) {
     auto* rt = src.runtime();
     float listenerGain = src.ignoreListenerVolume ? 1.0f : s.listenerVolume;
     float gain = src.mute ? 0.0f : std::max(0.0f, src.volume) * scale * listenerGain;
@@ -319,18 +318,19 @@ bool anyOneShot(const AudioSource::Runtime& rt) {
     return all != -1;
 }
 
-void placeSource(AudioSource& src) {
+// `oneShots`: whether any one-shot slot is in use, when the caller knows.
+void placeSource(const State& s, AudioSource& src, bool oneShots) {
     auto* rt = src.runtime();
-    if (!rt || (rt->voice < 0 && !anyOneShot(*rt))) return;
+    if (!rt || (rt->voice < 0 && !oneShots)) return;
     VoiceParams p;
     if (rt->voice >= 0) {
-        place(src, 1.0f, p);
+        place(s, src, 1.0f, p);
         p.loop = src.loop;
         setVoiceParams(rt->voice, p);
     }
     for (int i = 0; i < 8; ++i) {
         if (rt->oneShots[i] < 0) continue;
-        place(src, rt->oneShotScale[i], p);
+        place(s, src, rt->oneShotScale[i], p);
         setVoiceParams(rt->oneShots[i], p);
     }
 }
@@ -374,17 +374,20 @@ class AudioSystem : public EngineSystem {
             Vec3 pos = src->transform().position();
             rt->velocity = trackVelocity(pos, rt->lastPos, rt->hasLastPos, dt);
             // Finished one-shots give their voice back; a finished clip ends the play.
-            if (anyOneShot(*rt))
+            bool oneShots = anyOneShot(*rt);
+            if (oneShots) {
                 for (int i = 0; i < 8; ++i)
                     if (rt->oneShots[i] >= 0 &&
                         voiceStatus(rt->oneShots[i]) == VoiceStatus::Stopped) {
                         destroyVoice(rt->oneShots[i]);
                         rt->oneShots[i] = -1;
                     }
+                oneShots = anyOneShot(*rt);
+            }
             if (rt->playRequested && rt->voice >= 0 &&
                 voiceStatus(rt->voice) == VoiceStatus::Stopped)
                 rt->playRequested = false;
-            placeSource(*src);
+            placeSource(s, *src, oneShots);
         }
         if (al()) deleteOrphans();
     }
@@ -619,7 +622,9 @@ void addSource(AudioSource* s) {
 
 void removeSource(AudioSource* s) { std::erase(st().sources, s); }
 
-void refreshSource(AudioSource& s) { placeSource(s); }
+void refreshSource(AudioSource& s) {
+    if (auto* rt = s.runtime()) placeSource(st(), s, anyOneShot(*rt));
+}
 
 int sourceVoice(const AudioSource& s) { return s.runtime() ? s.runtime()->voice : -1; }
 

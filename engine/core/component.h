@@ -162,8 +162,17 @@ class Component {
 }  // namespace eng
 
 #include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 
 namespace eng {
+// Asked for every listed component in every phase: inline where the phase loops
+// are instantiated. Uses the object's cached hierarchy activity (kept by
+// SceneObject::refreshActive) instead of walking up the tree.
+inline bool World::runnable(const Component* c) {
+    return c->mStarted && !c->mDestroyed && c->mEnabled && c->mOwner->mLastActiveInHierarchy;
+}
+inline unsigned World::phaseBits(const Component* c) { return c->mDefaultPhases; }
+
 template <class T>
 T* Component::getComponent() const {
     return mOwner->getComponent<T>();

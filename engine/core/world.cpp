@@ -42,19 +42,12 @@ SceneObject* World::find(std::string_view name) const {
     return nullptr;
 }
 
-// Uses the object's cached hierarchy activity (kept by SceneObject::refreshActive)
-// instead of walking up the tree for every component in every phase.
-bool World::runnable(const Component* c) {
-    return c->mStarted && !c->mDestroyed && c->mEnabled && c->mOwner->mLastActiveInHierarchy;
-}
-
-unsigned World::phaseBits(const Component* c) { return c->mDefaultPhases; }
-
 static_assert(World::PhaseFixed == 0 && World::PhaseUpdate == 1 && World::PhaseLate == 2 &&
                   World::PhaseGui == 3,
               "Component::defaultCallbacksOf sets its bits in this order");
 
 void World::registerComponent(Component* c) {
+    mStartable = true;
     c->mCreatedFrame = Time::frameCount();
     c->mSlot = mComponents.size();
     mComponents.push_back(c);
@@ -85,6 +78,7 @@ void World::compactPhase(int p) {
 }
 
 void World::componentActiveChanged(Component* c) {
+    mStartable = true;
     bool on = c->isActiveAndEnabled() && !c->mDestroyed;
     if (on && !c->mEnabledCalled) {
         c->mEnabledCalled = true;
@@ -113,7 +107,15 @@ void World::compactComponents() {
 }
 
 // Walks only the components that have not started (a list in creation order).
+// A component becomes startable only by being made, awoken (always followed by
+// componentActiveChanged) or switched on; with none of that since the last pass
+// began, that pass's verdicts all stand and this one would start nothing.
 void World::startPending() {
+    if (!mStartable) {
+        if (mPhaseStale[PhaseStart] && mIterating == 0) compactPhase(PhaseStart);
+        return;
+    }
+    mStartable = false;
     ++mIterating;
     std::vector<Component*>& list = mPhases[PhaseStart];
     const unsigned bit = 1u << PhaseStart;
@@ -350,6 +352,7 @@ void World::clear() {
     mObjects.clear();
     mPendingObjects.clear();
     mPendingComponents.clear();
+    mStartable = true;
 }
 
 }  // namespace eng

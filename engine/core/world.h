@@ -99,8 +99,9 @@ class World {
     void componentActiveChanged(Component* c);
 
   private:
-    static bool runnable(const Component* c);
-    static unsigned phaseBits(const Component* c);
+    // Defined in component.h, which every user of the loops above includes.
+    static inline bool runnable(const Component* c);
+    static inline unsigned phaseBits(const Component* c);
     void compactPhase(int p);
     void destroyNow(SceneObject* obj);
 
@@ -128,6 +129,9 @@ class World {
     bool mHoles = false;
     std::vector<Component*> mPhases[PhaseCount];
     bool mPhaseStale[PhaseCount] = {};
+    // Set by whatever can make an unstarted component startable (a new component,
+    // an activity or enabled change): without it the start pass would find nothing.
+    bool mStartable = true;
     void compactComponents();
     void releaseSlot(Component* c);
     void freeGone();

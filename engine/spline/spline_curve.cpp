@@ -19,6 +19,7 @@ void SplineCurve::clear() {
     mSegs.clear();
     mSamples.clear();
     mChunks.clear();
+    mCapsules.clear();
     mSpans.clear();
     mLength = 0.0f;
     mBoundsCenter = Vec3(0.0f);
@@ -152,13 +153,25 @@ void SplineCurve::buildChunks() {
         for (size_t r = first; r < end; ++r) r2 = std::max(r2, sqr(mSamples[r].pos - c));
         return std::sqrt(r2) * 1.0001f + 0.01f;
     };
+    // The same margin as the spheres: the point a query finds on the segment is
+    // off by rounding, which only ever makes the bound larger by far less.
+    auto capsule = [this](size_t first, size_t end) {
+        const Vec3 a = mSamples[first].pos, ab = mSamples[end - 1].pos - a;
+        float r2 = 0.0f;
+        for (size_t r = first; r < end; ++r)
+            r2 = std::max(r2, sqr(mSamples[r].pos - closestOnSegment(a, ab, mSamples[r].pos)));
+        return Capsule{a, ab, std::sqrt(r2) * 1.0001f + 0.01f};
+    };
     mChunks.clear();
+    mCapsules.clear();
     mSpans.clear();
     const size_t n = mSamples.size();
     for (size_t first = 0; first < n; first += kChunkRows) {
         Vec3 c;
-        const float radius = sphere(first, std::min(first + kChunkRows, n), c);
+        const size_t end = std::min(first + kChunkRows, n);
+        const float radius = sphere(first, end, c);
         mChunks.push_back({c, radius, first});
+        mCapsules.push_back(capsule(first, end));
     }
     constexpr size_t kSpanRows = kChunkRows * kSpanChunks;
     for (size_t first = 0; first < n; first += kSpanRows) {

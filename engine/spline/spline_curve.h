@@ -8,6 +8,7 @@
 // three points, which follows arcs well; callers may give end directions
 // instead (the road blocks' entry and exit rotations) so that chained curves
 // join without a kink.
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -63,6 +64,20 @@ class SplineCurve {
     };
     /// The table in chunks of kChunkRows rows, each with a sphere holding its rows.
     const std::vector<Chunk>& chunks() const { return mChunks; }
+    /// A tighter bound on the same rows, one per chunk: every row lies within
+    /// `radius` of the segment from `a` to `a + ab` (the chunk's first and last rows).
+    struct Capsule {
+        Vec3 a;
+        Vec3 ab;
+        float radius;
+    };
+    const std::vector<Capsule>& capsules() const { return mCapsules; }
+    /// The point of the segment from `a` to `a + ab` nearest to `p`.
+    static Vec3 closestOnSegment(const Vec3& a, const Vec3& ab, const Vec3& p) {
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        return a + t * ab;
+    }
     /// Chunks per span: a coarser level of spheres over the same rows.
     static constexpr size_t kSpanChunks = 8;
     /// A sphere holding the rows of chunks [firstChunk, firstChunk + kSpanChunks).
@@ -93,6 +108,7 @@ class SplineCurve {
     std::vector<Seg> mSegs;
     std::vector<Sample> mSamples;
     std::vector<Chunk> mChunks;
+    std::vector<Capsule> mCapsules;
     std::vector<Span> mSpans;
     std::vector<Vec3> mPts;       // scratch: the de-duplicated points
     std::vector<Vec3> mTangents;  // scratch: tangents per point (per unit knot)

@@ -307,6 +307,7 @@ size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start,
         const SplineCurve& curve = mMembers[m]->mCurve;
         const auto& rows = curve.samples();
         const auto& chunks = curve.chunks();
+        const auto& capsules = curve.capsules();
         for (const SplineCurve::Span& span : curve.spans()) {
             if (beyond(sqrFrom(span.center), reach, span.radius)) continue;
             const size_t lastChunk =
@@ -314,6 +315,12 @@ size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start,
             for (size_t c = span.firstChunk; c < lastChunk; ++c) {
                 const SplineCurve::Chunk& ch = chunks[c];
                 if (beyond(sqrFrom(ch.center), reach, ch.radius)) continue;
+                // Along the road a neighbouring chunk's sphere still reaches the
+                // car; its capsule, as thin as the rows are straight, mostly not.
+                const SplineCurve::Capsule& cap = capsules[c];
+                if (beyond(sqrFrom(SplineCurve::closestOnSegment(cap.a, cap.ab, p)), reach,
+                           cap.radius))
+                    continue;
                 const size_t end = std::min(ch.first + SplineCurve::kChunkRows, rows.size());
                 const float before = best;
                 for (size_t r = ch.first; r < end; ++r) {

@@ -1,6 +1,8 @@
 #include "game/world/ai_car.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -212,12 +214,18 @@ void AICar::updateEngineAndBrakes(float dt) {
     }
     const bool front = driveType == DT_4WD || driveType == DT_FWD;
     const bool rear = driveType == DT_4WD || driveType == DT_RWD;
+    // Mostly the same torques step after step: a setter is only called for a new
+    // value (same bits, so even the sign of a zero stays as the setter would leave it).
+    auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
     eng::WheelCollider* all[4] = {mFL, mFR, mRL, mRR};
     for (int i = 0; i < 4; ++i) {
         if (!all[i]) continue;
         const bool driven = i < 2 ? front : rear;
-        all[i]->setMotorTorque(driven ? motor : 0.0f);
-        all[i]->setBrakeTorque(brake);
+        const float m = driven ? motor : 0.0f;
+        if (!same(all[i]->motorTorque(), m)) all[i]->setMotorTorque(m);
+        if (!same(all[i]->brakeTorque(), brake)) all[i]->setBrakeTorque(brake);
     }
 }
 
