@@ -82,12 +82,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    test::startGameHeadless();
-    registerRoadComponents();
-    eng::Random::seed(7);
-    const auto prefs = std::filesystem::temp_directory_path() /
-                       ("kl_step_prefs_" + std::to_string(::getpid()) + ".json");
-    eng::Prefs::open(prefs.string());
+    const auto prefs = bench_support::startRaceGame("kl_step_prefs_");
     AudioPort audio;
     AudioPort::install(&audio);
 

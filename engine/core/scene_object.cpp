@@ -23,6 +23,11 @@ SceneObject* SceneObject::find(std::string_view name) { return World::get().find
 
 int SceneObject::sDelivering = 0;
 
+struct SceneObject::DeliveringScope {
+    DeliveringScope() { ++sDelivering; }
+    ~DeliveringScope() { --sDelivering; }
+};
+
 bool SceneObject::walkActive() const {
     for (const Transform* t = &mTransform; t; t = t->parent())
         if (!t->sceneObject().mActive) return false;
@@ -73,10 +78,7 @@ void SceneObject::refreshActive(bool /*wasActive*/) {
     bool now = walkActive();
     if (now == mLastActiveInHierarchy) return;
     mLastActiveInHierarchy = now;
-    struct Delivering {
-        Delivering() { ++sDelivering; }
-        ~Delivering() { --sDelivering; }
-    } delivering;
+    const DeliveringScope delivering;
     World& w = World::get();
     for (size_t i = 0; i < mComponents.size(); ++i) {
         Component* c = mComponents[i].get();
@@ -99,10 +101,7 @@ void SceneObject::refreshActive(bool /*wasActive*/) {
 void SceneObject::hierarchyChanged() { refreshActive(mLastActiveInHierarchy); }
 
 void SceneObject::wakeTree() {
-    struct Delivering {
-        Delivering() { ++sDelivering; }
-        ~Delivering() { --sDelivering; }
-    } delivering;
+    const DeliveringScope delivering;
     mLastActiveInHierarchy = walkActive();
     if (mLastActiveInHierarchy && !mPendingDestroy) {
         for (size_t i = 0; i < mComponents.size(); ++i) {

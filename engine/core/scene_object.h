@@ -127,6 +127,7 @@ class SceneObject {
     bool walkActive() const;
     // Activity changes are being delivered (callbacks run while caches lag).
     static int sDelivering;
+    struct DeliveringScope;  // counts one delivery in progress for its lifetime
 
     std::string mName;
     Transform mTransform;

@@ -36,12 +36,7 @@ namespace game {
 namespace {
 
 TEST(RaceAllocations, TrafficSpawnsParksAndFramesAllocateNothingOnceRunning) {
-    test::startGameHeadless();
-    registerRoadComponents();
-    eng::Random::seed(7);
-    const auto prefs = std::filesystem::temp_directory_path() /
-                       ("kl_race_allocs_" + std::to_string(::getpid()) + ".json");
-    eng::Prefs::open(prefs.string());
+    const auto prefs = bench_support::startRaceGame("kl_race_allocs_");
     AudioPort audio;
     AudioPort::install(&audio);
     ASSERT_TRUE(eng::SceneManager::loadNow("GameLevel01"));
