@@ -80,6 +80,10 @@ struct ColliderImpl {
     uint16_t deaf = 0;
     uint64_t deafAttachCount = ~uint64_t(0);
     RigidBody* deafBody = nullptr;
+    // A static mesh: the inverse of its object's placement for the wheel rays, kept while
+    // nothing static moves (the generation it was worked out in).
+    btTransform toLocal = btTransform::getIdentity();
+    uint32_t toLocalGeneration = 0;
 };
 
 /// The face planes of a convex hull (outward normal, offset), or none when they
@@ -238,6 +242,9 @@ class PhysicsWorld {
     static Collider* colliderOf(const btCollisionObject* obj, int childIndex);
     /// Layer the collider had when last synced (-1 when not in the world).
     static int layerOf(const Collider* c);
+    /// The inverse of a static collider's object placement, kept with the collider
+    /// while nothing static moves (`generation`).
+    static const btTransform& staticToLocal(const btCollisionObject* obj, uint32_t generation);
     static bool pairAllowed(const Entry& a, const Entry& b);
     /// Steps taken so far (counts from 1 at the first step).
     uint32_t stepIndex() const { return mStepIndex; }
