@@ -58,6 +58,8 @@ struct NearStatic : btBroadphaseAabbCallback {
 constexpr float kNearMargin = 6.0f;
 // Room around a body's bounds for its wheels' rays (wheels hang below the hull).
 constexpr float kNearBodyMargin = 2.0f;
+// Up to this many, std::sort (libstdc++'s) only sorts by insertion.
+constexpr size_t kSortByInsertion = 16;
 
 int childIndexOf(const btCollisionWorld::LocalRayResult& r) {
     return r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
@@ -294,6 +296,15 @@ bool PhysicsWorld::closestRay(const Vec3& origin, const Vec3& dir, float maxDist
     return true;
 }
 
+const btTransform& PhysicsWorld::staticToLocal(const btCollisionObject* obj, uint32_t generation) {
+    ColliderImpl& ci = *entryOf(obj)->collider->mImpl;
+    if (ci.toLocalGeneration != generation) {
+        ci.toLocal = obj->getWorldTransform().inverse();
+        ci.toLocalGeneration = generation;
+    }
+    return ci.toLocal;
+}
+
 namespace {
 // A shortened ray's results handed on in the terms of the whole ray.
 struct ScaledRay : btCollisionWorld::RayResultCallback {
@@ -358,6 +369,15 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
     const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
     const btStridingMeshInterface& mi = *mesh.getMeshInterface();
     const btVector3& scaling = mi.getScaling();
+    // The arrays of the part in hand, locked while its leaves come (one part, mostly).
+    int locked = -1;
+    const unsigned char *vb = nullptr, *ib = nullptr;
+    int nv = 0, stride = 0, istride = 0, nf = 0;
+    PHY_ScalarType vt = PHY_FLOAT, it = PHY_INTEGER;
+    auto unlock = [&] {
+        if (locked >= 0) mi.unLockReadOnlyVertexBase(locked);
+        locked = -1;
+    };
     for (int i = 0; i < end && i < nodes.size();) {
         const btQuantizedBvhNode& n = nodes[i];
         const bool overlap =
@@ -365,6 +385,7 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
         const bool leaf = n.isLeafNode();
         if (leaf && overlap) {
             if (patch.tris.size() == kPatchMaxTriangles) {
+                unlock();
                 patch.tris.clear();
                 patch.overflow = true;
                 return;
@@ -376,10 +397,12 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
                 t.lo[k] = n.m_quantizedAabbMin[k];
                 t.hi[k] = n.m_quantizedAabbMax[k];
             }
-            const unsigned char *vb, *ib;
-            int nv, stride, istride, nf;
-            PHY_ScalarType vt, it;
-            mi.getLockedReadOnlyVertexIndexBase(&vb, nv, vt, stride, &ib, istride, nf, it, t.part);
+            if (t.part != locked) {
+                unlock();
+                mi.getLockedReadOnlyVertexIndexBase(&vb, nv, vt, stride, &ib, istride, nf, it,
+                                                    t.part);
+                locked = t.part;
+            }
             const unsigned char* tri = ib + static_cast<ptrdiff_t>(t.index) * istride;
             btVector3 corners[3];
             for (int j = 0; j < 3; ++j) {
@@ -394,10 +417,10 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
                         scaling[k];
             }
             t.ray.set(corners[0], corners[1], corners[2]);
-            mi.unLockReadOnlyVertexBase(t.part);
         }
         i += overlap || leaf ? 1 : n.getEscapeIndex();
     }
+    unlock();
     // Per axis, the slices of the box each triangle's bounds meet: from its first one on
     // it is in startsBy, up to its last one in endsFrom.
     for (int k = 0; k < 3; ++k) {
@@ -412,9 +435,14 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
             const unsigned last =
                 static_cast<unsigned>(std::min(t.hi[k], patch.hi[k]) - patch.lo[k]) >> shift;
             const uint64_t bit = uint64_t(1) << j;
-            for (unsigned b = first; b < MeshPatch::kSlices; ++b) patch.startsBy[k][b] |= bit;
-            for (unsigned b = 0; b <= last; ++b) patch.endsFrom[k][b] |= bit;
+            patch.startsBy[k][first] |= bit;
+            patch.endsFrom[k][last] |= bit;
         }
+        // Each slice's own starts and ends spread on to the slices after and before it.
+        for (unsigned b = 1; b < MeshPatch::kSlices; ++b)
+            patch.startsBy[k][b] |= patch.startsBy[k][b - 1];
+        for (unsigned b = MeshPatch::kSlices - 1; b > 0; --b)
+            patch.endsFrom[k][b - 1] |= patch.endsFrom[k][b];
     }
 }
 
@@ -424,10 +452,11 @@ void gatherPatch(btBvhTriangleMeshShape& mesh, btOptimizedBvh& bvh, MeshPatch& p
 // without walking the tree for every ray of every step. `scaled` hands the hits on
 // to `cb` in the terms of the whole ray, `from` to `to` being its first `scale`.
 void meshRayTest(const btVector3& from, const btVector3& to, btCollisionObject* o,
-                 ScaledRay& scaled, BodyImpl& bi, uint32_t step, size_t& hint) {
+                 ScaledRay& scaled, BodyImpl& bi, uint32_t step, uint32_t generation,
+                 size_t& hint) {
     ClosestRay& cb = *scaled.inner;
     auto* mesh = static_cast<btBvhTriangleMeshShape*>(o->getCollisionShape());
-    const btTransform toLocal = o->getWorldTransform().inverse();
+    const btTransform& toLocal = PhysicsWorld::staticToLocal(o, generation);
     const btVector3 lf = toLocal * from, lt = toLocal * to;
     btVector3 lo = lf, hi = lf;
     lo.setMin(lt);
@@ -629,11 +658,22 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         for (RigidBody* other : mBodies)
             if (other != &b && other->mImpl->inWorld) gather(other->mImpl->rb.get());
     }
-    std::sort(cand.begin(), cand.begin() + static_cast<long>(nc),
-              [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
-    btTransform from;
-    from.setIdentity();
-    from.setOrigin(cb.from);
+    const auto byKey = [](const Candidate& x, const Candidate& y) { return x.key < y.key; };
+    if (nc <= kSortByInsertion) {
+        // Mostly one or two: std::sort's insertion step, which is all it does for so few,
+        // written out here without the call (the same moves, so the same order).
+        for (size_t i = 1; i < nc; ++i) {
+            const Candidate c = cand[i];
+            size_t j = i;
+            if (byKey(c, cand[0]))
+                for (; j > 0; --j) cand[j] = cand[j - 1];
+            else
+                for (; byKey(c, cand[j - 1]); --j) cand[j] = cand[j - 1];
+            cand[j] = c;
+        }
+    } else {
+        std::sort(cand.begin(), cand.begin() + static_cast<long>(nc), byKey);
+    }
     ScaledRay scaled;
     scaled.inner = &cb;
     scaled.m_flags = cb.m_flags;
@@ -648,22 +688,21 @@ bool PhysicsWorld::wheelRaycast(RigidBody& b, const Vec3& origin, const Vec3& di
         shi.setMax(end);
         const btBroadphaseProxy* p = o->getBroadphaseHandle();
         if (!TestAabbAgainstAabb2(slo, shi, p->m_aabbMin, p->m_aabbMax)) continue;
-        btTransform to;
-        to.setIdentity();
-        to.setOrigin(end);
         scaled.scale = f;
         scaled.m_closestHitFraction = 1;
-        if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex, patchHint);
-        else
+        if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            meshRayTest(cb.from, end, o, scaled, bi, mStepIndex, mStaticGeneration, patchHint);
+        } else {
+            const btTransform from(btMatrix3x3::getIdentity(), cb.from);
+            const btTransform to(btMatrix3x3::getIdentity(), end);
             btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), scaled);
+        }
     }
     if (overflow) {
         // Crowded: every candidate over the whole ray (the ones above again, harmlessly).
-        btTransform to;
-        to.setIdentity();
-        to.setOrigin(cb.to);
+        const btTransform from(btMatrix3x3::getIdentity(), cb.from);
+        const btTransform to(btMatrix3x3::getIdentity(), cb.to);
         auto test = [&](btCollisionObject* o) {
             const btBroadphaseProxy* p = o->getBroadphaseHandle();
             if (p && TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax) &&

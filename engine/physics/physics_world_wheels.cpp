@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
@@ -25,22 +26,21 @@ namespace eng::physics_detail {
 // ---------------------------------------------------------------- wheels
 
 namespace {
-// The world placement of a wheel's object, as its transform works it out, without the
+// The world position of a wheel's object, as its transform works it out, without the
 // transform working out (and keeping) its whole matrix: only the wheel step reads it
 // when nothing is drawn, once a step, each time after the body moved.
-void worldPose(const Transform& t, Vec3& position, Quat& rotation) {
+Vec3 worldPosition(const Transform& t) {
     const Transform* parent = t.parent();
-    if (!parent) {
-        position = t.position();
-        rotation = t.rotation();
-        return;
-    }
-    rotation = glm::normalize(parent->rotation() * t.localRotation());
+    if (!parent) return t.position();
     // The last column of the parent's matrix times the local one, whose last column is
     // the local position and 1, in the order the matrix product takes.
     const Mat4 m = parent->localToWorldMatrix();
     const Vec3& p = t.localPosition();
-    position = Vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.0f);
+    return Vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.0f);
+}
+template <class T>
+inline bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 // normalizeSafe and isFinite of the engine's math, inline for the wheel step's
 // many calls (the same operations).
@@ -70,11 +70,30 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
         return;
     }
     btRigidBody* rb = b->mImpl->rb.get();
-    Quat wr;
-    Vec3 at;
-    worldPose(w.transform(), at, wr);
-    Vec3 up = wr * vec3::up;
-    Vec3 origin = at + wr * w.center;
+    const Transform& t = w.transform();
+    // The wheel's world rotation as its transform works it out, and its axes: worked out
+    // again only when the rotations it comes from differ in a bit from the last wheel's.
+    const Transform* parent = t.parent();
+    const Quat pr = parent ? parent->rotation() : t.rotation();
+    const Quat lr = parent ? t.localRotation() : identityQuat();
+    WheelFrame& frame = mWheelFrame;
+    if ((parent != nullptr) != frame.fromParent || !sameBits(pr, frame.parent) ||
+        !sameBits(lr, frame.local)) {
+        frame.fromParent = parent != nullptr;
+        frame.parent = pr;
+        frame.local = lr;
+        frame.rotation = parent ? glm::normalize(pr * lr) : pr;
+        frame.up = frame.rotation * vec3::up;
+        frame.forward = frame.rotation * vec3::forward;
+        frame.hasOffset = frame.hasSteered = false;
+    }
+    if (!frame.hasOffset || !sameBits(w.center, frame.center)) {
+        frame.hasOffset = true;
+        frame.center = w.center;
+        frame.offset = frame.rotation * w.center;
+    }
+    Vec3 up = frame.up;
+    Vec3 origin = worldPosition(t) + frame.offset;
     float radius = std::max(0.01f, w.radius);
     float travel = std::max(0.0f, w.suspensionDistance);
     float len = travel + radius;
@@ -130,8 +149,15 @@ void PhysicsWorld::stepWheel(WheelCollider& w, float dt) {
 
     Vec3 n = rh.normal;
     // Unsteered wheels (the rear ones) skip the turn: by no angle it changes nothing.
-    Vec3 fwd = wr * vec3::forward;
-    if (w.mSteerAngle != 0.0f) fwd = glm::angleAxis(w.mSteerAngle * kDeg2Rad, up) * fwd;
+    Vec3 fwd = frame.forward;
+    if (w.mSteerAngle != 0.0f) {
+        if (!frame.hasSteered || !sameBits(w.mSteerAngle, frame.steerAngle)) {
+            frame.hasSteered = true;
+            frame.steerAngle = w.mSteerAngle;
+            frame.steered = glm::angleAxis(w.mSteerAngle * kDeg2Rad, up) * fwd;
+        }
+        fwd = frame.steered;
+    }
     fwd = unitOrZero(fwd - n * glm::dot(fwd, n));
     Vec3 side = unitOrZero(glm::cross(n, fwd));
     float vf = glm::dot(v, fwd);

@@ -80,6 +80,10 @@ struct ColliderImpl {
     uint16_t deaf = 0;
     uint64_t deafAttachCount = ~uint64_t(0);
     RigidBody* deafBody = nullptr;
+    // A static mesh: the inverse of its object's placement for the wheel rays, kept while
+    // nothing static moves (the generation it was worked out in).
+    btTransform toLocal = btTransform::getIdentity();
+    uint32_t toLocalGeneration = 0;
 };
 
 /// The face planes of a convex hull (outward normal, offset), or none when they
@@ -238,6 +242,9 @@ class PhysicsWorld {
     static Collider* colliderOf(const btCollisionObject* obj, int childIndex);
     /// Layer the collider had when last synced (-1 when not in the world).
     static int layerOf(const Collider* c);
+    /// The inverse of a static collider's object placement, kept with the collider
+    /// while nothing static moves (`generation`).
+    static const btTransform& staticToLocal(const btCollisionObject* obj, uint32_t generation);
     static bool pairAllowed(const Entry& a, const Entry& b);
     /// Steps taken so far (counts from 1 at the first step).
     uint32_t stepIndex() const { return mStepIndex; }
@@ -400,7 +407,22 @@ class PhysicsWorld {
     int mBodySpreadAxis = 0;  // the axis mBodyBounds spread along most
     unsigned mWheelMask = 0;  // what the wheels' rays meet, found in step mWheelMaskStep
     uint32_t mWheelMaskStep = 0;
-    float mWheelGravity = 0.0f;        // gravity's strength, found with mWheelMask
+    float mWheelGravity = 0.0f;  // gravity's strength, found with mWheelMask
+    /// A wheel's frame as worked out from its parent's rotation and its own: a car's
+    /// wheels, turning with its body alike, share it. Kept with the bits it came from.
+    struct WheelFrame {
+        Quat parent{0.0f, 0.0f, 0.0f, 0.0f}, local{0.0f, 0.0f, 0.0f, 0.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        Vec3 up{0.0f}, forward{0.0f};
+        bool fromParent = false;
+        // The wheel centre's offset by the rotation, and the forward axis steered by an
+        // angle: the last ones worked out in this frame, with what they came from.
+        Vec3 center{0.0f}, offset{0.0f};
+        float steerAngle = 0.0f;
+        Vec3 steered{0.0f};
+        bool hasOffset = false, hasSteered = false;
+    };
+    WheelFrame mWheelFrame;
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;

@@ -147,6 +147,42 @@ TEST_F(Wheels, StandsOnCarzBodiesOnlyWhenTheMatrixAllowsIt) {
     EXPECT_NEAR(offY, 1.0f, 0.06f);
 }
 
+// The wheels of one car share what they can of their frames: a wheel turned, offset
+// or steered unlike the others must still use its own.
+TEST_F(Wheels, EachWheelKeepsItsOwnTurnCentreAndSteer) {
+    bigGround();
+    Car car = makeCar({0, 0.55f, 0});
+    car.body->setUseGravity(false);  // hangs where it is, over flat ground
+    car.obj->transform().setRotation(euler(0.0f, 30.0f, 0.0f));
+    const float yaws[4] = {0.0f, 90.0f, 90.0f, 180.0f};  // the middle two alike
+    const float steers[4] = {12.0f, -12.0f, 12.0f, 0.0f};
+    for (size_t i = 0; i < 4; ++i) {
+        WheelCollider& w = *car.wheels[i];
+        w.sceneObject().transform().setLocalRotation(euler(0.0f, yaws[i], 0.0f));
+        w.center = i == 1 ? Vec3(0.0f) : Vec3(0.1f * float(i + 1), 0.0f, 0.05f);
+        w.setSteerAngle(steers[i]);
+    }
+    for (int k = 0; k < 3; ++k) {
+        steps(1);
+        car.body->setVelocity({0, 0, 0});
+        car.body->setAngularVelocity({0, 0, 0});
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE("step " + std::to_string(k) + " wheel " + std::to_string(i));
+            const WheelCollider& w = *car.wheels[i];
+            const Transform& t = w.sceneObject().transform();
+            const Quat r = t.rotation();
+            const Vec3 up = r * vec3::up;
+            WheelHit hit;
+            ASSERT_TRUE(w.getGroundHit(hit));
+            const Vec3 fwd = glm::angleAxis(glm::radians(steers[i]), up) * (r * vec3::forward);
+            EXPECT_GT(glm::dot(hit.forwardDir, glm::normalize(Vec3(fwd.x, 0.0f, fwd.z))), 0.9999f);
+            const Vec3 at = t.position() + r * w.center;
+            EXPECT_NEAR(hit.point.x, at.x, 1e-4f);
+            EXPECT_NEAR(hit.point.z, at.z, 1e-4f);
+        }
+    }
+}
+
 // Wheel rays keep the static objects near each car between steps: a static
 // floor moved, removed or added by code must be seen on the next step.
 TEST_F(Wheels, WheelRaysSeeStaticGeometryMovedOrAddedByCode) {
@@ -192,8 +228,8 @@ TEST_F(Wheels, WheelRaysSeeStaticGeometryMovedOrAddedByCode) {
 }
 
 // Wheel rays keep the triangles of the ground mesh around each wheel between steps.
-// Carried over a fine bumpy mesh with a kerb, a crate and the mesh rebuilt part way,
-// every wheel must still find what a plain ray cast finds from the same place.
+// Carried over a fine bumpy mesh with a kerb, a crate and the mesh moved and rebuilt
+// part way, every wheel must still find what a plain ray cast finds from the same place.
 TEST_F(Wheels, WheelRaysOverAFineMeshFindWhatARayCastFinds) {
     auto bumps = [](float amp) {
         std::vector<Vec3> v;
@@ -236,6 +272,9 @@ TEST_F(Wheels, WheelRaysOverAFineMeshFindWhatARayCastFinds) {
     const unsigned mask = Physics::collisionMask(wheelLayer);
     int grounded = 0, onKerb = 0, onCrate = 0;
     for (int k = 0; k < 190; ++k) {
+        if (k == 60)  // the mesh moved and turned by code while the wheels stand on it
+            groundObj->transform().setPositionAndRotation({0.2f, 0.05f, 0.3f},
+                                                          euler(0.0f, 4.0f, 1.0f));
         if (k == 120) {  // the mesh rebuilt with other bumps while the wheels stand on it
             auto [v2, i2] = bumps(0.2f);
             ASSERT_TRUE(ground->setTriangles(v2, i2));
