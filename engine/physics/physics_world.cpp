@@ -272,6 +272,8 @@ PhysicsWorld::PhysicsWorld() {
     mScratchOrder.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
+    mZoneHolds.reserve(256);
+    mFreeHolds.reserve(256);
     mBodyBounds.reserve(64);
     mParked.reserve(512);  // road blocks put aside keep their colliders here
     mWatched.reserve(1024);
@@ -362,8 +364,14 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
     const bool apart =
         !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax);
     if (!pair.m_algorithm && zoneOverlapTestable(o0, o1)) {
-        const uint32_t previous = st.overlapOnly ? st.mask : 0u;
-        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1, previous), true});
+        if (apart) {
+            if (ZoneHold* h = w->zoneHoldOf(pair, st)) w->freeZoneHold(*h);
+            setZoneState(pair, {w->mStepIndex, 0u, true});
+            return;
+        }
+        // A held answer keeps the state of the test it came from.
+        if (w->zoneAnswerHolds(pair, st, *e0, *e1)) return;
+        setZoneState(pair, {w->mStepIndex, w->answerZonePair(pair, st, *e0, *e1), true});
         return;
     }
     if (apart) {
