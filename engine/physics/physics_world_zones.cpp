@@ -523,40 +523,56 @@ bool PhysicsWorld::zoneOverlapTestable(const btCollisionObject* o0, const btColl
     return childCount(s0) * childCount(s1) <= 31 && allConvex(s0) && allConvex(s1);
 }
 
+namespace {
+
+// The answer of two lone shapes, each in its world transform (see zoneOverlapMask).
+uint32_t loneZoneMask(const btCollisionShape* c0, const btTransform& t0, const ZonePlanes* p0,
+                      const btCollisionShape* c1, const btTransform& t1, const ZonePlanes* p1,
+                      uint32_t previous) {
+    // Two shapes deep in each other (a car in the zone of its road) meet for sure: their
+    // bounds too, and the exact test would keep the witness it had. Tried for pairs that
+    // met last time; a pair apart mostly stays apart on its witness.
+    if ((previous & 1u) && zoneShapesSurelyMeet(c0, t0, p0, c1, t1, p1)) return previous;
+    btVector3 lo0, hi0, lo1, hi1;
+    c0->getAabb(t0, lo0, hi0);
+    c1->getAabb(t1, lo1, hi1);
+    if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) return 0;
+    // The axis or plane that parted them is kept from test to test (a hint only: one
+    // past what seven bits hold is not kept).
+    int w = int((previous >> 1) & 127u) - 1;
+    uint32_t mask = zoneShapesMeet(c0, t0, p0, c1, t1, p1, w) ? 1u : 0u;
+    if (w + 1 < 128) mask |= uint32_t(w + 1) << 1;
+    return mask;
+}
+
+}  // namespace
+
 uint32_t PhysicsWorld::zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1,
                                        uint32_t previous) {
     const btCollisionShape* s0 = o0->getCollisionShape();
     const btCollisionShape* s1 = o1->getCollisionShape();
     const int n0 = childCount(s0), n1 = childCount(s1);
+    btTransform t0, t1;
+    if (n0 * n1 == 1) {
+        const btCollisionShape* c0 = childShape(s0, 0, o0->getWorldTransform(), t0);
+        const btCollisionShape* c1 = childShape(s1, 0, o1->getWorldTransform(), t1);
+        return loneZoneMask(c0, t0, planesOf(o0), c1, t1, planesOf(o1), previous);
+    }
+    // A lone hull of one side still brings its planes.
     const ZonePlanes* p0 = n0 == 1 ? planesOf(o0) : nullptr;
     const ZonePlanes* p1 = n1 == 1 ? planesOf(o1) : nullptr;
-    btTransform t0, t1;
-    // Two lone shapes deep in each other (a car in the zone of its road) meet for
-    // sure: their bounds too, and the exact test would keep the witness it had. Tried
-    // for pairs that met last time; a pair apart mostly stays apart on its witness.
-    const bool lone = n0 * n1 == 1;
-    const btCollisionShape* c0 = nullptr;
-    const btCollisionShape* c1 = nullptr;
-    if (lone) {
-        c0 = childShape(s0, 0, o0->getWorldTransform(), t0);
-        c1 = childShape(s1, 0, o1->getWorldTransform(), t1);
-        if ((previous & 1u) && zoneShapesSurelyMeet(c0, t0, p0, c1, t1, p1)) return previous;
-    }
     uint32_t mask = 0;
     for (int i = 0; i < n0; ++i) {
-        if (!lone) c0 = childShape(s0, i, o0->getWorldTransform(), t0);
+        const btCollisionShape* c0 = childShape(s0, i, o0->getWorldTransform(), t0);
         btVector3 lo0, hi0;
         c0->getAabb(t0, lo0, hi0);
         for (int j = 0; j < n1; ++j) {
-            if (!lone) c1 = childShape(s1, j, o1->getWorldTransform(), t1);
+            const btCollisionShape* c1 = childShape(s1, j, o1->getWorldTransform(), t1);
             btVector3 lo1, hi1;
             c1->getAabb(t1, lo1, hi1);
             if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) continue;
-            // Two lone shapes keep the axis or plane that parted them from test to test
-            // (a hint only: one past what seven bits hold is not kept).
-            int w = lone ? int((previous >> 1) & 127u) - 1 : -1;
+            int w = -1;
             if (zoneShapesMeet(c0, t0, p0, c1, t1, p1, w)) mask |= 1u << (i * n1 + j);
-            if (lone && w + 1 < 128) mask |= uint32_t(w + 1) << 1;
         }
     }
     return mask;
@@ -576,14 +592,15 @@ PhysicsWorld::ZoneHold* PhysicsWorld::zoneHoldOf(const btBroadphasePair& pair,
 
 bool PhysicsWorld::zoneAnswerHolds(const btBroadphasePair& pair, const ZoneState& st,
                                    const Entry& e0, const Entry& e1) {
-    auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (!lonePair(o0, o1)) return false;
+    // A slot names the proxies of the lone pair it was made for: the child pairs' bits
+    // of other pairs never find one.
     ZoneHold* h = zoneHoldOf(pair, st);
     if (!h || h->step != st.step || (h->second ? e0 : e1).movedStep >= st.step) return false;
     // How far any point at the lever's length from the origin moved: the origin's
     // move and the basis' change (its norm bounds the turn of any unit vector).
-    const btTransform& now = (h->second ? o1 : o0)->getWorldTransform();
+    const btBroadphaseProxy* mover = h->second ? pair.m_pProxy1 : pair.m_pProxy0;
+    const btTransform& now =
+        static_cast<const btCollisionObject*>(mover->m_clientObject)->getWorldTransform();
     const btVector3 shift = now.getOrigin() - h->pose.getOrigin();
     const btMatrix3x3& r = now.getBasis();
     const btMatrix3x3& r0 = h->pose.getBasis();
@@ -601,19 +618,22 @@ uint32_t PhysicsWorld::answerZonePair(const btBroadphasePair& pair, const ZoneSt
     auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     const uint32_t previous = st.overlapOnly ? st.mask : 0u;
     if (!lonePair(o0, o1)) return zoneOverlapMask(o0, o1, previous);
-    const uint32_t mask = zoneOverlapMask(o0, o1, previous & kZoneAnswerBits);
+    btTransform t0, t1;
+    const btCollisionShape* c0 =
+        childShape(o0->getCollisionShape(), 0, o0->getWorldTransform(), t0);
+    const btCollisionShape* c1 =
+        childShape(o1->getCollisionShape(), 0, o1->getWorldTransform(), t1);
+    const ZonePlanes* p0 = planesOf(o0);
+    const ZonePlanes* p1 = planesOf(o1);
+    const uint32_t mask = loneZoneMask(c0, t0, p0, c1, t1, p1, previous & kZoneAnswerBits);
     ZoneHold* h = zoneHoldOf(pair, st);
     // The side that moved last is taken for the one that goes on moving.
     const bool second = e1.movedStep >= e0.movedStep;
-    const btCollisionObject* still = second ? o0 : o1;
     const btCollisionObject* mover = second ? o1 : o0;
-    btTransform ts, tm;
-    const btCollisionShape* cs =
-        childShape(still->getCollisionShape(), 0, still->getWorldTransform(), ts);
-    const btCollisionShape* cm =
-        childShape(mover->getCollisionShape(), 0, mover->getWorldTransform(), tm);
-    const ZoneSlack slack = zoneAnswerSlack(cs, ts, planesOf(still), cm, tm, planesOf(mover),
-                                            second, (mask & 1u) != 0, int((mask >> 1) & 127u) - 1);
+    const bool meets = (mask & 1u) != 0;
+    const int witness = int((mask >> 1) & 127u) - 1;
+    const ZoneSlack slack = second ? zoneAnswerSlack(c0, t0, p0, c1, t1, p1, true, meets, witness)
+                                   : zoneAnswerSlack(c1, t1, p1, c0, t0, p0, false, meets, witness);
     if (!(slack.budget > 0)) {
         if (h) freeZoneHold(*h);
         return mask;

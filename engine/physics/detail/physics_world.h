@@ -116,6 +116,11 @@ bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, cons
 /// active (its bounds redone this step) or static. False says nothing.
 bool broadphaseBoundsApart(const btCollisionObjectWrapper* own,
                            const btCollisionObjectWrapper* other, btScalar distanceThreshold);
+/// broadphaseBoundsApart for the objects' own wrappers and no distance query.
+bool objectBoundsApart(const btCollisionObject* a, const btCollisionObject* b);
+/// Whether a pair's algorithm is that of a body of one collider holding no child
+/// algorithm: with the objects' bounds apart (objectBoundsApart) it does nothing.
+bool idleSingleChild(const btCollisionAlgorithm* a);
 
 /// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
