@@ -730,3 +730,51 @@ TEST_F(PhysicsTest, KeptZoneAnswersMatchTheExactTestAtEveryStep) {
         EXPECT_GE(changes, 2);
     }
 }
+
+// A body of one collider sliding fast off the edge of what it rests on: it is heard
+// touching until the step its bounds leave the ground's, where the contact ends, and
+// nothing after (the pair lingers in the broadphase a while), for the ground as a box
+// and as a triangle mesh.
+TEST_F(PhysicsTest, BodySlidingOffTheGroundsEdgeLeavesItAtOnce) {
+    for (const bool mesh : {false, true}) {
+        SCOPED_TRACE(mesh ? "mesh ground" : "box ground");
+        freshWorld();
+        if (mesh) {
+            auto* g = SceneObject::create("Ground");
+            auto* m = g->addComponent<MeshCollider>();
+            ASSERT_TRUE(m->setTriangles({{-20, 0, -20}, {20, 0, -20}, {-20, 0, 20}, {20, 0, 20}},
+                                        {0, 2, 1, 1, 2, 3}));
+        } else {
+            box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+        }
+        // Resting crates: with many pairs the broadphase drops a parted one only later.
+        for (int i = 0; i < 30; ++i)
+            box("Still" + std::to_string(i),
+                {-15.0f + 4.0f * float(i % 6), 0.5f, 4.0f * float(i / 6) - 12.0f}, {1, 1, 1}, 1.0f)
+                ->getComponent<RigidBody>()
+                ->setUseGravity(false);
+        // Weightless, resting on the ground 2 m from its edge at x = 20.
+        auto* crate = box("Crate", {18.0f, 0.5f, 0}, {1, 1, 1}, 1.0f);
+        auto* rb = crate->getComponent<RigidBody>();
+        rb->setUseGravity(false);
+        auto* log = crate->addComponent<EventLog>();
+        steps(10);
+        EXPECT_EQ(log->takeFolded(), (Lines{"enter:Ground", "stay:Ground"}));
+        rb->setVelocity({12, 0, 0});
+        bool left = false;
+        for (int k = 0; k < 30; ++k) {
+            // The step tests the crate where it starts; 10 cm past the edge, it is clear.
+            const bool clear = crate->transform().position().x - 0.5f > 20.1f;
+            steps(1);
+            for (const std::string& l : log->takeFolded()) {
+                EXPECT_FALSE(left) << l << " after the exit, step " << k;
+                if (l == "exit:Ground")
+                    left = true;
+                else
+                    EXPECT_FALSE(clear) << l << " clear of the edge, step " << k;
+            }
+        }
+        EXPECT_TRUE(left);
+        EXPECT_GT(crate->transform().position().x, 22.0f);
+    }
+}
