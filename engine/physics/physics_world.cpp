@@ -31,6 +31,9 @@ std::unique_ptr<PhysicsWorld>& instance() {
     static std::unique_ptr<PhysicsWorld> w;
     return w;
 }
+// The installed world as a plain pointer: the near callback and the pair filter ask for
+// it for every pair.
+PhysicsWorld* gCurrent = nullptr;
 
 struct Filter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -230,9 +233,10 @@ Vec3& globalGravity() {
     return g;
 }
 
-PhysicsWorld* PhysicsWorld::get() { return instance().get(); }
+PhysicsWorld* PhysicsWorld::get() { return gCurrent; }
 void PhysicsWorld::create() {
     if (!instance()) instance() = std::make_unique<PhysicsWorld>();
+    gCurrent = instance().get();
 }
 void PhysicsWorld::destroy() { instance().reset(); }
 
@@ -272,6 +276,8 @@ PhysicsWorld::PhysicsWorld() {
     mScratchOrder.reserve(256);
     mEvents.reserve(256);
     mManifoldScratch.reserve(8);
+    mZoneHolds.reserve(256);
+    mFreeHolds.reserve(256);
     mBodyBounds.reserve(64);
     mParked.reserve(512);  // road blocks put aside keep their colliders here
     mWatched.reserve(1024);
@@ -279,6 +285,7 @@ PhysicsWorld::PhysicsWorld() {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    if (gCurrent == this) gCurrent = nullptr;
     // Components outlive the world in tests and at exit: leave them detached.
     for (Collider* c : mColliders) {
         if (!c->mImpl) continue;
@@ -349,6 +356,10 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
     Entry* e1 = entryOf(o1);
     PhysicsWorld* w = get();
     if (!e0 || !e1 || !w || !(e0->trigger || e1->trigger)) {
+        // A pair the broadphase keeps a while after the bounds parted (a car past a
+        // block's road): Bullet's callback would only find that out again.
+        if (pair.m_algorithm && objectBoundsApart(o0, o1) && idleSingleChild(pair.m_algorithm))
+            return;
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
         return;
     }
@@ -361,9 +372,16 @@ void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d
     const btBroadphaseProxy* p1 = pair.m_pProxy1;
     const bool apart =
         !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax);
+    // A held answer keeps the state of the test it came from (only pairs tested by
+    // overlap hold one).
+    if (!apart && !pair.m_algorithm && w->zoneAnswerHolds(pair, st, *e0, *e1)) return;
     if (!pair.m_algorithm && zoneOverlapTestable(o0, o1)) {
-        const uint32_t previous = st.overlapOnly ? st.mask : 0u;
-        setZoneState(pair, {w->mStepIndex, apart ? 0u : zoneOverlapMask(o0, o1, previous), true});
+        if (apart) {
+            if (ZoneHold* h = w->zoneHoldOf(pair, st)) w->freeZoneHold(*h);
+            setZoneState(pair, {w->mStepIndex, 0u, true});
+            return;
+        }
+        setZoneState(pair, {w->mStepIndex, w->answerZonePair(pair, st, *e0, *e1), true});
         return;
     }
     if (apart) {

@@ -8,6 +8,8 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <typeinfo>
+
 #include "engine/physics/detail/physics_world.h"
 
 namespace eng::physics_detail {
@@ -28,7 +30,7 @@ btManifoldArray& scratchManifolds() {
     return list;
 }
 
-class SingleChildAlgorithm : public btActivatingCollisionAlgorithm {
+class SingleChildAlgorithm final : public btActivatingCollisionAlgorithm {
   public:
     SingleChildAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
                          const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
@@ -114,6 +116,8 @@ class SingleChildAlgorithm : public btActivatingCollisionAlgorithm {
         if (mChild) mChild->getAllContactManifolds(manifolds);
     }
 
+    bool hasChild() const { return mChild != nullptr; }
+
   private:
     void dropChild() {
         if (!mChild) return;
@@ -160,12 +164,21 @@ bool broadphaseBoundsApart(const btCollisionObjectWrapper* own,
         &own->getWorldTransform() != &a->getWorldTransform() ||
         &other->getWorldTransform() != &b->getWorldTransform())
         return false;
+    return objectBoundsApart(a, b);
+}
+
+bool objectBoundsApart(const btCollisionObject* a, const btCollisionObject* b) {
     if (!(a->isActive() || a->isStaticObject()) || !(b->isActive() || b->isStaticObject()))
         return false;
     const btBroadphaseProxy* pa = a->getBroadphaseHandle();
     const btBroadphaseProxy* pb = b->getBroadphaseHandle();
     return pa && pb &&
            !TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax);
+}
+
+bool idleSingleChild(const btCollisionAlgorithm* a) {
+    return typeid(*a) == typeid(SingleChildAlgorithm) &&
+           !static_cast<const SingleChildAlgorithm*>(a)->hasChild();
 }
 
 void PhysicsWorld::installSingleChildAlgorithms() {

@@ -96,6 +96,18 @@ void hullFacePlanes(const btConvexHullShape& hull, ZonePlanes& out);
 bool zoneShapesMeet(const btCollisionShape* a, const btTransform& ta, const ZonePlanes* pa,
                     const btCollisionShape* b, const btTransform& tb, const ZonePlanes* pb,
                     int& witness);
+/// How far the points of a zone pair's moving shape `m` that decide its answer may move,
+/// the other shape `s` standing still, before the exact test (zoneShapesMeet, `s` first
+/// when `stillFirst`) can answer other than `meets` or, for a pair apart, part them by
+/// other than `witness`; and how far those points lie from `m`'s origin. A budget of 0:
+/// no such bound is known.
+struct ZoneSlack {
+    btScalar budget = 0;
+    btScalar lever = 0;
+};
+ZoneSlack zoneAnswerSlack(const btCollisionShape* s, const btTransform& ts, const ZonePlanes* ps,
+                          const btCollisionShape* m, const btTransform& tm, const ZonePlanes* pm,
+                          bool stillFirst, bool meets, int witness);
 /// A quick, partial form of zoneShapesMeet: true only where that test is certain to
 /// answer true without changing the witness, and the shapes' bounds overlap (one deep
 /// inside the other); false says nothing.
@@ -108,6 +120,11 @@ bool zoneShapesSurelyMeet(const btCollisionShape* a, const btTransform& ta, cons
 /// active (its bounds redone this step) or static. False says nothing.
 bool broadphaseBoundsApart(const btCollisionObjectWrapper* own,
                            const btCollisionObjectWrapper* other, btScalar distanceThreshold);
+/// broadphaseBoundsApart for the objects' own wrappers and no distance query.
+bool objectBoundsApart(const btCollisionObject* a, const btCollisionObject* b);
+/// Whether a pair's algorithm is that of a body of one collider holding no child
+/// algorithm: with the objects' bounds apart (objectBoundsApart) it does nothing.
+bool idleSingleChild(const btCollisionAlgorithm* a);
 
 /// The leaves of a static triangle mesh's tree that meet a box, kept for a body's wheel
 /// rays: a ray inside the box tests them in tree order, as the tree's own walk would.
@@ -249,7 +266,9 @@ class PhysicsWorld {
     /// Steps taken so far (counts from 1 at the first step).
     uint32_t stepIndex() const { return mStepIndex; }
     /// What a zone pair keeps in its broadphase pair: the step of its last test and,
-    /// for pairs tested by overlap only, which child pairs meet (bit i * n1 + j).
+    /// for pairs tested by overlap only, which child pairs meet (bit i * n1 + j). Two
+    /// lone shapes use bits 0-7 of the mask for the answer (see zoneOverlapMask) and the
+    /// bits above for the slot of its ZoneHold plus one (0: none).
     struct ZoneState {
         uint32_t step = 0;
         uint32_t mask = 0;
@@ -267,7 +286,7 @@ class PhysicsWorld {
     /// Both sides convex (compounds of convex children, at most 31 child pairs).
     static bool zoneOverlapTestable(const btCollisionObject* o0, const btCollisionObject* o1);
     /// The child pairs of the two objects whose shapes meet (bit i * n1 + j). For two
-    /// lone shapes only bit 0 says so, and the bits above hold what parted them (see
+    /// lone shapes only bit 0 says so, and bits 1-7 hold what parted them plus one (see
     /// zoneMeets), tried first at the next test: `previous` is the last answer.
     static uint32_t zoneOverlapMask(const btCollisionObject* o0, const btCollisionObject* o1,
                                     uint32_t previous = 0);
@@ -278,6 +297,33 @@ class PhysicsWorld {
                              const btDispatcherInfo& info);
 
   private:
+    static constexpr uint32_t kZoneAnswerBits = 0xffu;
+    static constexpr int kZoneHoldShift = 8;
+    /// The last exact answer of a lone zone pair, kept while its moving side stays
+    /// within the answer's slack (see zoneAnswerSlack) and its other side stands still.
+    struct ZoneHold {
+        btTransform pose;        // the moving object's pose at the test
+        int uid0 = 0, uid1 = 0;  // the pair's proxies: a slot can outlive its pair
+        uint32_t step = 0;       // the step of the test
+        uint32_t used = 0;       // the step it last served
+        btScalar budget = 0;     // how far the deciding points may move
+        btScalar lever = 0;      // how far they lie from the moving object's origin
+        bool second = false;     // the moving side is the pair's second object
+        bool live = false;
+    };
+    /// A lone zone hull's face planes, or null.
+    static const ZonePlanes* planesOf(const btCollisionObject* o);
+    /// Whether a pair's held answer still stands (its state then stays as it is).
+    bool zoneAnswerHolds(const btBroadphasePair& pair, const ZoneState& st, const Entry& e0,
+                         const Entry& e1);
+    /// The exact answer of a pair tested by overlap, held when it can be.
+    uint32_t answerZonePair(const btBroadphasePair& pair, const ZoneState& st, const Entry& e0,
+                            const Entry& e1);
+    /// The pair's slot, when it holds one.
+    ZoneHold* zoneHoldOf(const btBroadphasePair& pair, const ZoneState& st);
+    void freeZoneHold(ZoneHold& h);
+    uint32_t newZoneHold();
+
     struct PairData {
         uint64_t key = 0;
         Collider* a = nullptr;
@@ -424,6 +470,9 @@ class PhysicsWorld {
     };
     WheelFrame mWheelFrame;
     btManifoldArray mManifoldScratch;  // kept: the near callback allocates nothing
+    std::vector<ZoneHold> mZoneHolds;
+    std::vector<uint32_t> mFreeHolds;  // slots plus one
+    size_t mHoldSweepAt = 128;
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
     uint32_t mStaticGeneration = 1;

@@ -2,6 +2,7 @@
 // record, disabling mid-overlap, the layer matrix and ignored pairs.
 #include <algorithm>
 
+#include "engine/physics/detail/physics_world_util.h"
 #include "engine/physics/mesh_collider.h"
 #include "physics_fixture.h"
 
@@ -635,4 +636,145 @@ TEST_F(PhysicsTest, TurnZoneHullHoldsACarAlongTheWholeTurn) {
     ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
     EXPECT_EQ(seen[0].rfind("tenter:Car", 0), 0u) << seen[0];
     EXPECT_EQ(seen[1].rfind("texit:Car", 0), 0u) << seen[1];
+}
+
+// Zone answers are kept from step to step while the moving side stays within what
+// the last test allows. At every step the zone must still say exactly what the
+// exact test says of the poses the step starts from: for a turning body gliding in
+// and out across a box zone's and a hull zone's faces, a small zone walked along by
+// code, and a zone slid away by code from under the body inside it.
+TEST_F(PhysicsTest, KeptZoneAnswersMatchTheExactTestAtEveryStep) {
+    using physics_detail::PhysicsWorld;
+    struct Case {
+        const char* what;
+        bool hull;        // a hull zone rather than a box
+        bool walked;      // the mover is a small zone moved by code, not a body
+        bool zoneSlides;  // the zone slides off by code half-way
+    };
+    const Case cases[] = {{"body through a box zone", false, false, false},
+                          {"body through a hull zone", true, false, false},
+                          {"zone walked through a box zone", false, true, false},
+                          {"zone walked through a hull zone", true, true, false},
+                          {"box zone sliding off a body", false, false, true},
+                          {"hull zone sliding off a body", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWorld();
+        SceneObject* zone = nullptr;
+        if (c.hull) {
+            // A wedge: 6 m long, its top sloping from 3 m down to 1 m.
+            zone = SceneObject::create("Zone");
+            const std::vector<Vec3> v = {{-3, -1, -2}, {3, -1, -2}, {-3, -1, 2}, {3, -1, 2},
+                                         {-3, 3, -2},  {3, 1, -2},  {-3, 3, 2},  {3, 1, 2}};
+            const std::vector<uint32_t> idx = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5,
+                                               0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6,
+                                               0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+            auto* m = zone->addComponent<MeshCollider>();
+            m->setIsTrigger(true);
+            ASSERT_TRUE(m->setTriangles(v, idx));
+        } else {
+            zone = box("Zone", {0, 0, 0}, {6, 3, 4}, 0.0f, true);
+        }
+        zone->transform().setRotation(glm::angleAxis(glm::radians(20.0f), Vec3(0, 1, 0)));
+        SceneObject* mover =
+            box("Mover", {-6, 0.3f, -0.4f}, {1, 0.8f, 2}, c.walked ? 0.0f : 1.0f, c.walked);
+        RigidBody* rb = mover->getComponent<RigidBody>();
+        if (rb) {
+            rb->setUseGravity(false);
+            rb->setVelocity({3.1f, 0.4f, 0.2f});
+            rb->setAngularVelocity({0.2f, 1.3f, -0.1f});
+        }
+        auto* log = mover->addComponent<EventLog>();
+        steps(1);
+        log->lines.clear();
+        PhysicsWorld* w = PhysicsWorld::get();
+        ASSERT_NE(w, nullptr);
+        auto objectOf = [&](SceneObject* o) -> const btCollisionObject* {
+            const auto& all = w->bullet().getCollisionObjectArray();
+            for (int i = 0; i < all.size(); ++i) {
+                const physics_detail::Entry* e = physics_detail::entryOf(all[i]);
+                if (e && ((e->collider && &e->collider->sceneObject() == o) ||
+                          (e->body && &e->body->sceneObject() == o)))
+                    return all[i];
+            }
+            return nullptr;
+        };
+        int ins = 0, changes = 0;
+        bool was = false;
+        for (int k = 0; k < 240; ++k) {
+            SCOPED_TRACE("step " + std::to_string(k));
+            if (c.walked) {
+                // Along a wavy line across the zone, turning as it goes.
+                const float t = 0.02f * float(k);
+                mover->transform().setPositionAndRotation(
+                    {-6.0f + 3.0f * t, 0.3f + 1.2f * std::sin(2.0f * t), 0.5f * std::cos(3.0f * t)},
+                    glm::angleAxis(0.7f * t, glm::normalize(Vec3(0.2f, 1, 0.1f))));
+            }
+            if (c.zoneSlides && k >= 60)
+                zone->transform().setPosition({0.0f, 0.0f, 0.15f * float(k - 60)});
+            Physics::syncTransforms();
+            const btCollisionObject* oz = objectOf(zone);
+            const btCollisionObject* om = objectOf(mover);
+            ASSERT_TRUE(oz && om);
+            const bool expected = (PhysicsWorld::zoneOverlapMask(oz, om) & 1u) != 0;
+            steps(1);
+            const bool heard = !log->lines.empty() && log->lines.back() != "texit:Zone";
+            log->lines.clear();
+            EXPECT_EQ(heard, expected);
+            ins += expected;
+            changes += expected != was;
+            was = expected;
+        }
+        // The mover goes in and comes out again.
+        EXPECT_GT(ins, 10);
+        EXPECT_GE(changes, 2);
+    }
+}
+
+// A body of one collider sliding fast off the edge of what it rests on: it is heard
+// touching until the step its bounds leave the ground's, where the contact ends, and
+// nothing after (the pair lingers in the broadphase a while), for the ground as a box
+// and as a triangle mesh.
+TEST_F(PhysicsTest, BodySlidingOffTheGroundsEdgeLeavesItAtOnce) {
+    for (const bool mesh : {false, true}) {
+        SCOPED_TRACE(mesh ? "mesh ground" : "box ground");
+        freshWorld();
+        if (mesh) {
+            auto* g = SceneObject::create("Ground");
+            auto* m = g->addComponent<MeshCollider>();
+            ASSERT_TRUE(m->setTriangles({{-20, 0, -20}, {20, 0, -20}, {-20, 0, 20}, {20, 0, 20}},
+                                        {0, 2, 1, 1, 2, 3}));
+        } else {
+            box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+        }
+        // Resting crates: with many pairs the broadphase drops a parted one only later.
+        for (int i = 0; i < 30; ++i)
+            box("Still" + std::to_string(i),
+                {-15.0f + 4.0f * float(i % 6), 0.5f, 4.0f * float(i / 6) - 12.0f}, {1, 1, 1}, 1.0f)
+                ->getComponent<RigidBody>()
+                ->setUseGravity(false);
+        // Weightless, resting on the ground 2 m from its edge at x = 20.
+        auto* crate = box("Crate", {18.0f, 0.5f, 0}, {1, 1, 1}, 1.0f);
+        auto* rb = crate->getComponent<RigidBody>();
+        rb->setUseGravity(false);
+        auto* log = crate->addComponent<EventLog>();
+        steps(10);
+        EXPECT_EQ(log->takeFolded(), (Lines{"enter:Ground", "stay:Ground"}));
+        rb->setVelocity({12, 0, 0});
+        bool left = false;
+        for (int k = 0; k < 30; ++k) {
+            // The step tests the crate where it starts; 10 cm past the edge, it is clear.
+            const bool clear = crate->transform().position().x - 0.5f > 20.1f;
+            steps(1);
+            for (const std::string& l : log->takeFolded()) {
+                EXPECT_FALSE(left) << l << " after the exit, step " << k;
+                if (l == "exit:Ground")
+                    left = true;
+                else
+                    EXPECT_FALSE(clear) << l << " clear of the edge, step " << k;
+            }
+        }
+        EXPECT_TRUE(left);
+        EXPECT_GT(crate->transform().position().x, 22.0f);
+    }
 }

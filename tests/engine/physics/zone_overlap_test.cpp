@@ -1,6 +1,7 @@
 // The quick "surely meet" test of zone pairs against the exact one: wherever the quick
 // test says yes, the exact test must say yes too and keep its witness, and the shapes'
-// bounds must overlap, so that the race sees the same answers either way.
+// bounds must overlap, so that the race sees the same answers either way. The same for
+// an answer kept while one side moves within its slack.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine/physics/detail/physics_world.h"
 
 using eng::physics_detail::hullFacePlanes;
+using eng::physics_detail::zoneAnswerSlack;
 using eng::physics_detail::zoneShapesMeet;
 using eng::physics_detail::zoneShapesSurelyMeet;
 
@@ -198,4 +200,94 @@ TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestAtTheFaces) {
     EXPECT_GT(sureHere, 0);
     EXPECT_GT(n.exactOnly, 0);
     EXPECT_GT(n.apart, 0);
+}
+
+// An answer kept while the moving shape stays within its slack: after any move whose
+// bound (the origin's shift plus the basis' change times the lever) is within the
+// budget, the exact test must give the same answer, keep the witness, and for a pair
+// that meets see the shapes' bounds overlap. Moves run up to the budget's edge, far
+// from the origin too, with either shape first.
+TEST(ZoneOverlap, KeptAnswerAgreesWithTheExactTestAfterMovesWithinItsSlack) {
+    btBoxShape roadZone(btVector3(15.4f, 5.0f, 49.8f));
+    btBoxShape carBox(btVector3(0.95f, 0.7f, 2.3f));
+    btBoxShape pedestrian(btVector3(0.3f, 0.9f, 0.3f));
+    btBoxShape slab(btVector3(3.0f, 0.005f, 3.0f));
+    auto turn = turnZone();
+    auto car = carHull();
+    eng::physics_detail::ZonePlanes turnPlanes;
+    hullFacePlanes(*turn, turnPlanes);
+    const Shape stills[] = {{&roadZone, nullptr}, {turn.get(), &turnPlanes}, {&carBox, nullptr}};
+    const Shape movers[] = {
+        {&carBox, nullptr}, {&pedestrian, nullptr}, {car.get(), nullptr}, {&slab, nullptr}};
+    std::mt19937 rng(20261226u);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int kept[2] = {0, 0}, moves[2] = {0, 0}, edge = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const Shape& s = stills[k % 3];
+        const Shape& m = movers[(k / 3) % 4];
+        const bool stillFirst = (k / 12) % 2 == 0;
+        const float far = (k % 4 == 0) ? 0.0f : 3000.0f;
+        const btTransform ts = pose(btVector3(far * unit(rng), 5.0f * unit(rng), far * unit(rng)),
+                                    btQuaternion(btVector3(0, 1, 0), 3.1416f * unit(rng)));
+        btVector3 lo, hi;
+        btTransform id;
+        id.setIdentity();
+        s.shape->getAabb(id, lo, hi);
+        const btVector3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+        const btVector3 local(mid.x() + 1.3f * half.x() * unit(rng),
+                              mid.y() + 1.3f * half.y() * unit(rng),
+                              mid.z() + 1.3f * half.z() * unit(rng));
+        const btQuaternion q =
+            k % 2 ? ts.getRotation() * btQuaternion(btVector3(0, 1, 0), 0.3f * unit(rng))
+                  : btQuaternion(btVector3(unit(rng), unit(rng), unit(rng)).normalized(),
+                                 3.1416f * unit(rng));
+        const btTransform tm = pose(ts(local), q);
+        // The exact answer as the pair would keep it, and its slack.
+        auto exact = [&](const btTransform& at, int& w) {
+            return stillFirst ? zoneShapesMeet(s.shape, ts, s.planes, m.shape, at, m.planes, w)
+                              : zoneShapesMeet(m.shape, at, m.planes, s.shape, ts, s.planes, w);
+        };
+        int witness = -1;
+        const bool meets = exact(tm, witness);
+        const auto slack = zoneAnswerSlack(s.shape, ts, s.planes, m.shape, tm, m.planes, stillFirst,
+                                           meets, witness);
+        if (!(slack.budget > 0)) continue;
+        ++kept[meets];
+        for (int j = 0; j < 6; ++j) {
+            // A turn, then a shift taking the bound to a share of the budget (the edge last).
+            const btQuaternion turnBy(btVector3(unit(rng), unit(rng), unit(rng)).normalized(),
+                                      0.2f * unit(rng));
+            btTransform moved = tm;
+            moved.setBasis(btMatrix3x3(turnBy) * tm.getBasis());
+            const btMatrix3x3& r = moved.getBasis();
+            const btMatrix3x3& r0 = tm.getBasis();
+            const float turned = std::sqrt((r[0] - r0[0]).length2() + (r[1] - r0[1]).length2() +
+                                           (r[2] - r0[2]).length2()) *
+                                 slack.lever;
+            const float share = j == 5 ? 0.998f : 0.99f * (0.5f + 0.5f * unit(rng));
+            const float room = share * slack.budget / 1.001f - turned;
+            if (room <= 0.0f) continue;
+            const btVector3 dir = btVector3(unit(rng), unit(rng), unit(rng)).normalized();
+            moved.setOrigin(tm.getOrigin() + dir * room);
+            const float bound = (moved.getOrigin() - tm.getOrigin()).length() + turned;
+            if (!(bound * 1.001f < slack.budget)) continue;
+            ++moves[meets];
+            edge += j == 5;
+            int w = witness;
+            ASSERT_EQ(exact(moved, w), meets) << "case " << k << " move " << j;
+            EXPECT_EQ(w, witness) << "case " << k << " move " << j;
+            if (meets) {
+                btVector3 lo0, hi0, lo1, hi1;
+                s.shape->getAabb(ts, lo0, hi0);
+                m.shape->getAabb(moved, lo1, hi1);
+                EXPECT_TRUE(TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) << "case " << k;
+            }
+        }
+    }
+    // Both kinds of answer are kept, and moved to the edge of their slack.
+    EXPECT_GT(kept[0], 500);
+    EXPECT_GT(kept[1], 2000);
+    EXPECT_GT(moves[0], 1000);
+    EXPECT_GT(moves[1], 5000);
+    EXPECT_GT(edge, 1000);
 }
