@@ -268,7 +268,8 @@ void PhysicsWorld::addWheel(WheelCollider& w) {
     if (w.mRegistered) return;
     w.mRegistered = true;
     mWheels.push_back(&w);
-    mReattach = true;
+    // A traffic car's wheels come and go each time it enters play: only they need a body.
+    mWheelsToAttach.push_back(&w);
     mStructureDirty = true;
 }
 
@@ -279,6 +280,7 @@ void PhysicsWorld::removeWheel(WheelCollider& w) {
     w.mBody = nullptr;
     w.mGrounded = false;
     std::erase(mWheels, &w);
+    std::erase(mWheelsToAttach, &w);
 }
 
 RigidBody* PhysicsWorld::resolveBody(const Collider& c) const {
@@ -300,16 +302,22 @@ void PhysicsWorld::reattachAll() {
     }
     for (RigidBody* b : mBodies) b->mImpl->wheelCount = 0;
     for (WheelCollider* w : mWheels) {
-        RigidBody* nb = nullptr;
-        for (const SceneObject* o = &w->sceneObject(); o && !nb; o = o->parent())
-            for (auto& comp : o->components())
-                if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->mImpl) {
-                    nb = rb;
-                    break;
-                }
-        w->mBody = nb;
-        if (nb) nb->mImpl->wheelCount++;
+        w->mBody = nullptr;
+        attachWheel(*w);
     }
+}
+
+void PhysicsWorld::attachWheel(WheelCollider& w) {
+    RigidBody* nb = nullptr;
+    for (const SceneObject* o = &w.sceneObject(); o && !nb; o = o->parent())
+        for (auto& comp : o->components())
+            if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->mImpl) {
+                nb = rb;
+                break;
+            }
+    if (w.mBody && w.mBody->mImpl) w.mBody->mImpl->wheelCount--;
+    w.mBody = nb;
+    if (nb) nb->mImpl->wheelCount++;
 }
 
 void PhysicsWorld::removeOwnObject(ColliderImpl& ci) {
@@ -328,7 +336,10 @@ void PhysicsWorld::flush() {
     if (mReattach) {
         mReattach = false;
         reattachAll();
+    } else {
+        for (WheelCollider* w : mWheelsToAttach) attachWheel(*w);
     }
+    mWheelsToAttach.clear();
     for (Collider* c : mColliders) {
         if (c->mImpl->dirty)
             rebuildCollider(*c);

@@ -362,6 +362,7 @@ class PhysicsWorld {
     void refreshObject(btCollisionObject* obj);
     void removeOwnObject(ColliderImpl& ci);
     void reattachAll();
+    void attachWheel(WheelCollider& w);
     RigidBody* resolveBody(const Collider& c) const;
     void syncBefore();
     void moveStaticBounds(btCollisionObject* o);
@@ -424,6 +425,9 @@ class PhysicsWorld {
     std::vector<Collider*> mColliders;
     std::vector<RigidBody*> mBodies;
     std::vector<WheelCollider*> mWheels;
+    // Wheels enabled since the last flush: found their body alone, unless everything is
+    // attached again anyway.
+    std::vector<WheelCollider*> mWheelsToAttach;
     // The colliders with an own object, in the colliders' order, with what syncBefore
     // reads of them each step; and among them the zones carried by bodies. Gathered
     // again after anything is added, removed, rebuilt or attached elsewhere.

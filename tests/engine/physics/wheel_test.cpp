@@ -310,3 +310,34 @@ TEST_F(Wheels, WheelRaysOverAFineMeshFindWhatARayCastFinds) {
     EXPECT_GT(onKerb, 10);
     EXPECT_GT(onCrate, 3);
 }
+
+// Traffic parks a car by making its body kinematic and switching its wheels off, and
+// puts it back in play the other way round: the wheels must carry it as before.
+TEST_F(Wheels, WheelsSwitchedOffAndOnAgainCarryTheirBodyAsBefore) {
+    bigGround();
+    Car ref = makeCar({-20, 0.7f, 0});
+    Car car = makeCar({20, 0.7f, 0});
+    steps(100);
+    for (int round = 0; round < 3; ++round) {
+        car.body->setIsKinematic(true);
+        for (auto* w : car.wheels) w->setEnabled(false);
+        steps(5);
+        for (auto* w : car.wheels) EXPECT_FALSE(w->isGrounded());
+        // Off and on twice before the world takes the change in.
+        for (auto* w : car.wheels) w->setEnabled(true);
+        car.wheels[1]->setEnabled(false);
+        car.wheels[1]->setEnabled(true);
+        car.obj->transform().setPosition({20, 0.7f, 0});
+        car.body->setIsKinematic(false);
+        steps(150);
+        for (int i = 0; i < 4; ++i) {
+            WheelHit hit;
+            ASSERT_TRUE(car.wheels[i]->getGroundHit(hit)) << "round " << round << " wheel " << i;
+            EXPECT_NEAR(hit.force, 1200.0f * 9.81f / 4.0f, 30.0f) << "wheel " << i;
+        }
+        // The same ride height as the car that stayed in play: each wheel springs its
+        // quarter of the body, no more and no less.
+        EXPECT_NEAR(car.obj->transform().position().y, ref.obj->transform().position().y, 0.002f)
+            << "round " << round;
+    }
+}
