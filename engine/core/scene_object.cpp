@@ -118,14 +118,8 @@ void SceneObject::wakeTree() {
         mTransform.children()[i]->sceneObject().wakeTree();
 }
 
-namespace {
-uint64_t gAttached = 0;
-}  // namespace
-
-uint64_t SceneObject::attachCount() { return gAttached; }
-
 Component* SceneObject::attach(std::unique_ptr<Component> c, bool wake) {
-    ++gAttached;
+    ++sAttached;
     Component* raw = c.get();
     raw->mOwner = this;
     mComponents.push_back(std::move(c));

@@ -68,7 +68,7 @@ class SceneObject {
     Component* attach(std::unique_ptr<Component> c, bool wake);
     /// Components attached to any object so far: a note of which objects lack a
     /// callback holds while this stays the same.
-    static uint64_t attachCount();
+    static uint64_t attachCount() { return sAttached; }
     /// Destroys one component at the end of the frame.
     static void destroy(Component* c);
 
@@ -127,6 +127,7 @@ class SceneObject {
     bool walkActive() const;
     // Activity changes are being delivered (callbacks run while caches lag).
     static int sDelivering;
+    static inline uint64_t sAttached = 0;
     struct DeliveringScope;  // counts one delivery in progress for its lifetime
 
     std::string mName;

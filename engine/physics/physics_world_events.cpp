@@ -214,6 +214,23 @@ void toListeners(ColliderImpl* const& self, SceneObject& so, RigidBody* body, Sc
     if (note && (*note & bodyBit)) return;
     if (!eachListener(*bodyObj, cb, f) && note) *note |= bodyBit;
 }
+
+// Whether the collider's note alone says no component of its object `so`, nor of its
+// body's object, has the callback: toListeners would then look no further and change
+// nothing. `ci`: the collider's world data.
+bool deafSide(const ColliderImpl* ci, const SceneObject& so, const RigidBody* body,
+              Component::ContactCallback cb) {
+    if (!ci || ci->deafAttachCount != SceneObject::attachCount() || ci->deafBody != body ||
+        !(ci->deaf & cb))
+        return false;
+    return !body || &body->sceneObject() == &so || (ci->deaf & uint16_t(cb << 8));
+}
+
+Component::ContactCallback zoneCallback(PhysicsWorld::EventKind kind) {
+    return kind == PhysicsWorld::EventKind::Enter  ? Component::kTriggerEnter
+           : kind == PhysicsWorld::EventKind::Stay ? Component::kTriggerStay
+                                                   : Component::kTriggerExit;
+}
 }  // namespace
 
 void PhysicsWorld::deliverZone(const ZoneEvent& e, bool sideA) {
@@ -224,9 +241,7 @@ void PhysicsWorld::deliverZone(const ZoneEvent& e, bool sideA) {
     SceneObject& so = self->sceneObject();
     RigidBody* body = sideA ? e.bodyA : e.bodyB;
     SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
-    const Component::ContactCallback cb = e.kind == EventKind::Enter  ? Component::kTriggerEnter
-                                          : e.kind == EventKind::Stay ? Component::kTriggerStay
-                                                                      : Component::kTriggerExit;
+    const Component::ContactCallback cb = zoneCallback(e.kind);
     auto call = [&](Component& c) {
         if (e.kind == EventKind::Enter)
             c.onTriggerEnter(*other);
@@ -292,8 +307,11 @@ void PhysicsWorld::deliverEvents() {
         if (mEvents[i].data.trigger) {
             const PairData& d = mEvents[i].data;
             const ZoneEvent z{mEvents[i].kind, d.a, d.b, d.bodyA, d.bodyB};
-            deliverZone(z, true);
-            deliverZone(z, false);
+            // Most zone pairs stay among objects that listen to nothing: passed over
+            // on the notes alone (read again after the first side's callbacks).
+            const Component::ContactCallback cb = zoneCallback(z.kind);
+            if (!deafSide(z.a->mImpl, z.a->sceneObject(), z.bodyA, cb)) deliverZone(z, true);
+            if (!deafSide(z.b->mImpl, z.b->sceneObject(), z.bodyB, cb)) deliverZone(z, false);
             continue;
         }
         Event e = mEvents[i];

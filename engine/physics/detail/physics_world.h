@@ -296,6 +296,9 @@ class PhysicsWorld {
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
                              const btDispatcherInfo& info);
 
+    /// What a contact or zone event says of a pair.
+    enum class EventKind { Enter, Stay, Exit, ExitRemoved };
+
   private:
     static constexpr uint32_t kZoneAnswerBits = 0xffu;
     static constexpr int kZoneHoldShift = 8;
@@ -336,7 +339,6 @@ class PhysicsWorld {
         Vec3 impulseOnA{0.0f};
         Vec3 velA{0.0f}, velB{0.0f};
     };
-    enum class EventKind { Enter, Stay, Exit, ExitRemoved };
     struct Event {
         EventKind kind;
         PairData data;
