@@ -240,7 +240,7 @@ void PhysicsWorld::create() {
 }
 void PhysicsWorld::destroy() { instance().reset(); }
 
-PhysicsWorld::PhysicsWorld() {
+PhysicsWorld::PhysicsWorld() : mLayerRows(&layerMatrix()) {
     installBulletPool();
     // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms
     // (~4.4 MB, all touched when the free lists are linked). A race keeps a few
@@ -272,9 +272,12 @@ PhysicsWorld::PhysicsWorld() {
     mQueryBox = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
     mPairs.reserve(256);
     mScratch.reserve(256);
+    mTouches.reserve(64);
+    mScratchTouches.reserve(64);
     mSorted.reserve(256);
     mScratchOrder.reserve(256);
     mEvents.reserve(256);
+    mContactEvents.reserve(64);
     mManifoldScratch.reserve(8);
     mZoneHolds.reserve(256);
     mFreeHolds.reserve(256);
@@ -663,9 +666,13 @@ void PhysicsWorld::sortScratch() {
         const PairData& r = mScratch[s.index];
         if (!mSorted.empty() && mSorted.back().key == s.key) {
             PairData& d = mSorted.back();
-            d.impulseOnA += r.impulseOnA;
-            for (int k = 0; k < r.count && d.count < Collision::kMaxContacts; ++k)
-                d.points[d.count++] = r.points[k];
+            if (d.touch != kNoTouch && r.touch != kNoTouch) {
+                Touch& t = mScratchTouches[d.touch];
+                const Touch& u = mScratchTouches[r.touch];
+                t.impulseOnA += u.impulseOnA;
+                for (int k = 0; k < u.count && t.count < Collision::kMaxContacts; ++k)
+                    t.points[size_t(t.count++)] = u.points[size_t(k)];
+            }
             continue;
         }
         mSorted.push_back(r);

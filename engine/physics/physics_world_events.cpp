@@ -38,37 +38,47 @@ uint64_t pairKey(uint32_t sa, uint32_t sb) {
 }
 }  // namespace
 
-PhysicsWorld::PairData* PhysicsWorld::scratchPair(const btCollisionObject* o0,
-                                                  const btCollisionObject* o1, Collider* c0,
-                                                  Collider* c1, bool trigger, size_t first,
-                                                  bool& swap) {
-    if (!c0 || !c1 || !c0->mImpl || !c1->mImpl) return nullptr;
-    int l0 = c0->mImpl->layer, l1 = c1->mImpl->layer;
-    if (!(layerMatrix()[l0 & 31] & bit(l1))) return nullptr;
+inline void PhysicsWorld::queueEvent(EventKind kind, const PairData& d,
+                                     const std::vector<Touch>& touches) {
+    if (d.trigger)
+        mEvents.push_back({kind, true, 0, d.a, d.b, d.bodyA, d.bodyB});
+    else
+        queueContactEvent(kind, d, touches);
+}
+
+void PhysicsWorld::queueContactEvent(EventKind kind, const PairData& d,
+                                     const std::vector<Touch>& touches) {
+    const auto contact = static_cast<uint32_t>(mContactEvents.size());
+    mContactEvents.push_back({d, d.touch != kNoTouch ? touches[d.touch] : Touch{}});
+    mEvents.push_back({kind, false, contact, d.a, d.b, d.bodyA, d.bodyB});
+}
+
+inline __attribute__((always_inline)) PhysicsWorld::PairData* PhysicsWorld::scratchPair(
+    const Entry& e0, const Entry& e1, Collider* c0, Collider* c1, bool trigger, size_t first,
+    bool& swap) {
+    if (!c0 || !c1) return nullptr;
+    const ColliderImpl* i0 = c0->mImpl;
+    const ColliderImpl* i1 = c1->mImpl;
+    if (!i0 || !i1) return nullptr;
+    if (!((*mLayerRows)[i0->layer & 31] & bit(i1->layer))) return nullptr;
     if (!mIgnored.empty() && pairIgnored(c0, c1)) return nullptr;
-    swap = c0->mImpl->serial > c1->mImpl->serial;
-    Collider* a = swap ? c1 : c0;
-    Collider* b = swap ? c0 : c1;
-    uint64_t key = pairKey(a->mImpl->serial, b->mImpl->serial);
+    swap = i0->serial > i1->serial;
+    const uint64_t key = pairKey(i0->serial, i1->serial);
     for (size_t k = first; k < mScratch.size(); ++k)
         if (mScratch[k].key == key) return &mScratch[k];
-    mScratch.emplace_back();
-    PairData* pd = &mScratch.back();
-    pd->key = key;
-    pd->a = a;
-    pd->b = b;
-    pd->trigger = trigger;
-    Entry* ea = entryOf(swap ? o1 : o0);
-    Entry* eb = entryOf(swap ? o0 : o1);
-    pd->bodyA = ea->owner;
-    pd->bodyB = eb->owner;
-    pd->velA = (ea->body && ea->body->mImpl) ? ea->body->mImpl->prevVelocity : Vec3(0.0f);
-    pd->velB = (eb->body && eb->body->mImpl) ? eb->body->mImpl->prevVelocity : Vec3(0.0f);
+    const Entry& ea = swap ? e1 : e0;
+    const Entry& eb = swap ? e0 : e1;
+    PairData* pd = &mScratch.emplace_back(key, swap ? c1 : c0, swap ? c0 : c1, trigger);
+    pd->bodyA = ea.owner;
+    pd->bodyB = eb.owner;
+    if (ea.body && ea.body->mImpl) pd->velA = ea.body->mImpl->prevVelocity;
+    if (eb.body && eb.body->mImpl) pd->velB = eb.body->mImpl->prevVelocity;
     return pd;
 }
 
 void PhysicsWorld::gatherPairs() {
     mScratch.clear();
+    mScratchTouches.clear();
     int n = mDispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = mDispatcher->getManifoldByIndexInternal(i);
@@ -88,15 +98,21 @@ void PhysicsWorld::gatherPairs() {
                         : pt.getDistance() > kContactSlop && !(pt.getAppliedImpulse() > 0.0f))
                 continue;
             bool swap = false;
-            PairData* pd = scratchPair(o0, o1, colliderOf(o0, pt.m_index0),
+            PairData* pd = scratchPair(*e0, *e1, colliderOf(o0, pt.m_index0),
                                        colliderOf(o1, pt.m_index1), trigger, firstOfManifold, swap);
-            if (!pd) continue;
+            // A zone hears only who met whom.
+            if (!pd || trigger) continue;
+            if (pd->touch == kNoTouch) {
+                pd->touch = static_cast<uint32_t>(mScratchTouches.size());
+                mScratchTouches.emplace_back();
+            }
+            Touch& touch = mScratchTouches[pd->touch];
             // Bullet's normal points from body1 toward body0.
             Vec3 nrm = toVec(pt.m_normalWorldOnB);
             if (swap) nrm = -nrm;
-            pd->impulseOnA += nrm * pt.getAppliedImpulse();
-            if (pd->count < Collision::kMaxContacts) {
-                ContactPoint& cp = pd->points[pd->count++];
+            touch.impulseOnA += nrm * pt.getAppliedImpulse();
+            if (touch.count < Collision::kMaxContacts) {
+                PairPoint& cp = touch.points[size_t(touch.count++)];
                 cp.point = toVec(swap ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
                 cp.normal = nrm;
                 cp.separation = pt.getDistance();
@@ -111,7 +127,9 @@ void PhysicsWorld::gatherPairs() {
         if (!st.overlapOnly || st.mask == 0 || p.m_algorithm) continue;
         auto* o0 = static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject);
         auto* o1 = static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject);
-        if (!entryOf(o0) || !entryOf(o1)) continue;
+        const Entry* e0 = entryOf(o0);
+        const Entry* e1 = entryOf(o1);
+        if (!e0 || !e1) continue;
         auto children = [](const btCollisionShape* s) {
             return s->isCompound() ? static_cast<const btCompoundShape*>(s)->getNumChildShapes()
                                    : 1;
@@ -122,7 +140,10 @@ void PhysicsWorld::gatherPairs() {
         for (uint32_t m = zoneMeets(st.mask, n0 * n1); m != 0; m &= m - 1) {
             const int b = __builtin_ctz(m);
             bool swap = false;
-            scratchPair(o0, o1, colliderOf(o0, b / n1), colliderOf(o1, b % n1), true, first, swap);
+            // A zone's own object is its collider's (what colliderOf would look up).
+            Collider* c0 = e0->collider ? e0->collider : colliderOf(o0, b / n1);
+            Collider* c1 = e1->collider ? e1->collider : colliderOf(o1, b % n1);
+            scratchPair(*e0, *e1, c0, c1, true, first, swap);
         }
     }
     sortScratch();
@@ -131,28 +152,29 @@ void PhysicsWorld::gatherPairs() {
     size_t i = 0, j = 0;
     while (i < mPairs.size() || j < mScratch.size()) {
         if (j == mScratch.size() || (i < mPairs.size() && mPairs[i].key < mScratch[j].key)) {
-            mEvents.push_back({EventKind::Exit, mPairs[i]});
+            queueEvent(EventKind::Exit, mPairs[i], mTouches);
             ++i;
         } else if (i == mPairs.size() || mScratch[j].key < mPairs[i].key) {
-            mEvents.push_back({EventKind::Enter, mScratch[j]});
+            queueEvent(EventKind::Enter, mScratch[j], mScratchTouches);
             ++j;
         } else {
             // Relative velocity is that of the first contact.
             mScratch[j].velA = mPairs[i].velA;
             mScratch[j].velB = mPairs[i].velB;
-            mEvents.push_back({EventKind::Stay, mScratch[j]});
+            queueEvent(EventKind::Stay, mScratch[j], mScratchTouches);
             ++i;
             ++j;
         }
     }
     std::swap(mPairs, mScratch);
+    std::swap(mTouches, mScratchTouches);
 }
 
 void PhysicsWorld::dropPairsOf(const Collider& c) {
     bool any = false;
     for (size_t i = 0; i < mPairs.size();) {
         if (mPairs[i].a == &c || mPairs[i].b == &c) {
-            if (!mUnloading) mEvents.push_back({EventKind::ExitRemoved, mPairs[i]});
+            if (!mUnloading) queueEvent(EventKind::ExitRemoved, mPairs[i], mTouches);
             mPairs.erase(mPairs.begin() + static_cast<long>(i));
             any = true;
         } else {
@@ -233,7 +255,7 @@ Component::ContactCallback zoneCallback(PhysicsWorld::EventKind kind) {
 }
 }  // namespace
 
-void PhysicsWorld::deliverZone(const ZoneEvent& e, bool sideA) {
+void PhysicsWorld::deliverZone(const Event& e, bool sideA) {
     Collider* self = sideA ? e.a : e.b;
     Collider* other = sideA ? e.b : e.a;
     if (!self->mImpl) return;
@@ -253,19 +275,20 @@ void PhysicsWorld::deliverZone(const ZoneEvent& e, bool sideA) {
     toListeners(self->mImpl, so, body, bodyObj, cb, call);
 }
 
-void PhysicsWorld::deliver(const Event& e, bool sideA) {
-    Collider* self = sideA ? e.data.a : e.data.b;
-    Collider* other = sideA ? e.data.b : e.data.a;
+void PhysicsWorld::deliver(EventKind kind, const ContactEvent& e, bool sideA) {
+    const PairData& d = e.pair;
+    Collider* self = sideA ? d.a : d.b;
+    Collider* other = sideA ? d.b : d.a;
     // A collider taken out of the world hears nothing more; the other side hears its exit.
     if (!self->mImpl) return;
-    if (e.kind != EventKind::ExitRemoved && !other->mImpl) return;
+    if (kind != EventKind::ExitRemoved && !other->mImpl) return;
     SceneObject& so = self->sceneObject();
-    RigidBody* body = sideA ? e.data.bodyA : e.data.bodyB;
+    RigidBody* body = sideA ? d.bodyA : d.bodyB;
     SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
-    bool exit = e.kind == EventKind::Exit || e.kind == EventKind::ExitRemoved;
-    const Component::ContactCallback cb = e.kind == EventKind::Enter  ? Component::kCollisionEnter
-                                          : e.kind == EventKind::Stay ? Component::kCollisionStay
-                                                                      : Component::kCollisionExit;
+    bool exit = kind == EventKind::Exit || kind == EventKind::ExitRemoved;
+    const Component::ContactCallback cb = kind == EventKind::Enter  ? Component::kCollisionEnter
+                                          : kind == EventKind::Stay ? Component::kCollisionStay
+                                                                    : Component::kCollisionExit;
     // The record is made for the first component that hears it.
     Collision col;
     bool made = false;
@@ -273,24 +296,24 @@ void PhysicsWorld::deliver(const Event& e, bool sideA) {
         made = true;
         col.thisCollider = self;
         col.collider = other;
-        RigidBody* ob = sideA ? e.data.bodyB : e.data.bodyA;
+        RigidBody* ob = sideA ? d.bodyB : d.bodyA;
         col.rigidbody = ob;
         col.sceneObject = ob ? &ob->sceneObject() : &other->sceneObject();
-        col.relativeVelocity = sideA ? e.data.velB - e.data.velA : e.data.velA - e.data.velB;
-        col.impulse = sideA ? e.data.impulseOnA : -e.data.impulseOnA;
+        col.relativeVelocity = sideA ? d.velB - d.velA : d.velA - d.velB;
+        col.impulse = sideA ? e.touch.impulseOnA : -e.touch.impulseOnA;
         if (!exit) {
-            col.contactCount = e.data.count;
-            for (int k = 0; k < e.data.count; ++k) {
-                col.contacts[k] = e.data.points[k];
-                if (!sideA) col.contacts[k].normal = -col.contacts[k].normal;
+            col.contactCount = e.touch.count;
+            for (int k = 0; k < e.touch.count; ++k) {
+                const PairPoint& p = e.touch.points[size_t(k)];
+                col.contacts[k] = {p.point, sideA ? p.normal : -p.normal, p.separation};
             }
         }
     };
     auto call = [&](Component& c) {
         if (!made) make();
-        if (e.kind == EventKind::Enter)
+        if (kind == EventKind::Enter)
             c.onCollisionEnter(col);
-        else if (e.kind == EventKind::Stay)
+        else if (kind == EventKind::Stay)
             c.onCollisionStay(col);
         else
             c.onCollisionExit(col);
@@ -303,22 +326,27 @@ void PhysicsWorld::deliverEvents() {
     mDelivering = true;
     // Callbacks may disable colliders: their exits join the end of this list.
     for (size_t i = 0; i < mEvents.size(); ++i) {
-        // Copied, as the list may grow meanwhile; a zone event needs only who met whom.
-        if (mEvents[i].data.trigger) {
-            const PairData& d = mEvents[i].data;
-            const ZoneEvent z{mEvents[i].kind, d.a, d.b, d.bodyA, d.bodyB};
-            // Most zone pairs stay among objects that listen to nothing: passed over
-            // on the notes alone (read again after the first side's callbacks).
-            const Component::ContactCallback cb = zoneCallback(z.kind);
-            if (!deafSide(z.a->mImpl, z.a->sceneObject(), z.bodyA, cb)) deliverZone(z, true);
-            if (!deafSide(z.b->mImpl, z.b->sceneObject(), z.bodyB, cb)) deliverZone(z, false);
+        if (mEvents[i].trigger) {
+            // Most zone pairs stay among objects that listen to nothing: passed over on the
+            // notes alone (read again after the first side's callbacks). Copied before any
+            // callback, as the lists may grow meanwhile.
+            const Event& q = mEvents[i];
+            const Component::ContactCallback cb = zoneCallback(q.kind);
+            if (deafSide(q.a->mImpl, q.a->sceneObject(), q.bodyA, cb) &&
+                deafSide(q.b->mImpl, q.b->sceneObject(), q.bodyB, cb))
+                continue;
+            const Event e = q;
+            if (!deafSide(e.a->mImpl, e.a->sceneObject(), e.bodyA, cb)) deliverZone(e, true);
+            if (!deafSide(e.b->mImpl, e.b->sceneObject(), e.bodyB, cb)) deliverZone(e, false);
             continue;
         }
-        Event e = mEvents[i];
-        deliver(e, true);
-        deliver(e, false);
+        const EventKind kind = mEvents[i].kind;
+        const ContactEvent c = mContactEvents[mEvents[i].contact];
+        deliver(kind, c, true);
+        deliver(kind, c, false);
     }
     mEvents.clear();
+    mContactEvents.clear();
     mDelivering = false;
 }
 

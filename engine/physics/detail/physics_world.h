@@ -327,24 +327,43 @@ class PhysicsWorld {
     void freeZoneHold(ZoneHold& h);
     uint32_t newZoneHold();
 
+    /// A contact point as gathered: a ContactPoint without defaults, so that the
+    /// places a pair leaves unused are not written.
+    struct PairPoint {
+        Vec3 point;
+        Vec3 normal;
+        float separation;
+    };
+    /// What touched in a contact pair (zone pairs keep none).
+    struct Touch {
+        Vec3 impulseOnA{0.0f};
+        int count = 0;
+        std::array<PairPoint, Collision::kMaxContacts> points;  // the first `count`; normals
+                                                                // from b toward a
+    };
+    static constexpr uint32_t kNoTouch = ~uint32_t(0);
     struct PairData {
-        uint64_t key = 0;
-        Collider* a = nullptr;
-        Collider* b = nullptr;
+        PairData(uint64_t k, Collider* ca, Collider* cb, bool zone)
+            : key(k), a(ca), b(cb), trigger(zone) {}
+        uint64_t key;
+        Collider* a;
+        Collider* b;
         RigidBody* bodyA = nullptr;  // the bodies they move with (null: static)
         RigidBody* bodyB = nullptr;
-        bool trigger = false;
-        int count = 0;
-        std::array<ContactPoint, Collision::kMaxContacts> points{};  // normals from b toward a
-        Vec3 impulseOnA{0.0f};
+        bool trigger;
+        uint32_t touch = kNoTouch;  // a contact pair's, in its list's touches
         Vec3 velA{0.0f}, velB{0.0f};
     };
+    struct ContactEvent {
+        PairData pair;
+        Touch touch;
+    };
+    /// An event as queued: who met whom, and for a contact event where its pair's
+    /// record is kept (zone events need no more).
     struct Event {
         EventKind kind;
-        PairData data;
-    };
-    struct ZoneEvent {
-        EventKind kind;
+        bool trigger;
+        uint32_t contact;  // index in mContactEvents
         Collider* a;
         Collider* b;
         RigidBody* bodyA;
@@ -379,16 +398,19 @@ class PhysicsWorld {
     void gatherPairs();
     /// The pair of the two colliders among this step's pairs from index `first` on
     /// (added when new); null when the layers or an ignore keep them apart.
-    PairData* scratchPair(const btCollisionObject* o0, const btCollisionObject* o1, Collider* c0,
-                          Collider* c1, bool trigger, size_t first, bool& swap);
+    PairData* scratchPair(const Entry& e0, const Entry& e1, Collider* c0, Collider* c1,
+                          bool trigger, size_t first, bool& swap);
     /// Puts this step's pairs in key order and merges the rare duplicates (one collider
     /// pair over several manifolds).
     void sortScratch();
     void deliverEvents();
+    /// `touches`: those of the pair's list.
+    void queueEvent(EventKind kind, const PairData& d, const std::vector<Touch>& touches);
+    void queueContactEvent(EventKind kind, const PairData& d, const std::vector<Touch>& touches);
     /// A contact event to one side's object and its body's object.
-    void deliver(const Event& e, bool sideA);
+    void deliver(EventKind kind, const ContactEvent& e, bool sideA);
     /// The same for a zone event.
-    void deliverZone(const ZoneEvent& e, bool sideA);
+    void deliverZone(const Event& e, bool sideA);
     void dropPairsOf(const Collider& c);
 
     /// Bodies of one collider get an algorithm that keeps its child's in place.
@@ -446,8 +468,10 @@ class PhysicsWorld {
     std::vector<std::pair<Collider*, ColliderImpl*>> mParked;  // disabled, kept whole
     std::vector<std::pair<const Collider*, const Collider*>> mIgnored;
     std::vector<PairData> mPairs, mScratch, mSorted;
+    std::vector<Touch> mTouches, mScratchTouches;  // of mPairs, and of mScratch and mSorted
     KeyOrder mScratchOrder;
     std::vector<Event> mEvents;
+    std::vector<ContactEvent> mContactEvents;  // what the queued contact events tell
     std::vector<RaycastHit>* mAllHits = nullptr;
     struct BodyBounds {
         btVector3 lo, hi;
@@ -479,6 +503,7 @@ class PhysicsWorld {
     std::vector<ZoneHold> mZoneHolds;
     std::vector<uint32_t> mFreeHolds;  // slots plus one
     size_t mHoldSweepAt = 128;
+    const std::array<unsigned, 32>* mLayerRows;  // the layer matrix, looked up once
     uint32_t mNextSerial = 1;
     uint32_t mStepIndex = 1;
     uint32_t mStaticGeneration = 1;

@@ -44,6 +44,57 @@ TEST_F(PhysicsTest, ContactEnterStayExitWithImpactRecord) {
     EXPECT_TRUE(onGround->lines.empty());
 }
 
+// An exit tells the impulse of the pair's last step, whether the bodies part or a
+// collider leaves the world; each pair its own, with two boxes of different weight
+// resting side by side and a zone's pairs (which keep no contact points) among them.
+TEST_F(PhysicsTest, ExitRecordsTellEachPairsLastImpulse) {
+    struct Records : Component {
+        Collision stay, exit;
+        int exits = 0;
+        void onCollisionStay(const Collision& c) override { stay = c; }
+        void onCollisionExit(const Collision& c) override {
+            exit = c;
+            ++exits;
+        }
+    };
+    auto* g = ground();
+    auto* light = box("Light", {-2, 0.5f, 0}, {1, 1, 1}, 5.0f);
+    auto* heavy = box("Heavy", {2, 0.5f, 0}, {1, 1, 1}, 40.0f);
+    auto* zone = box("Zone", {0, 0.5f, 0}, {6, 2, 2}, 0.0f, true);
+    auto* onZone = zone->addComponent<EventLog>();
+    auto* onLight = light->addComponent<Records>();
+    auto* onHeavy = heavy->addComponent<Records>();
+    steps(40);
+    ASSERT_GT(onLight->stay.contactCount, 0);
+    ASSERT_GT(onHeavy->stay.contactCount, 0);
+    // At rest each carries its weight over the step.
+    const float dt = Time::fixedDeltaTime();
+    EXPECT_NEAR(onLight->stay.impulse.y, 5.0f * 9.81f * dt, 0.05f);
+    EXPECT_NEAR(onHeavy->stay.impulse.y, 40.0f * 9.81f * dt, 0.4f);
+    const Lines zoneHeard = onZone->takeFolded();
+    ASSERT_GE(zoneHeard.size(), 3u);
+    EXPECT_EQ(Lines(zoneHeard.begin(), zoneHeard.begin() + 3),
+              (Lines{"tenter:Ground", "tenter:Light", "tenter:Heavy"}));
+
+    // Parted by code: the exit carries the last stay's impulse, no points.
+    const Vec3 lightLast = onLight->stay.impulse;
+    light->transform().setPosition({-2, 10, 0});
+    steps(1);
+    ASSERT_EQ(onLight->exits, 1);
+    EXPECT_EQ(onLight->exit.impulse, lightLast);
+    EXPECT_EQ(onLight->exit.contactCount, 0);
+    EXPECT_EQ(onLight->exit.collider, g->getComponent<BoxCollider>());
+    EXPECT_EQ(onHeavy->exits, 0);
+
+    // The ground leaves the world: the heavy box hears its exit with its own impulse.
+    const Vec3 heavyLast = onHeavy->stay.impulse;
+    g->getComponent<BoxCollider>()->setEnabled(false);
+    ASSERT_EQ(onHeavy->exits, 1);
+    EXPECT_EQ(onHeavy->exit.impulse, heavyLast);
+    EXPECT_EQ(onHeavy->exit.contactCount, 0);
+    EXPECT_EQ(onLight->exits, 1);
+}
+
 TEST_F(PhysicsTest, EventsReachTheBodyObjectOfAChildCollider) {
     ground();
     auto* car = SceneObject::create("Car");
