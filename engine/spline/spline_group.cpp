@@ -12,6 +12,15 @@
 
 namespace eng {
 
+namespace {
+// Shared by every group, so that a hint kept from another (or a destroyed) group
+// never names this one's layout.
+unsigned nextVersion() {
+    static unsigned last = 0;
+    return ++last;
+}
+}  // namespace
+
 SplineGroup::SplineGroup(const SplineGroup& other)
     : Component(other), memberNames(other.memberNames) {}
 
@@ -39,6 +48,7 @@ void SplineGroup::append(Spline* s) {
     mMembers.push_back(s);
     s->mGroups.push_back(this);
     mDirty = true;
+    mVersion = nextVersion();
 }
 
 void SplineGroup::prepare(Spline& s) {
@@ -58,6 +68,7 @@ bool SplineGroup::remove(Spline* s) {
     auto& g = s->mGroups;
     g.erase(std::remove(g.begin(), g.end(), this), g.end());
     mDirty = true;
+    mVersion = nextVersion();
     return true;
 }
 
@@ -70,7 +81,9 @@ void SplineGroup::clear() {
     mStart.clear();
     mBounds.clear();
     mLength = 0.0f;
+    mSearchable = 0;
     mDirty = false;
+    mVersion = nextVersion();
 }
 
 void SplineGroup::forget(Spline* s) {
@@ -79,7 +92,9 @@ void SplineGroup::forget(Spline* s) {
     mMembers.erase(std::remove(mMembers.begin(), mMembers.end(), s), mMembers.end());
     // Distances are stale until the next refresh; keep the table short enough to be safe.
     if (mStart.size() > mMembers.size()) mStart.resize(mMembers.size());
+    mSearchable = 0;
     mDirty = true;
+    mVersion = nextVersion();
 }
 
 SplineGroup::Bounds SplineGroup::boundsOf(const Spline& s) {
@@ -88,12 +103,9 @@ SplineGroup::Bounds SplineGroup::boundsOf(const Spline& s) {
 }
 
 void SplineGroup::memberRebuilt(const Spline* s) {
+    mVersion = nextVersion();  // its rows moved: row lists in hints are stale
     for (size_t i = 0; i < mMembers.size() && i < mBounds.size(); ++i)
         if (mMembers[i] == s) mBounds[i] = boundsOf(*s);
-}
-
-void SplineGroup::ensureFresh() const {
-    if (mDirty) const_cast<SplineGroup*>(this)->refresh();
 }
 
 void SplineGroup::refresh() {
@@ -112,6 +124,7 @@ void SplineGroup::refresh() {
     size_t chunks = 0;
     for (const Spline* m : mMembers) chunks = std::max(chunks, m->mCurve.chunks().size());
     if (chunks > mChunkBound.size()) mChunkBound.resize(chunks);
+    mSearchable = mLength > 0.0f ? mMembers.size() : 0;
     mDirty = false;
 }
 
@@ -155,12 +168,6 @@ float SplineGroup::length() const {
 float SplineGroup::distanceAt(float f) const {
     ensureFresh();
     return clamp01(f) * mLength;
-}
-
-size_t SplineGroup::searchable() const {
-    ensureFresh();
-    size_t n = std::min({mMembers.size(), mStart.size(), mOrder.size(), mBounds.size()});
-    return mLength > 0.0f ? n : 0;
 }
 
 void SplineGroup::lowerBounds(const Vec3& p, size_t n) const {
@@ -255,8 +262,8 @@ size_t SplineGroup::nearestRow(const Vec3& p, size_t n, size_t& bestRow) const {
     return bestMember;
 }
 
-size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start,
-                                   size_t& bestRow) const {
+size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start, size_t& bestRow,
+                                   NearestHint& hint) const {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     // Copies: the scan below stores as it goes, and a store through a reference
     // would oblige the compiler to reload the point for every row.
@@ -278,29 +285,28 @@ size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start,
         best = d2;
         --r0;
     }
-    if (!(best < kInf)) return nearestRow(where, n, bestRow);  // far off or not a number
+    if (!(best < kInf)) {  // far off or not a number
+        hint.near[0].end = 0;
+        return nearestRow(where, n, bestRow);
+    }
 
     // Every row that could be as near is still looked at: members, spans and
     // chunks wholly farther are skipped on their spheres. Rows sit inside every
     // sphere with a margin, so skipped ones are strictly farther and a tie is
     // only ever met in the rows scanned. It goes where the full search, visiting
     // members by lower bound, would send it.
+    //
+    // The reach is wider than that by kHintListing: the rows within it are
+    // listed for the queries that follow (the margins cover rounding).
+    const float reach = std::sqrt(best) * 1.001f + kHintListing + 0.05f;
+    const float listed2 = reach * reach;
+    NearestHint::NearRows lists[2];
+    size_t listed = 0;  // members with near rows; more than two: no list
     size_t bestMember = start, row = r0;
-    auto lowerBound = [this, &p](size_t m) {
-        const Bounds& b = mBounds[m];
-        const float d = magnitude(p - b.center) - b.radius;
-        return d > 0.0f ? d * d : 0.0f;
-    };
-    auto earlier = [&](size_t m, size_t r) {
-        if (m == bestMember) return r < row;
-        const float a = lowerBound(m), b = lowerBound(bestMember);
-        return a < b || (a == b && m < bestMember);
-    };
     auto sqrFrom = [&p](const Vec3& c) {
         const Vec3 d = p - c;
         return glm::dot(d, d);
     };
-    float reach = std::sqrt(best);
     for (size_t m = 0; m < n; ++m) {
         const Bounds& b = mBounds[m];
         if (b.radius < 0.0f || beyond(sqrFrom(b.center), reach, b.radius)) continue;
@@ -322,21 +328,82 @@ size_t SplineGroup::nearestRowFrom(const Vec3& where, size_t n, size_t start,
                            cap.radius))
                     continue;
                 const size_t end = std::min(ch.first + SplineCurve::kChunkRows, rows.size());
-                const float before = best;
                 for (size_t r = ch.first; r < end; ++r) {
                     const float d2 = sqrTo(rows[r], p);
-                    if (d2 < best || (d2 == best && earlier(m, r))) {
+                    if (d2 <= listed2 && listed <= 2) {
+                        // Rows come member by member, each member's in order.
+                        if (listed == 0 || lists[listed - 1].member != m) {
+                            if (listed < 2) lists[listed] = {m, r, r};
+                            ++listed;  // a third member: no list
+                        }
+                        if (listed <= 2) lists[listed - 1].end = r + 1;
+                    }
+                    if (d2 < best || (d2 == best && winsTie(p, m, r, bestMember, row))) {
                         best = d2;
                         bestMember = m;
                         row = r;
                     }
                 }
-                if (best < before) reach = std::sqrt(best);
             }
         }
     }
     bestRow = row;
+    hint.near[0].end = 0;
+    if (listed >= 1 && listed <= 2) {
+        hint.version = mVersion;
+        hint.anchor = p;
+        hint.nearReach = reach * 0.999f - 0.01f;
+        hint.lastDistance = std::sqrt(best);
+        hint.near[0] = lists[0];
+        hint.near[1] = listed == 2 ? lists[1] : NearestHint::NearRows{};
+    }
     return bestMember;
+}
+
+float SplineGroup::lowerBound(const Vec3& p, size_t member) const {
+    const Bounds& b = mBounds[member];
+    const float d = magnitude(p - b.center) - b.radius;
+    return d > 0.0f ? d * d : 0.0f;
+}
+
+bool SplineGroup::winsTie(const Vec3& p, size_t m, size_t r, size_t best, size_t row) const {
+    if (m == best) return r < row;
+    const float a = lowerBound(p, m), b = lowerBound(p, best);
+    return a < b || (a == b && m < best);
+}
+
+bool SplineGroup::nearestListed(const Vec3& p, NearestHint& hint, size_t& member,
+                                size_t& row) const {
+    // The version says the list is this group's, made on the rows as they are.
+    if (hint.version != mVersion || hint.near[0].end == 0) return false;
+    const Vec3 moved = p - hint.anchor;
+    const float moved2 = glm::dot(moved, moved);
+    // Not tried when the last answer, as far away, would not pass the test below.
+    const float slack = hint.nearReach - hint.lastDistance;
+    if (!(slack > 0.0f && moved2 < slack * slack)) return false;
+    // An unlisted row is farther from the anchor than the reach, so farther from
+    // here than the reach less the way moved: the best listed row is the answer
+    // when it is nearer than that. Ties go as the full search sends them.
+    const Vec3 q = p;  // a copy: the stores below would make a reference reload it
+    float best = std::numeric_limits<float>::infinity();
+    size_t bestMember = mMembers.size(), bestRow = 0;
+    for (const NearestHint::NearRows& range : hint.near) {
+        const SplineCurve::Sample* rows = mMembers[range.member]->mCurve.samples().data();
+        for (size_t r = range.first; r < range.end; ++r) {
+            const float d2 = sqrTo(rows[r], q);
+            if (d2 <= best && (d2 < best || winsTie(q, range.member, r, bestMember, bestRow))) {
+                best = d2;
+                bestMember = range.member;
+                bestRow = r;
+            }
+        }
+    }
+    const float distance = std::sqrt(best);
+    if (!(distance + std::sqrt(moved2) < hint.nearReach)) return false;
+    hint.lastDistance = distance;
+    member = bestMember;
+    row = bestRow;
+    return true;
 }
 
 float SplineGroup::fractionAt(const Vec3& p, size_t member, size_t row) const {
@@ -355,6 +422,13 @@ float SplineGroup::nearestFraction(const Vec3& p) const {
 float SplineGroup::nearestFraction(const Vec3& p, NearestHint& hint) const {
     const size_t n = searchable();
     if (n == 0) return 0.0f;
+    size_t row = hint.row;
+    if (size_t listedMember; nearestListed(p, hint, listedMember, row)) {
+        hint.member = mMembers[listedMember];
+        hint.index = listedMember;
+        hint.row = row;
+        return fractionAt(p, listedMember, row);
+    }
     size_t m = n;
     if (hint.member) {
         if (hint.index < n && mMembers[hint.index] == hint.member) {
@@ -364,16 +438,19 @@ float SplineGroup::nearestFraction(const Vec3& p, NearestHint& hint) const {
                 if (mMembers[i] == hint.member) m = i;
         }
     }
-    size_t row = hint.row;
-    if (m < n && !mMembers[m]->mCurve.samples().empty())
-        m = nearestRowFrom(p, n, m, row);
-    else
+    if (m < n && !mMembers[m]->mCurve.samples().empty()) {
+        m = nearestRowFrom(p, n, m, row, hint);
+    } else {
         m = nearestRow(p, n, row);
+        hint.near[0].end = 0;
+    }
     if (m == n) {
         hint = {};
         return 0.0f;
     }
-    hint = {mMembers[m], m, row};
+    hint.member = mMembers[m];
+    hint.index = m;
+    hint.row = row;
     return fractionAt(p, m, row);
 }
 

@@ -374,6 +374,62 @@ TEST_F(SplineTest, NearestFractionFromAHintIsTheSameAnswerBitForBit) {
     }
 }
 
+// A hint also lists the rows around its answer, and the queries that follow
+// near it search only those: the answer must stay the full search's whether
+// the car crawls, stands, steps sideways or turns back, near a joint or not,
+// when the hint was made in another group holding the same splines, and when
+// a block is moved beside the car after the list was made.
+TEST_F(SplineTest, RowsListedInAHintGiveTheFullSearchAnswer) {
+    Spline* s1 = straight("S1");
+    Spline* arc = leftArc("Turn", {0, 0, 100});
+    Spline* s2 = straight("S2", {-kR, 0, 100 + kR}, -90.0f);
+    Spline* visitor = straight("Visitor", {400, 0, 0});
+    SplineGroup* g = track({s1, arc, s2, visitor});
+    SplineGroup* other = track({arc, s2});
+
+    auto same = [](SplineGroup* grp, const Vec3& p, SplineGroup::NearestHint& hint) {
+        const float plain = grp->nearestFraction(p);
+        const float hinted = grp->nearestFraction(p, hint);
+        ASSERT_EQ(std::bit_cast<uint32_t>(hinted), std::bit_cast<uint32_t>(plain))
+            << "at " << p.x << ", " << p.y << ", " << p.z;
+    };
+    const float road = g->length() - visitor->curve().length();
+    auto at = [&](float metres, float lane) {
+        const float f = metres / g->length();
+        return g->positionAt(f) + lane * glm::cross(g->tangentAt(f), vec3::up);
+    };
+    for (float step : {0.05f, 0.7f, 1.9f, 4.5f})
+        for (float lane : {-7.5f, -2.5f, 0.0f, 4.0f}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << " lane " << lane);
+            SplineGroup::NearestHint hint;
+            for (float m = 0.0f; m <= road; m += step) same(g, at(m, lane), hint);
+            for (int i = 0; i < 5; ++i) same(g, at(road, lane), hint);  // standing
+            for (float m = road; m >= 0.0f; m -= step) same(g, at(m, lane), hint);
+        }
+    // Sideways across the road and its joints, and between the two groups.
+    for (float m : {50.0f, 99.0f, 100.0f, 101.5f, 100.0f + kArcLen, 180.0f}) {
+        SplineGroup::NearestHint hint;
+        for (float lane = -12.0f; lane <= 12.0f; lane += 0.3f) {
+            same(g, at(m, lane), hint);
+            same(other, at(m, lane), hint);
+        }
+    }
+    // The visitor block comes to run a metre beside the car: its rows were not
+    // listed, and the next step must find them. Then the first block moves in
+    // nearer still, and the group is refreshed.
+    SplineGroup::NearestHint hint;
+    for (float z : {39.8f, 40.0f}) same(g, {6.0f, 0.0f, z}, hint);  // the second lists rows
+    visitor->sceneObject().parent()->transform().setPosition({7.0f, 0.0f, 0.0f});
+    visitor->refresh();
+    same(g, {6.05f, 0.0f, 40.1f}, hint);
+    EXPECT_NEAR(g->nearestFraction({6.05f, 0.0f, 40.1f}, hint) * g->length(), road + 40.1f, 0.01f);
+    same(g, {6.1f, 0.0f, 40.2f}, hint);
+    s1->sceneObject().parent()->transform().setPosition({6.5f, 0.0f, 0.0f});
+    g->refresh();
+    same(g, {6.15f, 0.0f, 40.3f}, hint);
+    EXPECT_NEAR(g->nearestFraction({6.15f, 0.0f, 40.3f}, hint) * g->length(), 40.3f, 0.01f);
+}
+
 TEST_F(SplineTest, MemberRebuiltOnItsOwnIsFoundWhereItIsNow) {
     Spline* s1 = straight("S1");
     Spline* s2 = straight("S2", {0, 0, 100});
