@@ -9,6 +9,16 @@
 using namespace eng;
 using Lines = std::vector<std::string>;
 
+namespace {
+// A trigger zone of a closed mesh (a hull zone) named "Zone"; null when the mesh is refused.
+SceneObject* hullZone(const std::vector<Vec3>& v, const std::vector<uint32_t>& idx) {
+    SceneObject* zone = SceneObject::create("Zone");
+    auto* m = zone->addComponent<MeshCollider>();
+    m->setIsTrigger(true);
+    return m->setTriangles(v, idx) ? zone : nullptr;
+}
+}  // namespace
+
 TEST_F(PhysicsTest, ContactEnterStayExitWithImpactRecord) {
     auto* g = ground();
     auto* b = box("Box", {0, 0.5f + 5.0f, 0}, {1, 1, 1}, 10.0f);
@@ -433,16 +443,12 @@ TEST_F(PhysicsTest, ZoneAnswersFollowAJumpingBodyAroundEverySide) {
         freshWorld();
         SceneObject* zone = nullptr;
         if (hull) {
-            zone = SceneObject::create("Zone");
             std::vector<Vec3> v;
             for (int i = 0; i < 8; ++i)
                 v.emplace_back(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-            const std::vector<uint32_t> idx = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6,
-                                               0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3,
-                                               0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
-            auto* m = zone->addComponent<MeshCollider>();
-            m->setIsTrigger(true);
-            ASSERT_TRUE(m->setTriangles(v, idx));
+            zone = hullZone(v, {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5});
+            ASSERT_TRUE(zone);
         } else {
             zone = box("Zone", {0, 0, 0}, {2, 2, 2}, 0.0f, true);
         }
@@ -714,15 +720,17 @@ TEST_F(PhysicsTest, KeptZoneAnswersMatchTheExactTestAtEveryStep) {
         SceneObject* zone = nullptr;
         if (c.hull) {
             // A wedge: 6 m long, its top sloping from 3 m down to 1 m.
-            zone = SceneObject::create("Zone");
-            const std::vector<Vec3> v = {{-3, -1, -2}, {3, -1, -2}, {-3, -1, 2}, {3, -1, 2},
-                                         {-3, 3, -2},  {3, 1, -2},  {-3, 3, 2},  {3, 1, 2}};
-            const std::vector<uint32_t> idx = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5,
-                                               0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6,
-                                               0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-            auto* m = zone->addComponent<MeshCollider>();
-            m->setIsTrigger(true);
-            ASSERT_TRUE(m->setTriangles(v, idx));
+            zone = hullZone({{-3, -1, -2},
+                             {3, -1, -2},
+                             {-3, -1, 2},
+                             {3, -1, 2},
+                             {-3, 3, -2},
+                             {3, 1, -2},
+                             {-3, 3, 2},
+                             {3, 1, 2}},
+                            {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                             2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
+            ASSERT_TRUE(zone);
         } else {
             zone = box("Zone", {0, 0, 0}, {6, 3, 4}, 0.0f, true);
         }

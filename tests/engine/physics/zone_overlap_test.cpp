@@ -60,6 +60,38 @@ struct Counts {
     int cases = 0, sure = 0, exactOnly = 0, apart = 0;
 };
 
+eng::physics_detail::ZonePlanes planesOf(const btConvexHullShape& hull) {
+    eng::physics_detail::ZonePlanes planes;
+    hullFacePlanes(hull, planes);
+    return planes;
+}
+
+// A point about a shape's middle, up to `spread` times its half extents off it.
+btVector3 around(const btCollisionShape& shape, float spread, std::mt19937& rng) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    btVector3 lo, hi;
+    btTransform id;
+    id.setIdentity();
+    shape.getAabb(id, lo, hi);
+    const btVector3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    return btVector3(mid.x() + spread * half.x() * unit(rng),
+                     mid.y() + spread * half.y() * unit(rng),
+                     mid.z() + spread * half.z() * unit(rng));
+}
+
+// The zones and bodies a race puts together: a road block's zone, a turn's hull zone,
+// a car's box and hull, a pedestrian, a traffic sensor and a thin slab.
+struct ShapesOfARace {
+    btBoxShape roadZone{btVector3(15.4f, 5.0f, 49.8f)};
+    btBoxShape carBox{btVector3(0.95f, 0.7f, 2.3f)};
+    btBoxShape pedestrian{btVector3(0.3f, 0.9f, 0.3f)};
+    btBoxShape sensor{btVector3(1.0f, 1.0f, 5.0f)};
+    btBoxShape slab{btVector3(3.0f, 0.005f, 3.0f)};
+    std::unique_ptr<btConvexHullShape> turn = turnZone();
+    std::unique_ptr<btConvexHullShape> car = carHull();
+    eng::physics_detail::ZonePlanes turnPlanes = planesOf(*turn);
+};
+
 // Checks one pair both ways round; returns whether the quick test answered.
 bool check(const Shape& a, const btTransform& ta, const Shape& b, const btTransform& tb, Counts& n,
            const std::string& what) {
@@ -98,15 +130,8 @@ bool check(const Shape& a, const btTransform& ta, const Shape& b, const btTransf
 }  // namespace
 
 TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestOverRandomPairs) {
-    btBoxShape roadZone(btVector3(15.4f, 5.0f, 49.8f));
-    btBoxShape carBox(btVector3(0.95f, 0.7f, 2.3f));
-    btBoxShape pedestrian(btVector3(0.3f, 0.9f, 0.3f));
-    btBoxShape sensor(btVector3(1.0f, 1.0f, 5.0f));
-    btBoxShape slab(btVector3(3.0f, 0.005f, 3.0f));
-    auto turn = turnZone();
-    auto car = carHull();
-    eng::physics_detail::ZonePlanes turnPlanes;
-    hullFacePlanes(*turn, turnPlanes);
+    ShapesOfARace shapes;
+    auto& [roadZone, carBox, pedestrian, sensor, slab, turn, car, turnPlanes] = shapes;
     ASSERT_GE(turnPlanes.planes.size(), 6u);
 
     const Shape zones[] = {{&roadZone, nullptr}, {turn.get(), &turnPlanes}, {&sensor, nullptr}};
@@ -127,14 +152,7 @@ TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestOverRandomPairs) {
         const btQuaternion zq(btVector3(0, 1, 0), 3.1416f * unit(rng));
         const btTransform tz = pose(origin, zq);
         // The other shape around the zone's middle and across its faces.
-        btVector3 lo, hi;
-        btTransform id;
-        id.setIdentity();
-        z.shape->getAabb(id, lo, hi);
-        const btVector3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
-        const btVector3 local(mid.x() + 1.2f * half.x() * unit(rng),
-                              mid.y() + 1.2f * half.y() * unit(rng),
-                              mid.z() + 1.2f * half.z() * unit(rng));
+        const btVector3 local = around(*z.shape, 1.2f, rng);
         btQuaternion oq;
         switch (k % 5) {
             case 0:
@@ -161,12 +179,8 @@ TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestOverRandomPairs) {
 // Lined-up shapes a hair from the face that decides: on it, on either side of the
 // planes' tolerance, and just past the box's face, near the origin and far from it.
 TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestAtTheFaces) {
-    btBoxShape zone(btVector3(15.4f, 5.0f, 49.8f));
-    btBoxShape carBox(btVector3(0.95f, 0.7f, 2.3f));
-    auto car = carHull();
-    auto turn = turnZone();
-    eng::physics_detail::ZonePlanes turnPlanes;
-    hullFacePlanes(*turn, turnPlanes);
+    ShapesOfARace shapes;
+    auto& [zone, carBox, pedestrian, sensor, slab, turn, car, turnPlanes] = shapes;
     const Shape zoneShape{&zone, nullptr}, turnShape{turn.get(), &turnPlanes};
     const Shape boxShape{&carBox, nullptr}, hullShape{car.get(), nullptr};
     // Below -0.08 the cores are further apart than the two margins.
@@ -208,14 +222,8 @@ TEST(ZoneOverlap, QuickAnswerAgreesWithTheExactTestAtTheFaces) {
 // that meets see the shapes' bounds overlap. Moves run up to the budget's edge, far
 // from the origin too, with either shape first.
 TEST(ZoneOverlap, KeptAnswerAgreesWithTheExactTestAfterMovesWithinItsSlack) {
-    btBoxShape roadZone(btVector3(15.4f, 5.0f, 49.8f));
-    btBoxShape carBox(btVector3(0.95f, 0.7f, 2.3f));
-    btBoxShape pedestrian(btVector3(0.3f, 0.9f, 0.3f));
-    btBoxShape slab(btVector3(3.0f, 0.005f, 3.0f));
-    auto turn = turnZone();
-    auto car = carHull();
-    eng::physics_detail::ZonePlanes turnPlanes;
-    hullFacePlanes(*turn, turnPlanes);
+    ShapesOfARace shapes;
+    auto& [roadZone, carBox, pedestrian, sensor, slab, turn, car, turnPlanes] = shapes;
     const Shape stills[] = {{&roadZone, nullptr}, {turn.get(), &turnPlanes}, {&carBox, nullptr}};
     const Shape movers[] = {
         {&carBox, nullptr}, {&pedestrian, nullptr}, {car.get(), nullptr}, {&slab, nullptr}};
@@ -229,14 +237,7 @@ TEST(ZoneOverlap, KeptAnswerAgreesWithTheExactTestAfterMovesWithinItsSlack) {
         const float far = (k % 4 == 0) ? 0.0f : 3000.0f;
         const btTransform ts = pose(btVector3(far * unit(rng), 5.0f * unit(rng), far * unit(rng)),
                                     btQuaternion(btVector3(0, 1, 0), 3.1416f * unit(rng)));
-        btVector3 lo, hi;
-        btTransform id;
-        id.setIdentity();
-        s.shape->getAabb(id, lo, hi);
-        const btVector3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
-        const btVector3 local(mid.x() + 1.3f * half.x() * unit(rng),
-                              mid.y() + 1.3f * half.y() * unit(rng),
-                              mid.z() + 1.3f * half.z() * unit(rng));
+        const btVector3 local = around(*s.shape, 1.3f, rng);
         const btQuaternion q =
             k % 2 ? ts.getRotation() * btQuaternion(btVector3(0, 1, 0), 0.3f * unit(rng))
                   : btQuaternion(btVector3(unit(rng), unit(rng), unit(rng)).normalized(),
