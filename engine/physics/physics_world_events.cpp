@@ -210,16 +210,23 @@ bool eachListener(SceneObject& obj, Component::ContactCallback cb, F&& f) {
 // The collider's note of the callbacks its object and its body's object lack, made
 // afresh when a component was attached anywhere or the body changed; null once the
 // collider left the world.
+// The note while it holds (nothing attached since it was made, the same body), else null.
+const uint16_t* heldNote(const ColliderImpl* ci, const RigidBody* body) {
+    return ci && ci->deafAttachCount == SceneObject::attachCount() && ci->deafBody == body
+               ? &ci->deaf
+               : nullptr;
+}
 uint16_t* deafNote(ColliderImpl* ci, RigidBody* body) {
     if (!ci) return nullptr;
-    const uint64_t attached = SceneObject::attachCount();
-    if (ci->deafAttachCount != attached || ci->deafBody != body) {
-        ci->deafAttachCount = attached;
+    if (!heldNote(ci, body)) {
+        ci->deafAttachCount = SceneObject::attachCount();
         ci->deafBody = body;
         ci->deaf = 0;
     }
     return &ci->deaf;
 }
+// A callback's bit in the note for the body's object (the low byte is the own object's).
+uint16_t bodyBitOf(Component::ContactCallback cb) { return uint16_t(cb << 8); }
 
 // The event to the object and then to its body's object, skipping either where the
 // note says no component has the callback; a look that finds none notes it (no
@@ -232,7 +239,7 @@ void toListeners(ColliderImpl* const& self, SceneObject& so, RigidBody* body, Sc
     if ((!note || !(*note & cb)) && !eachListener(so, cb, f) && note) *note |= cb;
     if (!bodyObj || bodyObj == &so) return;
     note = deafNote(self, body);  // the callbacks may have changed what it knows
-    const uint16_t bodyBit = uint16_t(cb << 8);
+    const uint16_t bodyBit = bodyBitOf(cb);
     if (note && (*note & bodyBit)) return;
     if (!eachListener(*bodyObj, cb, f) && note) *note |= bodyBit;
 }
@@ -242,16 +249,21 @@ void toListeners(ColliderImpl* const& self, SceneObject& so, RigidBody* body, Sc
 // nothing. `ci`: the collider's world data.
 bool deafSide(const ColliderImpl* ci, const SceneObject& so, const RigidBody* body,
               Component::ContactCallback cb) {
-    if (!ci || ci->deafAttachCount != SceneObject::attachCount() || ci->deafBody != body ||
-        !(ci->deaf & cb))
-        return false;
-    return !body || &body->sceneObject() == &so || (ci->deaf & uint16_t(cb << 8));
+    const uint16_t* note = heldNote(ci, body);
+    return note && (*note & cb) &&
+           (!body || &body->sceneObject() == &so || (*note & bodyBitOf(cb)));
 }
 
-Component::ContactCallback zoneCallback(PhysicsWorld::EventKind kind) {
-    return kind == PhysicsWorld::EventKind::Enter  ? Component::kTriggerEnter
-           : kind == PhysicsWorld::EventKind::Stay ? Component::kTriggerStay
-                                                   : Component::kTriggerExit;
+// The callback an event of the kind calls, on a zone or on a contact.
+Component::ContactCallback callbackOf(PhysicsWorld::EventKind kind, bool zone) {
+    using K = PhysicsWorld::EventKind;
+    if (zone)
+        return kind == K::Enter  ? Component::kTriggerEnter
+               : kind == K::Stay ? Component::kTriggerStay
+                                 : Component::kTriggerExit;
+    return kind == K::Enter  ? Component::kCollisionEnter
+           : kind == K::Stay ? Component::kCollisionStay
+                             : Component::kCollisionExit;
 }
 }  // namespace
 
@@ -263,7 +275,7 @@ void PhysicsWorld::deliverZone(const Event& e, bool sideA) {
     SceneObject& so = self->sceneObject();
     RigidBody* body = sideA ? e.bodyA : e.bodyB;
     SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
-    const Component::ContactCallback cb = zoneCallback(e.kind);
+    const Component::ContactCallback cb = callbackOf(e.kind, true);
     auto call = [&](Component& c) {
         if (e.kind == EventKind::Enter)
             c.onTriggerEnter(*other);
@@ -286,9 +298,7 @@ void PhysicsWorld::deliver(EventKind kind, const ContactEvent& e, bool sideA) {
     RigidBody* body = sideA ? d.bodyA : d.bodyB;
     SceneObject* bodyObj = body ? &body->sceneObject() : nullptr;
     bool exit = kind == EventKind::Exit || kind == EventKind::ExitRemoved;
-    const Component::ContactCallback cb = kind == EventKind::Enter  ? Component::kCollisionEnter
-                                          : kind == EventKind::Stay ? Component::kCollisionStay
-                                                                    : Component::kCollisionExit;
+    const Component::ContactCallback cb = callbackOf(kind, false);
     // The record is made for the first component that hears it.
     Collision col;
     bool made = false;
@@ -327,15 +337,11 @@ void PhysicsWorld::deliverEvents() {
     // Callbacks may disable colliders: their exits join the end of this list.
     for (size_t i = 0; i < mEvents.size(); ++i) {
         if (mEvents[i].trigger) {
-            // Most zone pairs stay among objects that listen to nothing: passed over on the
-            // notes alone (read again after the first side's callbacks). Copied before any
-            // callback, as the lists may grow meanwhile.
-            const Event& q = mEvents[i];
-            const Component::ContactCallback cb = zoneCallback(q.kind);
-            if (deafSide(q.a->mImpl, q.a->sceneObject(), q.bodyA, cb) &&
-                deafSide(q.b->mImpl, q.b->sceneObject(), q.bodyB, cb))
-                continue;
-            const Event e = q;
+            // Most zone pairs stay among objects that listen to nothing: a side is passed
+            // over on its note alone (the second read after the first side's callbacks).
+            // Copied, as the lists may grow meanwhile.
+            const Event e = mEvents[i];
+            const Component::ContactCallback cb = callbackOf(e.kind, true);
             if (!deafSide(e.a->mImpl, e.a->sceneObject(), e.bodyA, cb)) deliverZone(e, true);
             if (!deafSide(e.b->mImpl, e.b->sceneObject(), e.bodyB, cb)) deliverZone(e, false);
             continue;
