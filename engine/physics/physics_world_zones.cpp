@@ -639,12 +639,11 @@ uint32_t PhysicsWorld::answerZonePair(const btBroadphasePair& pair, const ZoneSt
         return mask;
     }
     const uint32_t slot = h ? uint32_t(h - mZoneHolds.data()) + 1 : newZoneHold();
-    ZoneHold& hold = mZoneHolds[slot - 1];
-    if (slot >= 1u << (31 - kZoneHoldShift)) {  // past what the state holds
-        hold.live = true;
-        freeZoneHold(hold);
+    if (slot >= 1u << (31 - kZoneHoldShift)) {  // past what the state holds: given back
+        mFreeHolds.push_back(slot);
         return mask;
     }
+    ZoneHold& hold = mZoneHolds[slot - 1];
     hold.pose = mover->getWorldTransform();
     hold.uid0 = pair.m_pProxy0->getUid();
     hold.uid1 = pair.m_pProxy1->getUid();
